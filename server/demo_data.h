@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string>
+
+class Database;
+
+// Fills an empty database (schema included) with a company's data, always the same for the
+// same choice: a fixed seed drives every draw, so tests and demonstrations can rely on it.
+class DemoData
+{
+public:
+    enum class Size { Demo, LargeCompany };
+
+    // The manager's password is hashed here and never stored in the clear; passwordFromEnvironment
+    // only records where it came from, so later starts can say how to sign in.
+    static void create(Database& db, Size size, const std::string& adminPassword, bool passwordFromEnvironment);
+
+    // Iterations of PBKDF2 for the demo manager (the count is stored with each hash).
+    static constexpr int passwordIterations = 60000;
+};
