@@ -1,0 +1,35 @@
+#include "savo_vodariz_app.h"
+
+#include "platform/components.h"
+#include "shell/login_page.h"
+#include "tontine_api/tontine_api.h"
+#include "ui/navigator.h"
+
+#include <QLocale>
+#include <QNetworkAccessManager>
+#include <QVBoxLayout>
+
+SavoVodarizApp::SavoVodarizApp(QWidget* parent) : QWidget(parent)
+{
+    setWindowTitle(title);
+    // The toolkit's own texts are English (United States); the program's are French literals.
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+
+    // A client with no time-outs: a slow server is waited for.
+    auto client = std::make_unique<QNetworkAccessManager>();
+    client->setTransferTimeout(0);
+    tontineApi = std::make_unique<TontineApi>(QStringLiteral(SAVO_VODARIZ_BASE_URL), std::move(client),
+                                              [] () -> KeyValueStore& { return components::keyValueStore(); });
+
+    history = new Navigator(this);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(history);
+    history->push(new LoginPage(*tontineApi));
+}
+
+SavoVodarizApp::~SavoVodarizApp()
+{
+    // Screens go before the client they borrow.
+    delete history;
+}

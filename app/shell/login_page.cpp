@@ -1,0 +1,220 @@
+#include "login_page.h"
+
+#include "shell/display_name.h"
+#include "shell/klasio_intro_page.h"
+#include "shell/tontine_home_page.h"
+#include "tontine_api/failures.h"
+#include "tontine_api/json_read.h"
+#include "tontine_api/tontine_api.h"
+#include "ui/assets.h"
+#include "ui/busy_button.h"
+#include "ui/detached.h"
+#include "ui/icons.h"
+#include "ui/navigator.h"
+#include "ui/segmented_switch.h"
+#include "ui/text_field.h"
+#include "ui/theme.h"
+
+#include <QLabel>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPixmap>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <nlohmann/json.hpp>
+
+namespace {
+
+const QString logoPath = QStringLiteral("images/savo_vodariz_logo.png");
+
+QLabel* centredLabel(const QString& text, const QFont& font, const QColor& colour, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setFont(font);
+    label->setAlignment(Qt::AlignCenter);
+    label->setWordWrap(true);
+    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(theme::css(colour)));
+    return label;
+}
+
+}
+
+LoginPage::LoginPage(TontineApi& api, QWidget* parent) : QWidget(parent), api(api)
+{
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(scroll);
+
+    auto* viewport = new QWidget;
+    viewport->setAttribute(Qt::WA_TranslucentBackground);
+    scroll->setWidget(viewport);
+    auto* centring = new QHBoxLayout(viewport);
+    centring->setContentsMargins(24, 32, 24, 32);
+    auto* column = new QWidget(viewport);
+    column->setMaximumWidth(420);
+    centring->addWidget(column);
+
+    auto* layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+
+    auto* logo = new QLabel(column);
+    logo->setAlignment(Qt::AlignCenter);
+    const QPixmap image(assets::path(logoPath));
+    const qreal ratio = devicePixelRatioF();
+    QPixmap scaled = image.scaled(QSize(88, 88) * ratio, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    scaled.setDevicePixelRatio(ratio);
+    logo->setPixmap(scaled);
+    logo->setAccessibleName(QStringLiteral("SAVO-VODARIZ"));
+    layout->addWidget(logo);
+    layout->addSpacing(4);
+    layout->addWidget(centredLabel(QStringLiteral("SAVO-VODARIZ"), theme::font(22, QFont::ExtraBold), Qt::white, column));
+    layout->addWidget(centredLabel(QStringLiteral("Votre épargne, simplement."), theme::font(11), theme::lightBlue, column));
+    layout->addSpacing(20);
+
+    auto* card = new QFrame(column);
+    card->setObjectName(QStringLiteral("card"));
+    auto* form = new QVBoxLayout(card);
+    form->setContentsMargins(28, 28, 28, 28);
+    form->setSpacing(14);
+    auto* heading = new QLabel(QStringLiteral("Bienvenue"), card);
+    heading->setFont(theme::font(17, QFont::Bold));
+    auto* intro = new QLabel(QStringLiteral("Connectez-vous à votre espace sécurisé."), card);
+    intro->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(theme::muted)));
+    intro->setWordWrap(true);
+    form->addWidget(heading);
+    form->addWidget(intro);
+    form->addSpacing(4);
+
+    role = new SegmentedSwitch({QStringLiteral("person"), QStringLiteral("Client")},
+                               {QStringLiteral("admin_panel_settings"), QStringLiteral("Responsable")}, card);
+    form->addWidget(role);
+    identifier = new TextField(QStringLiteral("Code client"), QStringLiteral("key"), card);
+    form->addWidget(identifier);
+    password = new TextField(QStringLiteral("Mot de passe"), QStringLiteral("lock"), card);
+    password->setPassword(true);
+    password->hide();
+    form->addWidget(password);
+    error = new QLabel(card);
+    error->setWordWrap(true);
+    error->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(theme::error)));
+    error->hide();
+    form->addWidget(error);
+    signIn = new BusyButton(QStringLiteral("Se connecter"), card);
+    form->addSpacing(4);
+    form->addWidget(signIn);
+    layout->addWidget(card);
+    layout->addSpacing(16);
+
+    discover = new QPushButton(icons::icon(QStringLiteral("school"), theme::primary, 20),
+                               QStringLiteral("Découvrir Klasio"), column);
+    discover->setObjectName(QStringLiteral("outlined"));
+    discover->setCursor(Qt::PointingHandCursor);
+    discover->setMinimumHeight(48);
+    layout->addWidget(discover);
+    layout->addStretch(1);
+
+    connect(role, &SegmentedSwitch::selectionChanged, this, [this](int index) { setAdmin(index == 1); });
+    connect(signIn, &QPushButton::clicked, this, [this] { runDetached(submit()); });
+    connect(discover, &QPushButton::clicked, this, &LoginPage::openKlasio);
+}
+
+QString LoginPage::errorText() const
+{
+    return error->isVisible() || !error->text().isEmpty() ? error->text() : QString();
+}
+
+void LoginPage::setAdmin(bool admin)
+{
+    isAdmin = admin;
+    identifier->setLabel(admin ? QStringLiteral("Identifiant ou e-mail") : QStringLiteral("Code client"));
+    identifier->setIcon(admin ? QStringLiteral("person") : QStringLiteral("key"));
+    password->setVisible(admin);
+    showError(QString());
+}
+
+bool LoginPage::validate()
+{
+    const bool identifierOk = !identifier->text().trimmed().isEmpty();
+    identifier->setError(identifierOk ? QString() : QStringLiteral("Ce champ est requis."));
+    // A password is taken exactly as typed: blanks count.
+    const bool passwordOk = !isAdmin || !password->text().isEmpty();
+    password->setError(passwordOk ? QString() : QStringLiteral("Mot de passe requis."));
+    return identifierOk && passwordOk;
+}
+
+void LoginPage::setBusy(bool value)
+{
+    busy = value;
+    signIn->setBusy(value);
+}
+
+void LoginPage::showError(const QString& text)
+{
+    error->setText(text);
+    error->setVisible(!text.isEmpty());
+}
+
+QCoro::Task<> LoginPage::submit()
+{
+    if (busy || !validate())
+        co_return;
+    setBusy(true);
+    showError(QString());
+
+    // The role chosen when the button was pressed decides how the answer is read, even if the switch
+    // moves while the request runs.
+    const bool admin = isAdmin;
+    const QString login = identifier->text().trimmed();
+    const QString secret = password->text();
+    QPointer<LoginPage> self(this);
+    QString failure;
+    try {
+        // (Two awaits in one conditional expression are miscompiled by GCC 12: one statement each.)
+        Json answer;
+        if (admin)
+            answer = co_await api.loginAsAdmin(login, secret);
+        else
+            answer = co_await api.loginWithCode(login);
+        const Json user = json_read::objectUnder(answer, admin ? "admin" : "client");
+        QString name = admin ? display_name::forManager(user) : display_name::forClient(user);
+        if (!self)
+            co_return;
+        if (name.isEmpty())
+            name = QStringLiteral("Utilisateur");
+        if (Navigator* navigator = Navigator::of(this))
+            navigator->replace(new TontineHomePage(api, admin, name));
+    } catch (const TontineApiException& refused) {
+        failure = refused.message;
+    } catch (const std::exception&) {
+        failure = QStringLiteral("Connexion au serveur impossible.");
+    }
+    if (!self)
+        co_return;
+    if (!failure.isEmpty())
+        showError(failure);
+    setBusy(false);
+}
+
+void LoginPage::openKlasio()
+{
+    if (Navigator* navigator = Navigator::of(this))
+        navigator->push(new KlasioIntroPage);
+}
+
+void LoginPage::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), theme::background);
+    const int bandHeight = int(height() * 0.34);
+    QLinearGradient band(0, 0, 0, bandHeight);
+    band.setColorAt(0, theme::primary);
+    band.setColorAt(1, theme::primaryGradientEnd);
+    painter.fillRect(QRect(0, 0, width(), bandHeight), band);
+}

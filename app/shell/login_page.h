@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QWidget>
+
+#include <qcoro/qcorotask.h>
+
+class BusyButton;
+class QLabel;
+class QPushButton;
+class SegmentedSwitch;
+class TextField;
+class TontineApi;
+
+// The first screen of every run and of every sign-out: one form for a client (code) and a manager
+// (identifier and password).
+class LoginPage : public QWidget {
+    Q_OBJECT
+public:
+    explicit LoginPage(TontineApi& api, QWidget* parent = nullptr);
+
+    QCoro::Task<> submit();
+
+    // For tests and screenshots.
+    SegmentedSwitch* roleSwitch() const { return role; }
+    TextField* identifierField() const { return identifier; }
+    TextField* passwordField() const { return password; }
+    BusyButton* signInButton() const { return signIn; }
+    QPushButton* klasioButton() const { return discover; }
+    QString errorText() const;
+    bool isBusy() const { return busy; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void setAdmin(bool admin);
+    bool validate();
+    void setBusy(bool value);
+    void showError(const QString& text);
+    void openKlasio();
+
+    TontineApi& api;
+    bool isAdmin = false;
+    bool busy = false;
+
+    SegmentedSwitch* role;
+    TextField* identifier;
+    TextField* password;
+    QLabel* error;
+    BusyButton* signIn;
+    QPushButton* discover;
+};

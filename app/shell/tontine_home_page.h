@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QWidget>
+
+#include <qcoro/qcorotask.h>
+
+class AppBar;
+class NavigationBar;
+class QToolButton;
+class QVBoxLayout;
+class TontineApi;
+
+// The frame of a signed-in user: the role's title, the web-site and sign-out actions, the role's tabs
+// and the page of the selected tab. Only the selected page exists; it is built anew on every selection.
+class TontineHomePage : public QWidget {
+    Q_OBJECT
+public:
+    TontineHomePage(TontineApi& api, bool isAdmin, QString displayName, QWidget* parent = nullptr);
+
+    QCoro::Task<> openWebSession();
+    QCoro::Task<> signOut();
+    void selectTab(int index);
+
+    // For tests and screenshots.
+    AppBar* appBar() const { return bar; }
+    NavigationBar* navigationBar() const { return tabs; }
+    QWidget* currentPage() const { return page; }
+    QToolButton* webButton() const { return web; }
+    QToolButton* signOutButton() const { return leave; }
+
+    const bool isAdmin;
+    const QString displayName;
+
+private:
+    QWidget* makePage(int index);
+
+    TontineApi& api;
+    AppBar* bar;
+    NavigationBar* tabs;
+    QToolButton* web;
+    QToolButton* leave;
+    QVBoxLayout* body;
+    QWidget* page = nullptr;
+    int selectedIndex = 0;
+};

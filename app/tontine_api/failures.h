@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QString>
+
+#include <stdexcept>
+#include <string>
+
+// The one failure whose text a screen may show the user: a French sentence from the server or
+// from the client itself.
+class TontineApiException : public std::exception {
+public:
+    explicit TontineApiException(QString message) : message(std::move(message)), utf8(this->message.toStdString()) {}
+    const char* what() const noexcept override { return utf8.c_str(); }
+
+    const QString message;
+
+private:
+    std::string utf8;
+};
+
+// Every other failure is its own type; screens show their own fixed text for these. The text
+// inside is for developers only and never carries a password or a cookie.
+class Failure : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The server could not be reached, or the connection broke before an answer began.
+class ConnectionFailure : public Failure {
+public:
+    using Failure::Failure;
+};
+
+// The answer began but was malformed or cut short.
+class HttpProtocolFailure : public Failure {
+public:
+    using Failure::Failure;
+};
+
+// A body that is empty, not UTF-8 or not JSON; a stored text that cannot be parsed; an address
+// that cannot be parsed.
+class FormatFailure : public Failure {
+public:
+    using Failure::Failure;
+};
+
+// Well-formed JSON of the wrong kind, or a missing key.
+class TypeFailure : public Failure {
+public:
+    using Failure::Failure;
+};
+
+// The key/value store could not be opened, read or written.
+class StoreFailure : public Failure {
+public:
+    using Failure::Failure;
+};

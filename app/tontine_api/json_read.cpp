@@ -1,0 +1,49 @@
+#include "json_read.h"
+
+#include "failures.h"
+
+#include <nlohmann/json.hpp>
+
+namespace json_read {
+
+namespace {
+
+const Json& valueUnder(const Json& object, std::string_view key)
+{
+    if (!object.is_object())
+        throw TypeFailure("expected a JSON object");
+    const auto found = object.find(key);
+    if (found == object.end())
+        throw TypeFailure("missing key \"" + std::string(key) + "\"");
+    return *found;
+}
+
+}
+
+Json listUnder(const Json& object, std::string_view key)
+{
+    const Json& value = valueUnder(object, key);
+    if (!value.is_array())
+        throw TypeFailure("\"" + std::string(key) + "\" is not a list");
+    return value;
+}
+
+Json objectUnder(const Json& object, std::string_view key)
+{
+    const Json& value = valueUnder(object, key);
+    if (!value.is_object())
+        throw TypeFailure("\"" + std::string(key) + "\" is not an object");
+    return value;
+}
+
+Json parse(std::string_view text)
+{
+    try {
+        return Json::parse(text);
+    } catch (const nlohmann::json::exception& error) {
+        // parse_error for bad syntax or UTF-8, out_of_range for numbers such as 1e400.
+        throw FormatFailure(std::string("unreadable JSON: ") + error.what());
+    }
+}
+
+}

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "json.h"
+
+#include <string_view>
+
+// Checked reads of server answers: a missing key or a value of the wrong kind is a TypeFailure.
+namespace json_read {
+
+// The list under `key`; absent, null or not a list fails.
+Json listUnder(const Json& object, std::string_view key);
+// The object under `key`; absent, null or not an object fails.
+Json objectUnder(const Json& object, std::string_view key);
+// Parses stored or received text; invalid UTF-8 or JSON is a FormatFailure.
+Json parse(std::string_view text);
+
+}

@@ -1,0 +1,117 @@
+#include "key_value_store.h"
+
+#include "failures.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStandardPaths>
+#include <QUuid>
+
+namespace {
+
+QSqlDatabase database(const QString& connectionName)
+{
+    return QSqlDatabase::database(connectionName, false);
+}
+
+[[noreturn]] void fail(const char* what, const QSqlError& error)
+{
+    throw StoreFailure(std::string(what) + ": " + error.text().toStdString());
+}
+
+void exec(QSqlQuery& query, const QString& statement, const char* what)
+{
+    if (!query.exec(statement))
+        fail(what, query.lastError());
+}
+
+}
+
+SqliteKeyValueStore::SqliteKeyValueStore(const QString& filePath)
+    : connectionName(QStringLiteral("kv-") + QUuid::createUuid().toString(QUuid::WithoutBraces))
+{
+    const QFileInfo file(filePath);
+    if (!QDir().mkpath(file.absolutePath()))
+        throw StoreFailure("cannot create the folder of the store");
+    // The entries are the company's figures: the folder and the file are the user's alone.
+    QFile::setPermissions(file.absolutePath(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    if (!file.exists()) {
+        QFile create(filePath);
+        if (!create.open(QIODevice::WriteOnly))
+            throw StoreFailure("cannot create the store file");
+    }
+    QFile::setPermissions(filePath, QFile::ReadOwner | QFile::WriteOwner);
+
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
+    db.setDatabaseName(filePath);
+    // Another running copy may hold the write lock for a moment: wait for it instead of failing.
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
+    if (!db.open()) {
+        const QSqlError error = db.lastError();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(connectionName);
+        fail("cannot open the store", error);
+    }
+    try {
+        QSqlQuery query(db);
+        // Rollback journal with full syncs: a completed write is on disk, an interrupted one is undone.
+        exec(query, QStringLiteral("PRAGMA synchronous=FULL"), "cannot configure the store");
+        exec(query, QStringLiteral("CREATE TABLE IF NOT EXISTS entries (key TEXT PRIMARY KEY, value TEXT)"),
+             "cannot prepare the store");
+    } catch (...) {
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(connectionName);
+        throw;
+    }
+}
+
+SqliteKeyValueStore::~SqliteKeyValueStore()
+{
+    {
+        QSqlDatabase db = database(connectionName);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(connectionName);
+}
+
+std::optional<QString> SqliteKeyValueStore::read(const QString& key)
+{
+    QSqlQuery query(database(connectionName));
+    if (!query.prepare(QStringLiteral("SELECT value FROM entries WHERE key = ?")))
+        fail("cannot read the store", query.lastError());
+    query.addBindValue(key);
+    if (!query.exec())
+        fail("cannot read the store", query.lastError());
+    if (!query.next())
+        return std::nullopt;
+    const QVariant value = query.value(0);
+    if (value.isNull())
+        return std::nullopt;
+    return value.toString();
+}
+
+QCoro::Task<> SqliteKeyValueStore::write(QString key, QString value)
+{
+    QSqlQuery query(database(connectionName));
+    if (!query.prepare(QStringLiteral("INSERT INTO entries (key, value) VALUES (?, ?) "
+                                      "ON CONFLICT(key) DO UPDATE SET value = excluded.value")))
+        fail("cannot write the store", query.lastError());
+    query.addBindValue(key);
+    query.addBindValue(value);
+    if (!query.exec())
+        fail("cannot write the store", query.lastError());
+    co_return;
+}
+
+QString SqliteKeyValueStore::defaultFilePath()
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+    if (folder.isEmpty())
+        throw StoreFailure("no per-user application-data folder");
+    return folder + QStringLiteral("/savo_vodariz_store.sqlite");
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+
+// Persistent texts under text keys, shared by the whole process. Failures are StoreFailure.
+class KeyValueStore {
+public:
+    virtual ~KeyValueStore() = default;
+    // The text under `key`, or nothing when there is none.
+    virtual std::optional<QString> read(const QString& key) = 0;
+    // Completes once the value is durable.
+    virtual QCoro::Task<> write(QString key, QString value) = 0;
+};
+
+// The store as one SQLite table in a file of the user's own. A write is one transaction, so a crash
+// leaves either the old value or the new one; several running copies of the program share the file.
+class SqliteKeyValueStore : public KeyValueStore {
+public:
+    // Opens (and creates) the file; throws StoreFailure when it cannot be used.
+    explicit SqliteKeyValueStore(const QString& filePath);
+    ~SqliteKeyValueStore() override;
+
+    std::optional<QString> read(const QString& key) override;
+    QCoro::Task<> write(QString key, QString value) override;
+
+    // The file in the per-user application-data folder.
+    static QString defaultFilePath();
+
+private:
+    QString connectionName;
+};

@@ -1,0 +1,377 @@
+#include "tontine_api.h"
+
+#include "failures.h"
+#include "json_read.h"
+#include "key_value_store.h"
+#include "one_shot_body.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QUrlQuery>
+
+#include <nlohmann/json.hpp>
+#include <qcoro/qcoronetworkreply.h>
+
+#include <cmath>
+
+namespace {
+
+const QString cachePrefix = QStringLiteral("savo_vodariz_responsable_");
+
+struct DeleteLater {
+    void operator()(QObject* object) const { object->deleteLater(); }
+};
+
+// Ids go in paths and queries in decimal.
+QString decimal(qint64 id)
+{
+    return QString::number(id);
+}
+
+// Year-month-day of the local calendar.
+QString dayText(const QDate& date)
+{
+    return date.toString(Qt::ISODate);
+}
+
+// Amounts go out as JSON reals; a non-finite one fails the call before anything is sent.
+Json amount(double value, const char* name)
+{
+    if (!std::isfinite(value))
+        throw TypeFailure(std::string("amount \"") + name + "\" is not a finite number");
+    return Json(value);
+}
+
+QString withQuery(const QString& path, const QUrlQuery& query)
+{
+    return query.isEmpty() ? path : path + u'?' + query.toString(QUrl::FullyEncoded);
+}
+
+bool isHttpStatusError(const QNetworkReply& reply)
+{
+    // The HTTP client reports an error status (400 and up) as an error of the content, protocol or
+    // server range; the answer itself is complete and is read like any other. Failures of the
+    // connection itself, or of the exchange, stay failures.
+    const QNetworkReply::NetworkError error = reply.error();
+    return reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() >= 400
+        && error >= QNetworkReply::ContentAccessDenied && error != QNetworkReply::ContentReSendError
+        && error != QNetworkReply::ProtocolFailure
+        && error != QNetworkReply::TooManyRedirectsError && error != QNetworkReply::InsecureRedirectError;
+}
+
+[[noreturn]] void throwTransportFailure(QNetworkReply& reply, bool answerBegan)
+{
+    const std::string detail = reply.errorString().toStdString();
+    switch (reply.error()) {
+    case QNetworkReply::RemoteHostClosedError:
+        // Closed before an answer began: the connection broke. Closed in the middle of one: the
+        // answer was cut short.
+        if (answerBegan)
+            throw HttpProtocolFailure(detail);
+        throw ConnectionFailure(detail);
+    case QNetworkReply::ProtocolUnknownError:
+    case QNetworkReply::ProtocolInvalidOperationError:
+    case QNetworkReply::ProtocolFailure:
+    case QNetworkReply::ContentReSendError:
+    case QNetworkReply::TooManyRedirectsError:
+    case QNetworkReply::InsecureRedirectError:
+        throw HttpProtocolFailure(detail);
+    default:
+        if (answerBegan && reply.error() >= QNetworkReply::ProtocolUnknownError)
+            throw HttpProtocolFailure(detail);
+        throw ConnectionFailure(detail);
+    }
+}
+
+}
+
+TontineApi::TontineApi(QString baseUrl, std::unique_ptr<QNetworkAccessManager> client, StoreOpener store)
+    : baseUrl(std::move(baseUrl)), client(std::move(client)), openStore(std::move(store))
+{
+    // Redirects are answered as they are, so the session cookie never follows one elsewhere.
+    this->client->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+}
+
+TontineApi::~TontineApi() = default;
+
+QCoro::Task<Json> TontineApi::request(QByteArray method, QString path, std::optional<Json> body)
+{
+    const QUrl url(baseUrl + path, QUrl::StrictMode);
+    if (!url.isValid())
+        throw FormatFailure("unusable address for " + path.toStdString());
+
+    QNetworkRequest request(url);
+    request.setRawHeader("content-type", "application/json; charset=utf-8");
+    request.setRawHeader("accept", "application/json");
+    // The client's own cookie jar stays out of the way: only the one session cookie goes out.
+    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    if (sessionCookie)
+        request.setRawHeader("cookie", sessionCookie->name() + '=' + sessionCookie->value());
+
+    // Every request, with or without a body, carries a body device that cannot be rewound, so the
+    // client fails it rather than sending it a second time.
+    const QByteArray bodyText = body ? QByteArray::fromStdString(body->dump()) : QByteArray();
+    request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+    request.setHeader(QNetworkRequest::ContentLengthHeader, bodyText.size());
+    auto* device = new OneShotBody(bodyText);
+    std::unique_ptr<QNetworkReply, DeleteLater> reply(client->sendCustomRequest(request, method, device));
+    device->setParent(reply.get());
+
+    // The session cookie is taken as soon as the answer's head arrives, whatever the status and even
+    // if the body then fails, so the last answer carrying a cookie wins.
+    bool headSeen = false;
+    const auto takeCookie = [this, &headSeen, r = reply.get()] {
+        if (headSeen || !r->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
+            return;
+        headSeen = true;
+        rememberCookie(r->rawHeader("set-cookie"));
+    };
+    QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, reply.get(), takeCookie);
+
+    co_await qCoro(reply.get()).waitForFinished();
+    takeCookie();
+
+    const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (reply->error() != QNetworkReply::NoError && !(headSeen && isHttpStatusError(*reply)))
+        throwTransportFailure(*reply, headSeen);
+
+    const int status = statusAttribute.toInt();
+    const QByteArray bytes = reply->readAll();
+    Json answer = json_read::parse(std::string_view(bytes.constData(), size_t(bytes.size())));
+    if (!answer.is_object())
+        throw TypeFailure("the answer is not a JSON object");
+    if (status < 400)
+        co_return answer;
+
+    const auto error = answer.find("error");
+    if (error == answer.end() || error->is_null())
+        throw TontineApiException(QStringLiteral("Erreur serveur"));
+    if (!error->is_string())
+        throw TypeFailure("\"error\" is not a text");
+    throw TontineApiException(QString::fromStdString(error->get<std::string>()));
+}
+
+void TontineApi::rememberCookie(const QByteArray& setCookieHeader)
+{
+    if (setCookieHeader.isEmpty())
+        return;
+    // Several cookies arrive joined by line ends, in the order the server sent them; only the first
+    // one counts.
+    const qsizetype lineEnd = setCookieHeader.indexOf('\n');
+    const QByteArray first = lineEnd < 0 ? setCookieHeader : setCookieHeader.left(lineEnd);
+    const QList<QNetworkCookie> parsed = QNetworkCookie::parseCookies(first);
+    if (!parsed.isEmpty())
+        sessionCookie = parsed.first();
+}
+
+QCoro::Task<Json> TontineApi::loginWithCode(QString code)
+{
+    Json body = {{"code", code.toStdString()}};
+    co_return co_await request("POST", QStringLiteral("/api/tontine/login"), std::move(body));
+}
+
+QCoro::Task<Json> TontineApi::loginAsAdmin(QString login, QString password)
+{
+    Json body = {{"login", login.toStdString()}, {"password", password.toStdString()}};
+    co_return co_await request("POST", QStringLiteral("/api/tontine/admin/login"), std::move(body));
+}
+
+QCoro::Task<> TontineApi::logout()
+{
+    co_await request("POST", QStringLiteral("/api/tontine/logout"));
+    sessionCookie.reset();
+}
+
+QCoro::Task<QUrl> TontineApi::webSessionUri()
+{
+    const Json answer = co_await request("POST", QStringLiteral("/api/tontine/mobile/web-link"));
+    const auto url = answer.find("url");
+    if (url != answer.end() && !url->is_null() && !url->is_string())
+        throw TypeFailure("\"url\" is not a text");
+    if (url == answer.end() || url->is_null() || url->get<std::string>().empty())
+        throw TontineApiException(QStringLiteral("Lien Web indisponible."));
+    const QUrl address(QString::fromStdString(url->get<std::string>()), QUrl::StrictMode);
+    // Only a web address is opened in the browser: a server must not make this program start
+    // another kind of handler (files, custom schemes).
+    if (!address.isValid() || address.host().isEmpty()
+        || (address.scheme() != u"https" && address.scheme() != u"http"))
+        throw FormatFailure("the web link is not a web address");
+    co_return address;
+}
+
+QCoro::Task<Json> TontineApi::dashboard()
+{
+    co_return co_await request("GET", QStringLiteral("/api/tontine/dashboard"));
+}
+
+QCoro::Task<Json> TontineApi::groups()
+{
+    co_return json_read::listUnder(co_await request("GET", QStringLiteral("/api/tontine/groups")), "groups");
+}
+
+QCoro::Task<Json> TontineApi::operations(std::optional<qint64> cardId, std::optional<QDate> dateStart,
+                                         std::optional<QDate> dateEnd)
+{
+    QUrlQuery query;
+    if (cardId)
+        query.addQueryItem(QStringLiteral("card_id"), decimal(*cardId));
+    if (dateStart)
+        query.addQueryItem(QStringLiteral("date_start"), dayText(*dateStart));
+    if (dateEnd)
+        query.addQueryItem(QStringLiteral("date_end"), dayText(*dateEnd));
+    const Json answer = co_await request("GET", withQuery(QStringLiteral("/api/tontine/operations"), query));
+    co_return json_read::listUnder(answer, "operations");
+}
+
+QCoro::Task<Json> TontineApi::directLoans()
+{
+    co_return json_read::listUnder(co_await request("GET", QStringLiteral("/api/tontine/direct-loans")), "loans");
+}
+
+QCoro::Task<Json> TontineApi::adminDashboard()
+{
+    co_return co_await cachedAdminMap(QStringLiteral("dashboard"), [this]() -> QCoro::Task<Json> {
+        co_return co_await request("GET", QStringLiteral("/api/tontine/admin/dashboard"));
+    });
+}
+
+QCoro::Task<Json> TontineApi::adminOperations()
+{
+    co_return co_await cachedAdminList(QStringLiteral("operations"), [this]() -> QCoro::Task<Json> {
+        co_return json_read::listUnder(co_await request("GET", QStringLiteral("/api/tontine/admin/operations")),
+                                       "operations");
+    });
+}
+
+QCoro::Task<Json> TontineApi::adminGroups()
+{
+    co_return co_await cachedAdminList(QStringLiteral("groups"), [this]() -> QCoro::Task<Json> {
+        co_return json_read::listUnder(co_await request("GET", QStringLiteral("/api/tontine/admin/groups")), "groups");
+    });
+}
+
+QCoro::Task<Json> TontineApi::adminClients()
+{
+    co_return co_await cachedAdminList(QStringLiteral("clients"), [this]() -> QCoro::Task<Json> {
+        co_return json_read::listUnder(co_await request("GET", QStringLiteral("/api/tontine/admin/clients")),
+                                       "clients");
+    });
+}
+
+QCoro::Task<Json> TontineApi::adminCards()
+{
+    co_return co_await cachedAdminList(QStringLiteral("cards"), [this]() -> QCoro::Task<Json> {
+        co_return json_read::listUnder(co_await request("GET", QStringLiteral("/api/tontine/admin/cards")), "cards");
+    });
+}
+
+QCoro::Task<> TontineApi::decideOperation(qint64 operationId, bool approve)
+{
+    Json body = {{"action", approve ? "approve" : "reject"}};
+    co_await request("POST", "/api/tontine/admin/operations/" + decimal(operationId) + "/decision", std::move(body));
+}
+
+QCoro::Task<> TontineApi::createAdminOperation(qint64 cardId, qint64 clientId, QString type, double amountValue,
+                                               double interest)
+{
+    Json body = {{"type", type.toStdString()},
+                 {"client_id", clientId},
+                 {"card_id", cardId},
+                 {"amount", amount(amountValue, "amount")},
+                 {"interest", amount(interest, "interest")}};
+    co_await request("POST", QStringLiteral("/api/tontine/admin/operations"), std::move(body));
+}
+
+QCoro::Task<Json> TontineApi::adminDirectLoans(qint64 clientId, QString status, std::optional<QDate> dateStart,
+                                               std::optional<QDate> dateEnd)
+{
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("client_id"), decimal(clientId));
+    if (!status.isEmpty())
+        query.addQueryItem(QStringLiteral("status"), QString::fromLatin1(QUrl::toPercentEncoding(status)));
+    if (dateStart)
+        query.addQueryItem(QStringLiteral("date_start"), dayText(*dateStart));
+    if (dateEnd)
+        query.addQueryItem(QStringLiteral("date_end"), dayText(*dateEnd));
+    const Json answer = co_await request("GET", withQuery(QStringLiteral("/api/tontine/admin/direct-loans"), query));
+    co_return json_read::listUnder(answer, "loans");
+}
+
+QCoro::Task<Json> TontineApi::createDirectLoan(qint64 clientId, QString contractDate, QString dueDate,
+                                               QString interestMode, double interestValue, double openingFee,
+                                               double principal)
+{
+    Json body = {{"client_id", clientId},
+                 {"principal", amount(principal, "principal")},
+                 {"opening_fee", amount(openingFee, "opening_fee")},
+                 {"interest_mode", interestMode.toStdString()},
+                 {"interest_value", amount(interestValue, "interest_value")},
+                 {"contract_date", contractDate.toStdString()},
+                 {"due_date", dueDate.toStdString()},
+                 {"notes", nullptr}};
+    const Json answer = co_await request("POST", QStringLiteral("/api/tontine/admin/direct-loans"), std::move(body));
+    co_return json_read::objectUnder(answer, "loan");
+}
+
+QCoro::Task<> TontineApi::repayDirectLoan(qint64 loanId, double amountValue)
+{
+    Json body = {{"amount", amount(amountValue, "amount")}};
+    co_await request("POST", "/api/tontine/admin/direct-loans/" + decimal(loanId) + "/repayments", std::move(body));
+}
+
+QCoro::Task<Json> TontineApi::cachedAdminMap(QString name, Load load)
+{
+    co_return co_await cached(std::move(name), std::move(load), false);
+}
+
+QCoro::Task<Json> TontineApi::cachedAdminList(QString name, Load load)
+{
+    co_return co_await cached(std::move(name), std::move(load), true);
+}
+
+QCoro::Task<Json> TontineApi::cached(QString name, Load load, bool wantList)
+{
+    if (!openStore)
+        throw StoreFailure("no key/value store");
+    KeyValueStore& store = openStore();
+    const QString key = cachePrefix + name;
+    try {
+        Json result = co_await load();
+        co_await store.write(key, QString::fromStdString(result.dump()));
+        co_return result;
+    } catch (const ConnectionFailure&) {
+    } catch (const HttpProtocolFailure&) {
+    }
+    // Only an unreachable server gets here: the last good copy answers instead.
+    co_return wantList ? readCachedList(store, key) : readCachedMap(store, key);
+}
+
+namespace {
+
+Json readCached(KeyValueStore& store, const QString& key, bool wantList)
+{
+    const std::optional<QString> text = store.read(key);
+    if (!text)
+        throw TontineApiException(
+            QStringLiteral("Aucune donnée enregistrée. Connectez-vous une première fois à Internet."));
+    const QByteArray utf8 = text->toUtf8();
+    Json value = json_read::parse(std::string_view(utf8.constData(), size_t(utf8.size())));
+    if (wantList ? !value.is_array() : !value.is_object())
+        throw TypeFailure("the stored copy is of the wrong kind");
+    return value;
+}
+
+}
+
+Json TontineApi::readCachedMap(KeyValueStore& store, const QString& key)
+{
+    return readCached(store, key, false);
+}
+
+Json TontineApi::readCachedList(KeyValueStore& store, const QString& key)
+{
+    return readCached(store, key, true);
+}

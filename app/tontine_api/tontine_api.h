@@ -1,0 +1,81 @@
+#pragma once
+
+#include "json.h"
+
+#include <QByteArray>
+#include <QDate>
+#include <QNetworkCookie>
+#include <QString>
+#include <QUrl>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+class KeyValueStore;
+
+// The one client of the tontine service for the whole run. Every exchange with the server is one of
+// its operations; the session cookie it keeps is the signed-in state.
+class TontineApi {
+public:
+    // `store` opens the key/value store that keeps the manager's reads for offline use.
+    using StoreOpener = std::function<KeyValueStore&()>;
+
+    TontineApi(QString baseUrl, std::unique_ptr<QNetworkAccessManager> client, StoreOpener store = {});
+    ~TontineApi();
+    TontineApi(const TontineApi&) = delete;
+    TontineApi& operator=(const TontineApi&) = delete;
+
+    // Session
+    QCoro::Task<Json> loginWithCode(QString code);
+    QCoro::Task<Json> loginAsAdmin(QString login, QString password);
+    QCoro::Task<> logout();
+    QCoro::Task<QUrl> webSessionUri();
+
+    // Client reads
+    QCoro::Task<Json> dashboard();
+    QCoro::Task<Json> groups();
+    QCoro::Task<Json> operations(std::optional<qint64> cardId = {}, std::optional<QDate> dateStart = {},
+                                 std::optional<QDate> dateEnd = {});
+    QCoro::Task<Json> directLoans();
+
+    // Manager reads, kept for offline use
+    QCoro::Task<Json> adminDashboard();
+    QCoro::Task<Json> adminOperations();
+    QCoro::Task<Json> adminGroups();
+    QCoro::Task<Json> adminClients();
+    QCoro::Task<Json> adminCards();
+
+    // Manager actions and reads that always go to the server
+    QCoro::Task<> decideOperation(qint64 operationId, bool approve);
+    QCoro::Task<> createAdminOperation(qint64 cardId, qint64 clientId, QString type, double amount, double interest);
+    QCoro::Task<Json> adminDirectLoans(qint64 clientId, QString status = {}, std::optional<QDate> dateStart = {},
+                                       std::optional<QDate> dateEnd = {});
+    QCoro::Task<Json> createDirectLoan(qint64 clientId, QString contractDate, QString dueDate, QString interestMode,
+                                       double interestValue, double openingFee, double principal);
+    QCoro::Task<> repayDirectLoan(qint64 loanId, double amount);
+
+    const QString baseUrl;
+
+    // Read-only view of the session, for tests and diagnostics; the value is never logged.
+    const std::optional<QNetworkCookie>& currentSessionCookie() const { return sessionCookie; }
+
+private:
+    QCoro::Task<Json> request(QByteArray method, QString path, std::optional<Json> body = std::nullopt);
+    void rememberCookie(const QByteArray& setCookieHeader);
+
+    using Load = std::function<QCoro::Task<Json>()>;
+    QCoro::Task<Json> cachedAdminMap(QString name, Load load);
+    QCoro::Task<Json> cachedAdminList(QString name, Load load);
+    QCoro::Task<Json> cached(QString name, Load load, bool wantList);
+    static Json readCachedMap(KeyValueStore& store, const QString& key);
+    static Json readCachedList(KeyValueStore& store, const QString& key);
+
+    std::unique_ptr<QNetworkAccessManager> client;
+    std::optional<QNetworkCookie> sessionCookie;
+    StoreOpener openStore;
+};

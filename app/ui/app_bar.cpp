@@ -1,0 +1,66 @@
+#include "app_bar.h"
+
+#include "icons.h"
+#include "navigator.h"
+#include "theme.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QToolButton>
+
+AppBar::AppBar(const QString& title, QWidget* parent)
+    : QWidget(parent), layout(new QHBoxLayout(this)), titleLabel(new QLabel(title, this))
+{
+    setFixedHeight(64);
+    layout->setContentsMargins(16, 0, 8, 0);
+    layout->setSpacing(4);
+    titleLabel->setFont(theme::font(18, QFont::Bold));
+    titleLabel->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
+    titleLabel->setAccessibleName(title);
+    layout->addWidget(titleLabel, 1);
+}
+
+QToolButton* AppBar::iconButton(const QString& icon, const QString& tooltip)
+{
+    auto* button = new QToolButton(this);
+    button->setIcon(icons::icon(icon, Qt::white, 24));
+    button->setIconSize(QSize(24, 24));
+    button->setToolTip(tooltip);
+    button->setAccessibleName(tooltip);
+    button->setAutoRaise(true);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setFixedSize(44, 44);
+    button->setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: 22px; background: transparent; }"
+                                         "QToolButton:hover { background: rgba(255,255,255,0.14); }"));
+    return button;
+}
+
+QToolButton* AppBar::addBackButton()
+{
+    auto* button = iconButton(QStringLiteral("arrow_back"), QStringLiteral("Retour"));
+    layout->insertWidget(0, button);
+    layout->setContentsMargins(4, 0, 8, 0);
+    connect(button, &QToolButton::clicked, this, [this] {
+        if (Navigator* navigator = Navigator::of(this))
+            navigator->pop();
+    });
+    return button;
+}
+
+QToolButton* AppBar::addAction(const QString& icon, const QString& tooltip)
+{
+    auto* button = iconButton(icon, tooltip);
+    layout->addWidget(button);
+    return button;
+}
+
+QString AppBar::title() const
+{
+    return titleLabel->text();
+}
+
+void AppBar::paintEvent(QPaintEvent*)
+{
+    QPainter(this).fillRect(rect(), theme::primary);
+}

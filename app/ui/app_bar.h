@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QWidget>
+
+class QHBoxLayout;
+class QLabel;
+class QToolButton;
+
+// The flat title bar of a screen: brand blue, the title left-aligned in bold, an optional back
+// control on the left and icon actions on the right.
+class AppBar : public QWidget {
+    Q_OBJECT
+public:
+    explicit AppBar(const QString& title, QWidget* parent = nullptr);
+
+    // A back arrow that pops the screen from the navigation history.
+    QToolButton* addBackButton();
+    // An icon action; its tooltip is also its accessible name.
+    QToolButton* addAction(const QString& icon, const QString& tooltip);
+
+    QString title() const;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    QToolButton* iconButton(const QString& icon, const QString& tooltip);
+    QHBoxLayout* layout;
+    QLabel* titleLabel;
+};

@@ -1,0 +1,78 @@
+#include "navigation_bar.h"
+
+#include "icons.h"
+#include "theme.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QToolButton>
+
+NavigationBar::NavigationBar(const QList<Destination>& destinations, QWidget* parent)
+    : QWidget(parent), destinations(destinations)
+{
+    setFixedHeight(80);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(8, 8, 8, 8);
+    layout->setSpacing(4);
+    for (int index = 0; index < destinations.size(); ++index) {
+        auto* button = new QToolButton(this);
+        button->setText(destinations[index].label);
+        button->setAccessibleName(destinations[index].label);
+        button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        button->setIconSize(QSize(56, 30));
+        button->setCursor(Qt::PointingHandCursor);
+        button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+        button->setCheckable(true);
+        connect(button, &QToolButton::clicked, this, [this, index] {
+            select(index);
+            emit destinationSelected(index);
+        });
+        layout->addWidget(button);
+        buttons.append(button);
+    }
+    restyle();
+}
+
+void NavigationBar::select(int index)
+{
+    if (index < 0 || index >= buttons.size())
+        return;
+    current = index;
+    restyle();
+}
+
+void NavigationBar::restyle()
+{
+    for (int index = 0; index < buttons.size(); ++index) {
+        const bool on = index == current;
+        QToolButton* button = buttons[index];
+        button->setChecked(on);
+        // The indicator is a pill behind the icon; the icon is filled only when selected.
+        QPixmap pill(QSize(56, 30) * devicePixelRatioF());
+        pill.setDevicePixelRatio(devicePixelRatioF());
+        pill.fill(Qt::transparent);
+        QPainter painter(&pill);
+        painter.setRenderHint(QPainter::Antialiasing);
+        if (on) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(theme::primaryContainer);
+            painter.drawRoundedRect(QRectF(0, 0, 56, 30), 15, 15);
+        }
+        const QIcon glyph = on ? icons::icon(destinations[index].icon, theme::primary, 22)
+                               : icons::outlinedIcon(destinations[index].icon, theme::muted, 22);
+        glyph.paint(&painter, QRect(17, 4, 22, 22));
+        painter.end();
+        button->setIcon(QIcon(pill));
+        button->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; color: %1; "
+                                             "font-weight: %2; padding-top: 2px; }")
+                                  .arg(theme::css(on ? theme::onSurface : theme::muted), on ? "700" : "500"));
+    }
+}
+
+void NavigationBar::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), theme::onPrimary);
+    painter.setPen(theme::fieldBorder);
+    painter.drawLine(0, 0, width(), 0);
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "tontine_api/json.h"
+
+#include <QString>
+
+// How every screen writes values from the server.
+namespace text_format {
+
+// A sum of money: rounded to a whole number, halves away from zero, no decimal part, no digit
+// grouping, a leading minus when negative, then " FCFA". Only numbers are amounts; anything else is a
+// TypeFailure.
+QString amountText(const Json& value);
+QString amountText(double value);
+
+// The number alone, as amountText writes it, without " FCFA".
+QString wholeNumber(double value);
+
+// A text unchanged; an integer as its digits; a real in its shortest decimal form, always with a
+// decimal point (3.0 stays "3.0"); true/false; null as the empty text.
+QString plainText(const Json& value);
+
+// The text under `key` of an object, or `fallback` when it is absent or null; other values as plain text.
+QString textOr(const Json& object, const char* key, const QString& fallback);
+
+}

@@ -1,0 +1,17 @@
+# The program's two settings, fixed at build time.
+set(SAVO_VODARIZ_BASE_URL "http://127.0.0.1:8765" CACHE STRING
+    "Address of the tontine service: https, scheme and host only, no trailing slash (http only for a loopback host)")
+set(SAVO_VODARIZ_KLASIO_URL "https://klasio.app" CACHE STRING "Address of the Klasio web site")
+
+if(NOT SAVO_VODARIZ_BASE_URL MATCHES "^https?://[^/]+$")
+    message(FATAL_ERROR "SAVO_VODARIZ_BASE_URL must be a scheme and a host without path or trailing slash, "
+                        "for example https://tontine.example.com (got '${SAVO_VODARIZ_BASE_URL}')")
+endif()
+if(SAVO_VODARIZ_BASE_URL MATCHES "^http://"
+   AND NOT SAVO_VODARIZ_BASE_URL MATCHES "^http://(127\\.[0-9]+\\.[0-9]+\\.[0-9]+|localhost|\\[::1\\])(:[0-9]+)?$")
+    message(FATAL_ERROR "SAVO_VODARIZ_BASE_URL '${SAVO_VODARIZ_BASE_URL}' is plain http to a host that is not "
+                        "loopback: sessions and passwords would travel in the clear. Use an https address.")
+endif()
+if(NOT SAVO_VODARIZ_KLASIO_URL MATCHES "^https?://")
+    message(FATAL_ERROR "SAVO_VODARIZ_KLASIO_URL must be an http or https address (got '${SAVO_VODARIZ_KLASIO_URL}')")
+endif()

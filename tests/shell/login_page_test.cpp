@@ -1,0 +1,230 @@
+#include "scripted_peer.h"
+#include "test_fixtures.h"
+
+#include "shell/login_page.h"
+#include "shell/tontine_home_page.h"
+#include "ui/app_bar.h"
+#include "ui/busy_button.h"
+#include "ui/navigator.h"
+#include "ui/segmented_switch.h"
+#include "ui/text_field.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+// A login screen in its own navigation history, against a scripted peer.
+struct LoginFixture {
+    ScriptedPeer peer;
+    std::unique_ptr<TontineApi> api = apiFor(peer);
+    Navigator navigator;
+    QPointer<LoginPage> page = new LoginPage(*api);
+
+    LoginFixture()
+    {
+        navigator.resize(1280, 720);
+        navigator.push(page);
+        navigator.show();
+    }
+    void type(TextField* field, const QString& text)
+    {
+        field->edit()->clear();
+        QTest::keyClicks(field->edit(), text);
+    }
+    void chooseManager() { QTest::mouseClick(page->roleSwitch()->segment(1), Qt::LeftButton); }
+    void press() { QTest::mouseClick(page->signInButton(), Qt::LeftButton); }
+    TontineHomePage* home() const { return qobject_cast<TontineHomePage*>(navigator.top()); }
+};
+
+class LoginPageTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { applyProgramTheme(); }
+    void validatorsStopTheRequest_data();
+    void validatorsStopTheRequest();
+    void signsInWithTrimmedIdentifierAndExactPassword();
+    void displayNames_data();
+    void displayNames();
+    void failureTexts_data();
+    void failureTexts();
+    void busyWhileWaiting();
+    void roleSwitchClearsErrorKeepsText();
+    void enterDoesNotSignIn();
+    void discardedWhileWaitingIsLeftAlone();
+};
+
+void LoginPageTest::validatorsStopTheRequest_data()
+{
+    QTest::addColumn<bool>("manager");
+    QTest::addColumn<QString>("identifier");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("identifierError");
+    QTest::addColumn<QString>("passwordError");
+    QTest::newRow("client, blanks only") << false << "   " << "" << "Ce champ est requis." << "";
+    QTest::newRow("manager, nothing") << true << "" << "" << "Ce champ est requis." << "Mot de passe requis.";
+    QTest::newRow("manager, no password") << true << "admin" << "" << "" << "Mot de passe requis.";
+}
+
+void LoginPageTest::validatorsStopTheRequest()
+{
+    QFETCH(bool, manager);
+    QFETCH(QString, identifier);
+    QFETCH(QString, password);
+    QFETCH(QString, identifierError);
+    QFETCH(QString, passwordError);
+    LoginFixture f;
+    if (manager)
+        f.chooseManager();
+    f.type(f.page->identifierField(), identifier);
+    f.type(f.page->passwordField(), password);
+    f.press();
+    QCOMPARE(f.page->identifierField()->error(), identifierError);
+    QCOMPARE(f.page->passwordField()->error(), passwordError);
+    QVERIFY(!f.page->isBusy());
+    QTest::qWait(0);
+    QCOMPARE(f.peer.connections, 0);
+}
+
+void LoginPageTest::signsInWithTrimmedIdentifierAndExactPassword()
+{
+    LoginFixture f;
+    f.peer.enqueue(ScriptedPeer::json(200, R"({"admin":{"username":"awa"}})"));
+    f.chooseManager();
+    QCOMPARE(f.page->identifierField()->label(), QStringLiteral("Identifiant ou e-mail"));
+    f.type(f.page->identifierField(), QStringLiteral("  admin@savo.test "));
+    f.type(f.page->passwordField(), QStringLiteral(" pass word "));
+    QCOMPARE(f.page->passwordField()->edit()->echoMode(), QLineEdit::Password);
+    f.press();
+    QTRY_VERIFY(f.home());
+    QCOMPARE(f.peer.requests[0].target, QByteArray("/api/tontine/admin/login"));
+    QCOMPARE(f.peer.requests[0].body, QByteArray(R"({"login":"admin@savo.test","password":" pass word "})"));
+    QVERIFY(f.home()->isAdmin);
+    QCOMPARE(f.home()->displayName, QStringLiteral("awa"));
+    // The login screen left the history: going back cannot return to it.
+    QCOMPARE(f.navigator.depth(), 1);
+}
+
+void LoginPageTest::displayNames_data()
+{
+    QTest::addColumn<bool>("manager");
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("manager without username") << true << QByteArray(R"({"admin":{}})") << "Responsable";
+    QTest::newRow("manager, null username") << true << QByteArray(R"({"admin":{"username":null}})") << "Responsable";
+    QTest::newRow("manager, empty username") << true << QByteArray(R"({"admin":{"username":""}})") << "Utilisateur";
+    QTest::newRow("client, both names") << false
+                                        << QByteArray(R"({"client":{"first_name":"Awa","last_name":"Diallo"}})")
+                                        << "Awa Diallo";
+    QTest::newRow("client, last name only") << false << QByteArray(R"({"client":{"last_name":"Diallo"}})") << "Diallo";
+    QTest::newRow("client, no names") << false << QByteArray(R"({"client":{"first_name":null}})") << "Utilisateur";
+}
+
+void LoginPageTest::displayNames()
+{
+    QFETCH(bool, manager);
+    QFETCH(QByteArray, answer);
+    QFETCH(QString, expected);
+    LoginFixture f;
+    f.peer.enqueue(ScriptedPeer::json(200, answer));
+    if (manager)
+        f.chooseManager();
+    f.type(f.page->identifierField(), QStringLiteral("x"));
+    f.type(f.page->passwordField(), QStringLiteral("y"));
+    f.press();
+    QTRY_VERIFY(f.home());
+    QCOMPARE(f.home()->displayName, expected);
+    QCOMPARE(f.home()->isAdmin, manager);
+}
+
+void LoginPageTest::failureTexts_data()
+{
+    QTest::addColumn<QByteArray>("response");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("server's message") << ScriptedPeer::json(401, R"({"error":"Code client inconnu."})").bytes
+                                      << "Code client inconnu.";
+    QTest::newRow("server without message") << ScriptedPeer::json(500, "{}").bytes << "Erreur serveur";
+    QTest::newRow("answer without client") << ScriptedPeer::json(200, R"({"admin":{}})").bytes
+                                           << "Connexion au serveur impossible.";
+    QTest::newRow("client not an object") << ScriptedPeer::json(200, R"({"client":[1]})").bytes
+                                          << "Connexion au serveur impossible.";
+    QTest::newRow("not JSON") << ScriptedPeer::json(200, "<html/>").bytes << "Connexion au serveur impossible.";
+    QTest::newRow("connection closed") << QByteArray() << "Connexion au serveur impossible.";
+}
+
+void LoginPageTest::failureTexts()
+{
+    QFETCH(QByteArray, response);
+    QFETCH(QString, expected);
+    LoginFixture f;
+    if (response.isEmpty())
+        f.peer.enqueue(ScriptedPeer::closeAfterRequest());
+    else
+        f.peer.enqueue(ScriptedPeer::raw(response));
+    f.type(f.page->identifierField(), QStringLiteral("CL-0001"));
+    f.press();
+    QTRY_COMPARE(f.page->errorText(), expected);
+    QVERIFY(!f.page->isBusy());
+    QVERIFY(f.page->signInButton()->isEnabled());
+    QCOMPARE(f.navigator.top(), f.page.data());
+}
+
+void LoginPageTest::busyWhileWaiting()
+{
+    LoginFixture f;
+    f.peer.enqueue(ScriptedPeer::hold());
+    f.type(f.page->identifierField(), QStringLiteral("CL-0001"));
+    f.press();
+    QTRY_COMPARE(f.peer.heldCount(), 1);
+    QVERIFY(f.page->isBusy());
+    QVERIFY(!f.page->signInButton()->isEnabled());
+    QVERIFY(f.page->signInButton()->text().isEmpty());
+    QVERIFY(f.page->klasioButton()->isEnabled());
+    f.press(); // disabled: nothing more is sent
+    f.peer.releaseHeld(ScriptedPeer::json(200, R"({"client":{"first_name":"Awa"}})"));
+    QTRY_VERIFY(f.home());
+    QCOMPARE(f.peer.requests.size(), 1);
+}
+
+void LoginPageTest::roleSwitchClearsErrorKeepsText()
+{
+    LoginFixture f;
+    f.peer.enqueue(ScriptedPeer::json(401, R"({"error":"Code client inconnu."})"));
+    f.type(f.page->identifierField(), QStringLiteral("CL-9"));
+    f.press();
+    QTRY_COMPARE(f.page->errorText(), QStringLiteral("Code client inconnu."));
+    f.chooseManager();
+    QCOMPARE(f.page->errorText(), QString());
+    QCOMPARE(f.page->identifierField()->text(), QStringLiteral("CL-9"));
+    QVERIFY(f.page->passwordField()->isVisible());
+    QTest::mouseClick(f.page->roleSwitch()->segment(0), Qt::LeftButton);
+    QCOMPARE(f.page->identifierField()->label(), QStringLiteral("Code client"));
+    QVERIFY(!f.page->passwordField()->isVisible());
+}
+
+void LoginPageTest::enterDoesNotSignIn()
+{
+    LoginFixture f;
+    f.type(f.page->identifierField(), QStringLiteral("CL-0001"));
+    QTest::keyClick(f.page->identifierField()->edit(), Qt::Key_Return);
+    QTest::qWait(0);
+    QCOMPARE(f.peer.connections, 0);
+    QVERIFY(!f.page->isBusy());
+}
+
+void LoginPageTest::discardedWhileWaitingIsLeftAlone()
+{
+    LoginFixture f;
+    f.peer.enqueue(ScriptedPeer::hold());
+    f.type(f.page->identifierField(), QStringLiteral("CL-0001"));
+    f.press();
+    QTRY_COMPARE(f.peer.heldCount(), 1);
+    delete f.page.data();
+    f.peer.releaseHeld(ScriptedPeer::json(200, R"({"client":{}})", {"set-cookie: sid=late"}));
+    QTRY_VERIFY(f.api->currentSessionCookie().has_value());
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    QCOMPARE(f.navigator.depth(), 0);
+}
+
+QTEST_MAIN(LoginPageTest)
+#include "login_page_test.moc"

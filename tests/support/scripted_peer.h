@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QPair>
+#include <QPointer>
+#include <QTcpServer>
+
+#include <deque>
+#include <functional>
+
+class QTcpSocket;
+
+// One request as the peer received it.
+struct RecordedRequest {
+    QByteArray method;
+    QByteArray target;
+    QList<QPair<QByteArray, QByteArray>> headers; // names lower-cased, in wire order
+    QByteArray body;
+
+    QByteArray header(const QByteArray& name) const;
+    bool hasHeader(const QByteArray& name) const;
+};
+
+// An HTTP peer on loopback that records every request and answers from a script: exact bytes, a
+// close after reading the request, or no answer until the test releases it.
+class ScriptedPeer : public QObject {
+    Q_OBJECT
+public:
+    struct Answer {
+        enum class Kind { Bytes, CloseAfterRequest, Hold };
+        Kind kind = Kind::Bytes;
+        QByteArray bytes;
+    };
+    // A complete answer with a JSON (or any) body; `headers` are extra "name: value" lines.
+    static Answer json(int status, const QByteArray& body, const QList<QByteArray>& headers = {});
+    // Exactly these bytes, then the connection closes.
+    static Answer raw(const QByteArray& bytes);
+    static Answer closeAfterRequest();
+    static Answer hold();
+
+    ScriptedPeer();
+    ~ScriptedPeer() override;
+
+    QString baseUrl() const;
+    void enqueue(const Answer& answer);
+    // Answers every request that the queue does not cover.
+    void setFallback(std::function<Answer(const RecordedRequest&)> fallback);
+    // Answers the oldest request still held.
+    void releaseHeld(const Answer& answer);
+    int heldCount() const { return int(held.size()); }
+
+    QList<RecordedRequest> requests;
+    int connections = 0;
+
+private:
+    void onConnection();
+    void onData(QTcpSocket* socket);
+    void answer(QTcpSocket* socket, const RecordedRequest& request);
+    static void send(QTcpSocket* socket, const QByteArray& bytes);
+
+    QTcpServer server;
+    std::deque<Answer> script;
+    std::function<Answer(const RecordedRequest&)> fallback;
+    std::deque<QPointer<QTcpSocket>> held;
+};

@@ -1,0 +1,62 @@
+#include "test_fixtures.h"
+
+#include "platform/components.h"
+#include "scripted_peer.h"
+#include "tontine_api/failures.h"
+#include "ui/assets.h"
+#include "ui/theme.h"
+
+#include <QApplication>
+#include <QNetworkAccessManager>
+
+std::optional<QString> MemoryStore::read(const QString& key)
+{
+    const auto found = entries.find(key);
+    if (found == entries.end())
+        return std::nullopt;
+    return found->second;
+}
+
+QCoro::Task<> MemoryStore::write(QString key, QString value)
+{
+    if (failWrites)
+        throw StoreFailure("writes fail in this test");
+    entries[key] = value;
+    co_return;
+}
+
+bool FakeUrlLauncher::launch(const QUrl& url)
+{
+    opened.append(url);
+    if (throws)
+        throw UrlLauncherFailure("launcher broken in this test");
+    return answer;
+}
+
+std::unique_ptr<TontineApi> apiFor(const QString& baseUrl, KeyValueStore* store)
+{
+    TontineApi::StoreOpener opener;
+    if (store)
+        opener = [store]() -> KeyValueStore& { return *store; };
+    return std::make_unique<TontineApi>(baseUrl, std::make_unique<QNetworkAccessManager>(), opener);
+}
+
+std::unique_ptr<TontineApi> apiFor(const ScriptedPeer& peer, KeyValueStore* store)
+{
+    return apiFor(peer.baseUrl(), store);
+}
+
+void applyProgramTheme()
+{
+    assets::setFolder(QStringLiteral(SAVO_TEST_ASSETS_DIR));
+    if (auto* application = qobject_cast<QApplication*>(QCoreApplication::instance()))
+        theme::apply(*application, assets::folder());
+}
+
+FakeUrlLauncher& installFakeLauncher()
+{
+    auto launcher = std::make_unique<FakeUrlLauncher>();
+    FakeUrlLauncher& result = *launcher;
+    components::setUrlLauncher(std::move(launcher));
+    return result;
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "platform/url_launcher.h"
+#include "tontine_api/key_value_store.h"
+#include "tontine_api/tontine_api.h"
+
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <map>
+#include <memory>
+
+class ScriptedPeer;
+
+// A key/value store in memory, with a switch to make it fail.
+class MemoryStore : public KeyValueStore {
+public:
+    std::optional<QString> read(const QString& key) override;
+    QCoro::Task<> write(QString key, QString value) override;
+
+    std::map<QString, QString> entries;
+    bool failWrites = false;
+};
+
+// Records every address and answers as told, or throws.
+class FakeUrlLauncher : public UrlLauncher {
+public:
+    bool launch(const QUrl& url) override;
+
+    QList<QUrl> opened;
+    bool answer = true;
+    bool throws = false;
+};
+
+// A TontineApi talking to the scripted peer, with its cache in `store`.
+std::unique_ptr<TontineApi> apiFor(const ScriptedPeer& peer, KeyValueStore* store = nullptr);
+std::unique_ptr<TontineApi> apiFor(const QString& baseUrl, KeyValueStore* store = nullptr);
+
+// Styles the test application as the program does (fonts from the built asset folder).
+void applyProgramTheme();
+
+// Installs a fake launcher for the components and returns it.
+FakeUrlLauncher& installFakeLauncher();

@@ -1,0 +1,197 @@
+#include "outcome.h"
+#include "scripted_peer.h"
+#include "test_fixtures.h"
+
+#include <QTcpServer>
+#include <QTest>
+
+#include <nlohmann/json.hpp>
+
+using Answer = ScriptedPeer::Answer;
+
+class RequestCoreTest : public QObject {
+    Q_OBJECT
+private slots:
+    void answerOutcomes_data();
+    void answerOutcomes();
+    void sendsJsonHeadersAndNoCookieBeforeSignIn();
+    void keepsFirstCookieOfAnyAnswer();
+    void passesQueryThroughUnchanged();
+    void connectionRefused();
+    void closedAfterRequestIsSentOnce_data();
+    void closedAfterRequestIsSentOnce();
+    void logoutClearsCookieOnlyOnSuccess();
+    void webLink_data();
+    void webLink();
+};
+
+void RequestCoreTest::answerOutcomes_data()
+{
+    QTest::addColumn<QByteArray>("response");
+    QTest::addColumn<QString>("expected");
+    const auto json = [](int status, const QByteArray& body, const QList<QByteArray>& headers = {}) {
+        return ScriptedPeer::json(status, body, headers).bytes;
+    };
+    QTest::newRow("399 is a success") << json(399, R"({"client":{}})") << "ok";
+    QTest::newRow("400 without error") << json(400, "{}") << "api:Erreur serveur";
+    QTest::newRow("400 with error") << json(400, R"({"error":"Code client inconnu."})") << "api:Code client inconnu.";
+    QTest::newRow("500 error null") << json(500, R"({"error":null})") << "api:Erreur serveur";
+    QTest::newRow("error not a text") << json(401, R"({"error":{"code":1}})") << "type";
+    QTest::newRow("list body, success") << json(200, "[1,2]") << "type";
+    QTest::newRow("list body, error status") << json(500, "[]") << "type";
+    QTest::newRow("number body") << json(200, "42") << "type";
+    QTest::newRow("empty body") << json(200, "") << "format";
+    QTest::newRow("html error page") << json(502, "<html>Bad gateway</html>") << "format";
+    QTest::newRow("invalid utf-8") << json(200, "{\"a\":\"\xff\xfe\"}") << "format";
+    QTest::newRow("number out of range") << json(200, R"({"a":1e400})") << "format";
+    QTest::newRow("utf-8 whatever the charset")
+        << json(400, "{\"error\":\"Refus\xc3\xa9 ici.\"}", {"content-type: application/json; charset=iso-8859-1"})
+        << QString::fromUtf8("api:Refusé ici.");
+    QTest::newRow("body cut short")
+        << ScriptedPeer::raw("HTTP/1.1 200 OK\r\ncontent-type: application/json\r\ncontent-length: 200\r\n\r\n{\"a\":")
+               .bytes
+        << "protocol";
+    QTest::newRow("garbage instead of an answer") << QByteArray("garbage\r\n\r\n") << "protocol";
+}
+
+void RequestCoreTest::answerOutcomes()
+{
+    QFETCH(QByteArray, response);
+    QFETCH(QString, expected);
+    ScriptedPeer peer;
+    peer.setFallback([&](const RecordedRequest&) { return ScriptedPeer::raw(response); });
+    auto api = apiFor(peer);
+    QCOMPARE(outcomeOf(api->loginWithCode(QStringLiteral("CL-1"))), expected);
+    QCOMPARE(peer.requests.size(), 1);
+}
+
+void RequestCoreTest::sendsJsonHeadersAndNoCookieBeforeSignIn()
+{
+    ScriptedPeer peer;
+    peer.enqueue(ScriptedPeer::json(200, R"({"client":{}})"));
+    peer.enqueue(ScriptedPeer::json(200, R"({"balance":0})"));
+    auto api = apiFor(peer);
+    QCOMPARE(outcomeOf(api->loginWithCode(QStringLiteral("CL-0001"))), QStringLiteral("ok"));
+    QCOMPARE(outcomeOf(api->dashboard()), QStringLiteral("ok"));
+    for (const RecordedRequest& request : peer.requests) {
+        QCOMPARE(request.header("content-type"), QByteArray("application/json; charset=utf-8"));
+        QCOMPARE(request.header("accept"), QByteArray("application/json"));
+        QVERIFY(!request.hasHeader("cookie"));
+    }
+    QCOMPARE(peer.requests[0].method, QByteArray("POST"));
+    QCOMPARE(peer.requests[0].target, QByteArray("/api/tontine/login"));
+    QCOMPARE(peer.requests[0].body, QByteArray(R"({"code":"CL-0001"})"));
+    QCOMPARE(peer.requests[1].method, QByteArray("GET"));
+    QCOMPARE(peer.requests[1].body, QByteArray());
+}
+
+void RequestCoreTest::keepsFirstCookieOfAnyAnswer()
+{
+    ScriptedPeer peer;
+    // Two cookies: the first one wins, attributes are never sent back.
+    peer.enqueue(ScriptedPeer::json(200, R"({"admin":{}})",
+                                    {"set-cookie: sid=first; Path=/; HttpOnly", "set-cookie: other=second; Path=/"}));
+    peer.enqueue(ScriptedPeer::json(200, R"({"balance":1})"));        // no cookie: kept
+    peer.enqueue(ScriptedPeer::json(401, R"({"error":"Session expirée."})", {"set-cookie: sid=third"})); // error answer
+    peer.enqueue(ScriptedPeer::json(200, R"({"balance":2})"));
+    auto api = apiFor(peer);
+    QCOMPARE(outcomeOf(api->loginAsAdmin(QStringLiteral("admin"), QStringLiteral(" secret "))), QStringLiteral("ok"));
+    QCOMPARE(outcomeOf(api->dashboard()), QStringLiteral("ok"));
+    QCOMPARE(outcomeOf(api->dashboard()), QStringLiteral("api:Session expirée."));
+    QCOMPARE(outcomeOf(api->dashboard()), QStringLiteral("ok"));
+    QCOMPARE(peer.requests[0].body, QByteArray(R"({"login":"admin","password":" secret "})"));
+    QVERIFY(!peer.requests[0].hasHeader("cookie"));
+    QCOMPARE(peer.requests[1].header("cookie"), QByteArray("sid=first"));
+    QCOMPARE(peer.requests[2].header("cookie"), QByteArray("sid=first"));
+    QCOMPARE(peer.requests[3].header("cookie"), QByteArray("sid=third"));
+}
+
+void RequestCoreTest::passesQueryThroughUnchanged()
+{
+    ScriptedPeer peer;
+    peer.setFallback([](const RecordedRequest&) { return ScriptedPeer::json(200, R"({"operations":[]})"); });
+    auto api = apiFor(peer);
+    QCOMPARE(outcomeOf(api->operations(7, QDate(2024, 3, 9), QDate(2024, 12, 31))), QStringLiteral("ok"));
+    QCOMPARE(peer.requests[0].target, QByteArray("/api/tontine/operations?card_id=7&date_start=2024-03-09&date_end=2024-12-31"));
+}
+
+void RequestCoreTest::connectionRefused()
+{
+    QTcpServer probe;
+    QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+    const quint16 port = probe.serverPort();
+    probe.close();
+    auto api = apiFor(QStringLiteral("http://127.0.0.1:%1").arg(port));
+    QCOMPARE(outcomeOf(api->dashboard()), QStringLiteral("connection"));
+}
+
+void RequestCoreTest::closedAfterRequestIsSentOnce_data()
+{
+    QTest::addColumn<bool>("post");
+    QTest::newRow("POST that records money") << true;
+    QTest::newRow("GET") << false;
+}
+
+void RequestCoreTest::closedAfterRequestIsSentOnce()
+{
+    QFETCH(bool, post);
+    ScriptedPeer peer;
+    peer.setFallback([](const RecordedRequest&) { return ScriptedPeer::closeAfterRequest(); });
+    auto api = apiFor(peer);
+    const QString outcome = post ? outcomeOf(api->createAdminOperation(3, 7, QStringLiteral("DEPOT"), 5000, 0))
+                                 : outcomeOf(api->groups());
+    QVERIFY2(outcome == u"connection" || outcome == u"protocol", qPrintable(outcome));
+    // The client reports the failure only after any resend it would make, and the peer runs on the
+    // same event loop, so a second copy would already be recorded here.
+    QCOMPARE(peer.requests.size(), 1);
+    if (post)
+        QCOMPARE(peer.requests[0].body,
+                 QByteArray(R"({"type":"DEPOT","client_id":7,"card_id":3,"amount":5000.0,"interest":0.0})"));
+}
+
+void RequestCoreTest::logoutClearsCookieOnlyOnSuccess()
+{
+    ScriptedPeer peer;
+    peer.enqueue(ScriptedPeer::json(200, R"({"client":{}})", {"set-cookie: sid=abc"}));
+    peer.enqueue(ScriptedPeer::json(500, R"({"error":"Indisponible."})"));
+    peer.enqueue(ScriptedPeer::json(200, "{}"));
+    peer.enqueue(ScriptedPeer::json(200, R"({"client":{}})"));
+    auto api = apiFor(peer);
+    QCOMPARE(outcomeOf(api->loginWithCode(QStringLiteral("CL-1"))), QStringLiteral("ok"));
+    QCOMPARE(outcomeOf(api->logout()), QStringLiteral("api:Indisponible."));
+    QVERIFY(api->currentSessionCookie().has_value());
+    QCOMPARE(outcomeOf(api->logout()), QStringLiteral("ok"));
+    QVERIFY(!api->currentSessionCookie().has_value());
+    QCOMPARE(outcomeOf(api->loginWithCode(QStringLiteral("CL-1"))), QStringLiteral("ok"));
+    QCOMPARE(peer.requests[1].target, QByteArray("/api/tontine/logout"));
+    QCOMPARE(peer.requests[2].header("cookie"), QByteArray("sid=abc"));
+    QVERIFY(!peer.requests[3].hasHeader("cookie"));
+}
+
+void RequestCoreTest::webLink_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("absent") << QByteArray("{}") << "api:Lien Web indisponible.";
+    QTest::newRow("null") << QByteArray(R"({"url":null})") << "api:Lien Web indisponible.";
+    QTest::newRow("empty") << QByteArray(R"({"url":""})") << "api:Lien Web indisponible.";
+    QTest::newRow("not a text") << QByteArray(R"({"url":3})") << "type";
+    QTest::newRow("not an address") << QByteArray(R"({"url":"http://exa mple.com"})") << "format";
+    QTest::newRow("not a web address") << QByteArray(R"({"url":"file:///etc/passwd"})") << "format";
+    QTest::newRow("valid") << QByteArray(R"({"url":"https://tontine.example.com/espace?jeton=x1"})") << "ok";
+}
+
+void RequestCoreTest::webLink()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(QString, expected);
+    ScriptedPeer peer;
+    peer.enqueue(ScriptedPeer::json(200, body));
+    auto api = apiFor(peer);
+    QCOMPARE(outcomeOf(api->webSessionUri()), expected);
+    QCOMPARE(peer.requests[0].method, QByteArray("POST"));
+    QCOMPARE(peer.requests[0].target, QByteArray("/api/tontine/mobile/web-link"));
+}
+
+QTEST_GUILESS_MAIN(RequestCoreTest)
+#include "request_core_test.moc"
