@@ -152,12 +152,12 @@ TEST(command_line_arguments_reach_the_program_in_utf8)
 
 int main()
 {
+    support::PrepareTestProcess();
     wchar_t output[MAX_PATH];
     const DWORD length = ::GetEnvironmentVariableW(L"SV_PRINT_ARGUMENTS", output, MAX_PATH);
     if (length > 0 && length < MAX_PATH) {
         return PrintArguments(output);
     }
-    support::PrepareTestProcess();
     folder = support::FreshFolder(L"utils");
     return harness::RunAll();
 }

@@ -154,6 +154,68 @@ TEST(failed_on_created_fails_create_and_keeps_the_hidden_window)
     CHECK(window.GetHandle() == nullptr);
 }
 
+namespace {
+
+using CreateWindowExFunction = HWND(WINAPI*)(DWORD, LPCWSTR, LPCWSTR, DWORD, int, int, int, int, HWND, HMENU,
+                                             HINSTANCE, LPVOID);
+std::wstring refusedClass;
+
+HWND WINAPI RefuseCreateWindowEx(DWORD, LPCWSTR className, LPCWSTR, DWORD, int, int, int, int, HWND, HMENU, HINSTANCE,
+                                 LPVOID)
+{
+    refusedClass = className;
+    ::SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+}
+
+using DestroyWindowFunction = BOOL(WINAPI*)(HWND);
+DestroyWindowFunction realDestroyWindow = nullptr;
+std::vector<HWND> destroyCalls;
+
+BOOL WINAPI CountDestroyWindow(HWND window)
+{
+    destroyCalls.push_back(window);
+    return realDestroyWindow(window);
+}
+
+} // namespace
+
+TEST(failed_system_window_fails_create_and_keeps_the_class)
+{
+    TestWindow window;
+    {
+        support::ImportHook hook("user32.dll", "CreateWindowExW", reinterpret_cast<void*>(RefuseCreateWindowEx));
+        REQUIRE(hook.Installed());
+        refusedClass.clear();
+        CHECK(!window.Create(L"impossible", kOrigin, kSize));
+        CHECK(window.GetHandle() == nullptr);
+    }
+    // The class was registered before the attempt and stays.
+    REQUIRE(!refusedClass.empty());
+    CHECK(ClassRegistered(refusedClass));
+    CHECK(window.Create(L"possible", kOrigin, kSize));
+    CHECK(::IsWindow(window.GetHandle()));
+}
+
+TEST(destroy_destroys_the_system_window_once)
+{
+    support::ImportHook hook("user32.dll", "DestroyWindow", reinterpret_cast<void*>(CountDestroyWindow));
+    REQUIRE(hook.Installed());
+    realDestroyWindow = reinterpret_cast<DestroyWindowFunction>(hook.Original());
+    destroyCalls.clear();
+    {
+        TestWindow window;
+        REQUIRE(window.Create(L"une fois", kOrigin, kSize));
+        HWND handle = window.GetHandle();
+        window.Destroy();
+        CHECK(!::IsWindow(handle));
+        CHECK(window.GetHandle() == nullptr);
+        CHECK_EQ(destroyCalls.size(), static_cast<size_t>(1));
+        window.Destroy();
+    }
+    CHECK_EQ(destroyCalls.size(), static_cast<size_t>(1));
+}
+
 TEST(window_class_lives_as_long_as_a_window_object)
 {
     auto first = std::make_unique<TestWindow>();
