@@ -99,8 +99,12 @@ std::optional<Options> parseOptions(int argc, char** argv)
             options.port = std::stoi(*port);
         } else if (argument == "--db") {
             const auto path = value();
-            if (!path || path->empty())
+            if (!path)
                 return std::nullopt;
+            if (path->empty()) {
+                std::cerr << "tontine_server : chemin de base de données vide.\n";
+                return std::nullopt;
+            }
             options.database = *path;
         } else if (argument == "--demo" || argument == "--large-company") {
             const auto size = argument == "--demo" ? DemoData::Size::Demo : DemoData::Size::LargeCompany;

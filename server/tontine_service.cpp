@@ -263,8 +263,11 @@ void TontineService::route(httplib::Server& server, const std::string& method, c
     server.Post(pattern, [this, access, handler](const httplib::Request& request, httplib::Response& response,
                                                  const httplib::ContentReader& reader) {
         std::string body;
-        const bool hasBody = request.has_header("Content-Length")
-                             || request.get_header_value("Transfer-Encoding").find("chunked") != std::string::npos;
+        std::string transferEncoding = request.get_header_value("Transfer-Encoding");
+        for (char& c : transferEncoding)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        const bool hasBody =
+            request.has_header("Content-Length") || transferEncoding.find("chunked") != std::string::npos;
         if (hasBody && !reader([&body](const char* data, std::size_t length) {
                 body.append(data, length);
                 return true;

@@ -1,6 +1,11 @@
 // Sign-in, session cookie, roles and the shape of every answer.
 #include "service_suite.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <regex>
 #include <set>
 
@@ -39,6 +44,26 @@ Reply call(ServiceClient& session, const Endpoint& endpoint)
     // A valid body, so that only the session decides the answer.
     return std::string(endpoint.method) == "GET" ? session.get(endpoint.path)
                                                  : session.post(endpoint.path, {{"action", "reject"}});
+}
+
+// Sends raw request text on a new connection and returns everything the service answers.
+std::string rawExchange(int port, const std::string& request)
+{
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    std::string answer;
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0
+        && send(fd, request.data(), request.size(), 0) == static_cast<ssize_t>(request.size())) {
+        char buffer[4096];
+        ssize_t count = 0;
+        while ((count = recv(fd, buffer, sizeof buffer, 0)) > 0)
+            answer.append(buffer, static_cast<std::size_t>(count));
+    }
+    close(fd);
+    return answer;
 }
 
 const std::regex sessionCookie("tontine_session=[0-9a-f]{64}; .*");
@@ -246,4 +271,17 @@ TEST_F(SessionTest, EveryAnswerIsAJsonObject)
             EXPECT_EQ(reply.error(), c.error);
         }
     }
+}
+
+// A POST without a body may come without Content-Length or Transfer-Encoding at all.
+TEST_F(SessionTest, BodylessPostsNeedNoLengthHeader)
+{
+    ServiceClient session = signedInClient("CL-0001");
+    const std::string headers = "Host: 127.0.0.1\r\nCookie: " + session.cookie + "\r\nConnection: close\r\n\r\n";
+    const std::string link = rawExchange(process->port(), "POST /api/tontine/mobile/web-link HTTP/1.1\r\n" + headers);
+    EXPECT_EQ(link.rfind("HTTP/1.1 200", 0), 0u) << link;
+    EXPECT_NE(link.find("\"url\":\"https://"), std::string::npos) << link;
+    const std::string out = rawExchange(process->port(), "POST /api/tontine/logout HTTP/1.1\r\n" + headers);
+    EXPECT_EQ(out.rfind("HTTP/1.1 200", 0), 0u) << out;
+    EXPECT_EQ(session.get("/api/tontine/dashboard").status, 401);
 }
