@@ -102,7 +102,8 @@ QCoro::Task<> SqliteKeyValueStore::write(QString key, QString value)
                                       "ON CONFLICT(key) DO UPDATE SET value = excluded.value")))
         fail("cannot write the store", query.lastError());
     query.addBindValue(key);
-    query.addBindValue(value);
+    // A null QString would be stored as SQL NULL, which reads back as no entry at all.
+    query.addBindValue(value.isNull() ? QStringLiteral("") : value);
     if (!query.exec())
         fail("cannot write the store", query.lastError());
     co_return;

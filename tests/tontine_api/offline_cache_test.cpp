@@ -1,0 +1,168 @@
+#include "outcome.h"
+#include "scripted_peer.h"
+#include "test_fixtures.h"
+
+#include <QTcpServer>
+#include <QTest>
+
+#include <nlohmann/json.hpp>
+
+namespace {
+
+const QString prefix = QStringLiteral("savo_vodariz_responsable_");
+const QString nothingStored =
+    QStringLiteral("api:Aucune donnée enregistrée. Connectez-vous une première fois à Internet.");
+
+QString unreachableAddress()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return QStringLiteral("http://127.0.0.1:%1").arg(probe.serverPort()); // closed when probe goes
+}
+
+QString dump(const Json& value)
+{
+    return QString::fromStdString(value.dump());
+}
+
+}
+
+// The manager's five reads keep their last good answer and give it back when the server cannot be
+// reached, and only then.
+class OfflineCacheTest : public QObject {
+    Q_OBJECT
+private slots:
+    void firstUseOffline();
+    void loadThenOffline();
+    void brokenAnswerFallsBackToo();
+    void errorStatusGetsNoFallback();
+    void malformedAnswerLeavesEntry();
+    void loadReplacesOnlyItsEntry();
+    void unusableStoredCopy_data();
+    void unusableStoredCopy();
+    void failedWriteFailsTheRead();
+    void noStoreFailsBeforeAnyRequest();
+};
+
+void OfflineCacheTest::firstUseOffline()
+{
+    MemoryStore store;
+    auto api = apiFor(unreachableAddress(), &store);
+    QCOMPARE(outcomeOf(api->adminDashboard()), nothingStored);
+    QCOMPARE(outcomeOf(api->adminOperations()), nothingStored);
+    QCOMPARE(outcomeOf(api->adminGroups()), nothingStored);
+    QCOMPARE(outcomeOf(api->adminClients()), nothingStored);
+    QCOMPARE(outcomeOf(api->adminCards()), nothingStored);
+    QVERIFY(store.entries.empty());
+}
+
+void OfflineCacheTest::loadThenOffline()
+{
+    MemoryStore store;
+    {
+        ScriptedPeer peer;
+        peer.enqueue(ScriptedPeer::json(200, R"({"clients_count":3,"cards_count":2.5})"));
+        peer.enqueue(ScriptedPeer::json(200, R"({"clients":[{"id":1,"code":"CL-1"}],"extra":true})"));
+        auto api = apiFor(peer, &store);
+        QCOMPARE(dump(finish(api->adminDashboard())), QStringLiteral(R"({"clients_count":3,"cards_count":2.5})"));
+        QCOMPARE(dump(finish(api->adminClients())), QStringLiteral(R"([{"id":1,"code":"CL-1"}])"));
+    }
+    QCOMPARE(store.entries[prefix + "dashboard"], QStringLiteral(R"({"clients_count":3,"cards_count":2.5})"));
+    QCOMPARE(store.entries[prefix + "clients"], QStringLiteral(R"([{"id":1,"code":"CL-1"}])"));
+
+    // Another manager, same computer, offline: the stored copies answer, as they were.
+    auto offline = apiFor(unreachableAddress(), &store);
+    QCOMPARE(dump(finish(offline->adminDashboard())), QStringLiteral(R"({"clients_count":3,"cards_count":2.5})"));
+    QCOMPARE(dump(finish(offline->adminClients())), QStringLiteral(R"([{"id":1,"code":"CL-1"}])"));
+    QCOMPARE(outcomeOf(offline->adminCards()), nothingStored);
+}
+
+void OfflineCacheTest::brokenAnswerFallsBackToo()
+{
+    MemoryStore store;
+    store.entries[prefix + "groups"] = QStringLiteral(R"([{"id":4}])");
+    ScriptedPeer peer;
+    peer.enqueue(ScriptedPeer::raw("HTTP/1.1 200 OK\r\ncontent-length: 50\r\n\r\n{\"groups\":"));
+    peer.enqueue(ScriptedPeer::closeAfterRequest());
+    auto api = apiFor(peer, &store);
+    QCOMPARE(dump(finish(api->adminGroups())), QStringLiteral(R"([{"id":4}])"));
+    QCOMPARE(dump(finish(api->adminGroups())), QStringLiteral(R"([{"id":4}])"));
+}
+
+void OfflineCacheTest::errorStatusGetsNoFallback()
+{
+    MemoryStore store;
+    store.entries[prefix + "cards"] = QStringLiteral("[]");
+    ScriptedPeer peer;
+    peer.enqueue(ScriptedPeer::json(401, R"({"error":"Session expirée."})"));
+    auto api = apiFor(peer, &store);
+    QCOMPARE(outcomeOf(api->adminCards()), QStringLiteral("api:Session expirée."));
+    QCOMPARE(store.entries[prefix + "cards"], QStringLiteral("[]"));
+}
+
+void OfflineCacheTest::malformedAnswerLeavesEntry()
+{
+    MemoryStore store;
+    store.entries[prefix + "operations"] = QStringLiteral(R"([{"id":1}])");
+    ScriptedPeer peer;
+    peer.enqueue(ScriptedPeer::json(200, R"({"operations":null})"));
+    peer.enqueue(ScriptedPeer::json(200, "not json"));
+    auto api = apiFor(peer, &store);
+    QCOMPARE(outcomeOf(api->adminOperations()), QStringLiteral("type"));
+    QCOMPARE(outcomeOf(api->adminOperations()), QStringLiteral("format"));
+    QCOMPARE(store.entries[prefix + "operations"], QStringLiteral(R"([{"id":1}])"));
+}
+
+void OfflineCacheTest::loadReplacesOnlyItsEntry()
+{
+    MemoryStore store;
+    for (const char* name : {"dashboard", "operations", "groups", "clients", "cards"})
+        store.entries[prefix + name] = QStringLiteral("old");
+    ScriptedPeer peer;
+    peer.enqueue(ScriptedPeer::json(200, R"({"cards":[{"id":9}]})"));
+    auto api = apiFor(peer, &store);
+    QCOMPARE(outcomeOf(api->adminCards()), QStringLiteral("ok"));
+    QCOMPARE(store.entries[prefix + "cards"], QStringLiteral(R"([{"id":9}])"));
+    for (const char* name : {"dashboard", "operations", "groups", "clients"})
+        QCOMPARE(store.entries[prefix + name], QStringLiteral("old"));
+}
+
+void OfflineCacheTest::unusableStoredCopy_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("not JSON") << "{\"clients\":" << "format";
+    QTest::newRow("object where a list is kept") << "{}" << "type";
+    QTest::newRow("text") << "\"x\"" << "type";
+}
+
+void OfflineCacheTest::unusableStoredCopy()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, expected);
+    MemoryStore store;
+    store.entries[prefix + "clients"] = stored;
+    auto api = apiFor(unreachableAddress(), &store);
+    QCOMPARE(outcomeOf(api->adminClients()), expected);
+}
+
+void OfflineCacheTest::failedWriteFailsTheRead()
+{
+    MemoryStore store;
+    store.failWrites = true;
+    ScriptedPeer peer;
+    peer.enqueue(ScriptedPeer::json(200, R"({"groups":[]})"));
+    auto api = apiFor(peer, &store);
+    QCOMPARE(outcomeOf(api->adminGroups()), QStringLiteral("store"));
+}
+
+void OfflineCacheTest::noStoreFailsBeforeAnyRequest()
+{
+    ScriptedPeer peer;
+    auto api = apiFor(peer);
+    QCOMPARE(outcomeOf(api->adminDashboard()), QStringLiteral("store"));
+    QCOMPARE(peer.requests.size(), 0);
+}
+
+QTEST_GUILESS_MAIN(OfflineCacheTest)
+#include "offline_cache_test.moc"
