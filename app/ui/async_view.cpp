@@ -1,0 +1,100 @@
+#include "async_view.h"
+
+#include "progress_indicator.h"
+#include "shell/api_error.h"
+
+#include <QVBoxLayout>
+
+AsyncView::AsyncView(QWidget* parent, QString errorText)
+    : QWidget(parent), errorText(std::move(errorText)), layout(new QVBoxLayout(this))
+{
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    // A page without a layout of its own is all content: the view fills it.
+    if (parent && !parent->layout()) {
+        auto* fill = new QVBoxLayout(parent);
+        fill->setContentsMargins(0, 0, 0, 0);
+        fill->addWidget(this);
+    }
+}
+
+AsyncView::~AsyncView() = default;
+
+void AsyncView::load(Builder build)
+{
+    const quint64 number = ++latest;
+    loading = true;
+    // A fresh view waits behind a progress indicator; a view with an outcome keeps it meanwhile.
+    if (!shown)
+        showWidget(new ProgressIndicator(40), true);
+    run(QPointer<AsyncView>(this), std::move(build), number);
+}
+
+QCoro::Task<> AsyncView::run(QPointer<AsyncView> self, Builder build, quint64 number)
+{
+    // `build` lives in this frame, so a lambda builder's captures outlive its waits.
+    QWidget* built = nullptr;
+    bool failed = false;
+    try {
+        built = co_await build();
+    } catch (...) {
+        // Whatever went wrong, the screen shows its own text, never the failure's.
+        failed = true;
+    }
+    if (!self || number != self->latest) {
+        // The screen was closed or a newer load took over: this answer is dropped.
+        delete built;
+        co_return;
+    }
+    if (!built)
+        failed = true;
+    self->settle(built, failed);
+}
+
+void AsyncView::settle(QWidget* outcome, bool failed)
+{
+    loading = false;
+    if (failed) {
+        delete outcome;
+        showWidget(new ApiError(errorText), false);
+        shownIsError = true;
+    } else {
+        showWidget(outcome, false);
+        shownIsContent = true;
+    }
+    emit loadFinished();
+}
+
+void AsyncView::showWidget(QWidget* widget, bool centred)
+{
+    if (QWidget* old = shown.data()) {
+        layout->removeWidget(old);
+        old->hide();
+        // Code of the old content may still be running (a button that started this load).
+        old->deleteLater();
+    }
+    shownIsContent = false;
+    shownIsError = false;
+    widget->setParent(this);
+    if (centred)
+        layout->addWidget(widget, 1, Qt::AlignCenter);
+    else
+        layout->addWidget(widget, 1);
+    widget->show();
+    shown = widget;
+}
+
+QWidget* AsyncView::content() const
+{
+    return shownIsContent ? shown.data() : nullptr;
+}
+
+QString AsyncView::shownError() const
+{
+    if (!shownIsError)
+        return QString();
+    if (auto* error = qobject_cast<ApiError*>(shown.data()))
+        return error->message;
+    return QString();
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+
+class QVBoxLayout;
+
+// The area where a data screen puts its content. It shows a progress indicator until the first
+// load ends, then the content that the load built, or the screen's own error text for any failure.
+// A later load keeps the previous outcome on screen until it ends. Only the most recent load decides
+// what is shown: an older one that ends later is dropped, and so is every load that ends after the
+// view was destroyed.
+class AsyncView : public QWidget {
+    Q_OBJECT
+public:
+    using Builder = std::function<QCoro::Task<QWidget*>()>;
+
+    // When `parent` has no layout yet, the view fills it; otherwise the page places the view.
+    AsyncView(QWidget* parent, QString errorText);
+    ~AsyncView() override;
+
+    // Starts a load. The builder's widget becomes the content (the view takes it). The builder may
+    // be resumed after its screen was closed: it must not touch its screen after a wait without
+    // checking that it still exists; the two-step form below does that check for it.
+    void load(Builder build);
+
+    // Fetches the data, then builds the content from it only if the view still exists.
+    template <typename Fetch, typename Build>
+    void load(Fetch fetch, Build build)
+    {
+        QPointer<AsyncView> self(this);
+        load([self, fetch = std::move(fetch), build = std::move(build)]() -> QCoro::Task<QWidget*> {
+            auto data = co_await fetch();
+            if (!self)
+                co_return nullptr;
+            co_return build(std::move(data));
+        });
+    }
+
+    // The content on screen, or null while the progress indicator or the error text shows.
+    QWidget* content() const;
+    bool isLoading() const { return loading; }
+    // The error text on screen, or empty.
+    QString shownError() const;
+    const QString errorText;
+
+signals:
+    // A load's outcome (content or error text) is now on screen.
+    void loadFinished();
+
+private:
+    static QCoro::Task<> run(QPointer<AsyncView> self, Builder build, quint64 number);
+    void settle(QWidget* outcome, bool failed);
+    void showWidget(QWidget* widget, bool centred);
+
+    QVBoxLayout* layout;
+    QPointer<QWidget> shown;
+    bool shownIsContent = false;
+    bool shownIsError = false;
+    bool loading = false;
+    quint64 latest = 0;
+};
