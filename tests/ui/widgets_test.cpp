@@ -1,0 +1,195 @@
+#include "test_fixtures.h"
+
+#include "shell/card_fact.h"
+#include "ui/chip.h"
+#include "ui/expandable_panel.h"
+#include "ui/theme.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+// A shown window holding the widget under test.
+struct Window {
+    QWidget window;
+    QVBoxLayout* layout = new QVBoxLayout(&window);
+    Window()
+    {
+        window.resize(480, 360);
+        window.show();
+    }
+    template <typename W>
+    W* hold(W* widget)
+    {
+        layout->addWidget(widget);
+        layout->addStretch(1);
+        QCoreApplication::processEvents();
+        return widget;
+    }
+};
+
+class WidgetsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { applyProgramTheme(); }
+    void chipClicks_data();
+    void chipClicks();
+    void chipDelete();
+    void panelStartsFoldedAndToggles_data();
+    void panelStartsFoldedAndToggles();
+    void panelTrailingWidgetKeepsItsClicks();
+    void cardFactShowsItsTextsInOrder_data();
+    void cardFactShowsItsTextsInOrder();
+};
+
+void WidgetsTest::chipClicks_data()
+{
+    QTest::addColumn<bool>("clickable");
+    QTest::addColumn<int>("how"); // 0 click, 1 Space, 2 Enter, 3 press then release outside
+    QTest::addColumn<int>("clicks");
+    QTest::newRow("action chip, click") << true << 0 << 1;
+    QTest::newRow("action chip, Space") << true << 1 << 1;
+    QTest::newRow("action chip, Enter") << true << 2 << 1;
+    QTest::newRow("action chip, released outside") << true << 3 << 0;
+    QTest::newRow("plain chip, click") << false << 0 << 0;
+    QTest::newRow("plain chip, Enter") << false << 2 << 0;
+}
+
+void WidgetsTest::chipClicks()
+{
+    QFETCH(bool, clickable);
+    QFETCH(int, how);
+    QFETCH(int, clicks);
+    Window w;
+    auto* chip = w.hold(new Chip(QStringLiteral("Réinitialiser")));
+    chip->setIcon(QStringLiteral("restart_alt"));
+    chip->setClickable(clickable);
+    QSignalSpy spy(chip, &Chip::clicked);
+    const QPoint centre = chip->rect().center();
+    switch (how) {
+    case 0: QTest::mouseClick(chip, Qt::LeftButton, {}, centre); break;
+    case 1: chip->setFocus(); QTest::keyClick(chip, Qt::Key_Space); break;
+    case 2: chip->setFocus(); QTest::keyClick(chip, Qt::Key_Return); break;
+    case 3:
+        QTest::mousePress(chip, Qt::LeftButton, {}, centre);
+        QTest::mouseRelease(chip, Qt::LeftButton, {}, QPoint(chip->width() + 20, centre.y()));
+        break;
+    }
+    QCOMPARE(spy.count(), clicks);
+    QCOMPARE(chip->text(), QStringLiteral("Réinitialiser"));
+    QCOMPARE(chip->accessibleName(), QStringLiteral("Réinitialiser"));
+    QVERIFY(chip->width() >= chip->sizeHint().width());
+}
+
+void WidgetsTest::chipDelete()
+{
+    Window w;
+    auto* chip = w.hold(new Chip(QStringLiteral("En cours")));
+    QVERIFY(!chip->deleteButton()->isVisible());
+    chip->setDeletable(true, QStringLiteral("Retirer le filtre"));
+    QTRY_VERIFY(chip->deleteButton()->isVisible());
+    QCOMPARE(chip->deleteButton()->accessibleName(), chip->deleteButton()->toolTip());
+    QSignalSpy deleted(chip, &Chip::deleteRequested);
+    QSignalSpy clicked(chip, &Chip::clicked);
+    QTest::mouseClick(chip->deleteButton(), Qt::LeftButton);
+    QCOMPARE(deleted.count(), 1);
+    QCOMPARE(clicked.count(), 0);
+    chip->setDeletable(false);
+    QVERIFY(!chip->deleteButton()->isVisible());
+}
+
+void WidgetsTest::panelStartsFoldedAndToggles_data()
+{
+    QTest::addColumn<bool>("byKeyboard");
+    QTest::newRow("click on the header") << false;
+    QTest::newRow("Enter on the focused header") << true;
+}
+
+void WidgetsTest::panelStartsFoldedAndToggles()
+{
+    QFETCH(bool, byKeyboard);
+    Window w;
+    auto* panel = w.hold(new ExpandablePanel(QStringLiteral("PRT-0001 · 5000 FCFA"), QStringLiteral("Contrat : 2024-01-05")));
+    auto* body = new QLabel(QStringLiteral("Remboursements"));
+    panel->setBody(body);
+    QCoreApplication::processEvents();
+    QVERIFY(!panel->isExpanded());
+    QVERIFY(!body->isVisible());
+    QCOMPARE(panel->title(), QStringLiteral("PRT-0001 · 5000 FCFA"));
+    QCOMPARE(panel->subtitle(), QStringLiteral("Contrat : 2024-01-05"));
+    const int foldedHeight = panel->sizeHint().height();
+
+    QSignalSpy spy(panel, &ExpandablePanel::expandedChanged);
+    const auto toggle = [&] {
+        if (byKeyboard) {
+            panel->header()->setFocus();
+            QTest::keyClick(panel->header(), Qt::Key_Return);
+        } else {
+            // On the title text: a click anywhere on the header counts.
+            QLabel* title = panel->header()->findChild<QLabel*>();
+            QTest::mouseClick(title, Qt::LeftButton, {}, title->rect().center());
+        }
+    };
+    toggle();
+    QVERIFY(panel->isExpanded());
+    QTRY_VERIFY(body->isVisible());
+    QVERIFY(panel->sizeHint().height() > foldedHeight);
+    toggle();
+    QVERIFY(!panel->isExpanded());
+    QVERIFY(!body->isVisible());
+    QCOMPARE(spy.count(), 2);
+    QCOMPARE(spy[0][0].toBool(), true);
+    QCOMPARE(spy[1][0].toBool(), false);
+}
+
+void WidgetsTest::panelTrailingWidgetKeepsItsClicks()
+{
+    Window w;
+    auto* panel = w.hold(new ExpandablePanel(QStringLiteral("Prêt")));
+    auto* repay = new QPushButton(QStringLiteral("Rembourser"));
+    panel->setTrailing(repay);
+    panel->setBody(new QLabel(QStringLiteral("détail")));
+    QTRY_VERIFY(repay->isVisible());
+    QSignalSpy pressed(repay, &QPushButton::clicked);
+    QTest::mouseClick(repay, Qt::LeftButton);
+    QCOMPARE(pressed.count(), 1);
+    QVERIFY(!panel->isExpanded());
+}
+
+void WidgetsTest::cardFactShowsItsTextsInOrder_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::newRow("with a value") << "5000 FCFA";
+    QTest::newRow("empty value") << "";
+}
+
+void WidgetsTest::cardFactShowsItsTextsInOrder()
+{
+    QFETCH(QString, value);
+    Window w;
+    auto* fact = w.hold(new CardFact(QStringLiteral("savings"), QStringLiteral("Mise"), value));
+    QTRY_VERIFY(fact->valueLabel()->isVisible());
+    QCOMPARE(fact->labelLabel()->text(), QStringLiteral("Mise"));
+    QCOMPARE(fact->valueLabel()->text(), value);
+    QCOMPARE(fact->iconLabel()->text(), QStringLiteral("savings"));
+    QVERIFY(fact->valueLabel()->font().bold());
+    QVERIFY(fact->labelLabel()->font().pointSizeF() < fact->valueLabel()->font().pointSizeF());
+    QVERIFY(fact->labelLabel()->styleSheet().contains(theme::css(theme::muted)));
+    QVERIFY(fact->iconLabel()->styleSheet().contains(theme::css(theme::secondary)));
+    // A column: icon, then label, then value, each starting at the same edge; an empty value still
+    // takes its line.
+    const QRect icon = fact->iconLabel()->geometry();
+    const QRect label = fact->labelLabel()->geometry();
+    const QRect shown = fact->valueLabel()->geometry();
+    QVERIFY(icon.bottom() < label.top());
+    QVERIFY(label.bottom() < shown.top());
+    QCOMPARE(icon.left(), label.left());
+    QCOMPARE(label.left(), shown.left());
+    QVERIFY(shown.height() >= fact->valueLabel()->fontMetrics().height());
+}
+
+QTEST_MAIN(WidgetsTest)
+#include "widgets_test.moc"
