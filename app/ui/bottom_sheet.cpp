@@ -1,0 +1,66 @@
+#include "bottom_sheet.h"
+
+#include "theme.h"
+
+#include <QFrame>
+#include <QPropertyAnimation>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int widestSheet = 640;
+
+}
+
+BottomSheet::BottomSheet(QWidget* anchor, QWidget* content)
+    : Overlay(anchor), inner(content), slide(new QPropertyAnimation(panel(), "geometry", this))
+{
+    panel()->setStyleSheet(QStringLiteral("QFrame#overlayPanel { background: %1; border-top-left-radius: 28px;"
+                                          " border-top-right-radius: 28px; }")
+                               .arg(theme::css(theme::onPrimary)));
+    auto* layout = new QVBoxLayout(panel());
+    layout->setContentsMargins(24, 12, 24, 24);
+    layout->setSpacing(12);
+    auto* handle = new QFrame(panel());
+    handle->setFixedSize(32, 4);
+    handle->setStyleSheet(QStringLiteral("background: %1; border-radius: 2px;").arg(theme::css(theme::fieldBorder)));
+    layout->addWidget(handle, 0, Qt::AlignHCenter);
+    layout->addWidget(content);
+    slide->setDuration(theme::themeAnimationMs);
+    slide->setEasingCurve(QEasingCurve::OutCubic);
+}
+
+QRect BottomSheet::panelGeometry(const QRect& area) const
+{
+    const int width = qMin(area.width(), widestSheet);
+    const int height = qMin(panelHeightFor(width), area.height() * 9 / 10);
+    return QRect(area.left() + (area.width() - width) / 2, area.bottom() + 1 - height, width, height);
+}
+
+void BottomSheet::animateIn()
+{
+    const QRect target = panelGeometry(rect());
+    slide->stop();
+    slide->setStartValue(target.translated(0, target.height()));
+    slide->setEndValue(target);
+    slide->start();
+}
+
+void BottomSheet::animateOut(std::function<void()> finished)
+{
+    const QRect from = panel()->geometry();
+    slide->stop();
+    slide->disconnect(this);
+    slide->setStartValue(from);
+    slide->setEndValue(from.translated(0, rect().bottom() + 1 - from.top()));
+    connect(slide, &QPropertyAnimation::finished, this, [finished = std::move(finished)] { finished(); });
+    slide->start();
+}
+
+bool BottomSheet::eventFilter(QObject* watched, QEvent* event)
+{
+    // A window resized while the sheet slides in: the sheet goes straight to its new place.
+    if (event->type() == QEvent::Resize && watched == parentWidget() && !isClosing())
+        slide->stop();
+    return Overlay::eventFilter(watched, event);
+}

@@ -1,0 +1,81 @@
+#include "calendar_view.h"
+
+#include "theme.h"
+
+#include <QHeaderView>
+#include <QLocale>
+#include <QTableView>
+#include <QTextCharFormat>
+
+namespace {
+
+QTableView* daysView(const QCalendarWidget* calendar)
+{
+    return calendar->findChild<QTableView*>(QStringLiteral("qt_calendar_calendarview"));
+}
+
+}
+
+CalendarView::CalendarView(QDate first, QDate last, QWidget* parent) : QCalendarWidget(parent)
+{
+    setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
+    setFirstDayOfWeek(Qt::Sunday);
+    setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    setHorizontalHeaderFormat(QCalendarWidget::ShortDayNames);
+    setGridVisible(false);
+    setDateRange(first, last);
+    // Week-ends look like other days.
+    QTextCharFormat plain;
+    plain.setForeground(theme::onSurface);
+    setWeekdayTextFormat(Qt::Saturday, plain);
+    setWeekdayTextFormat(Qt::Sunday, plain);
+    setMinimumSize(320, 280);
+    setSelectionVisible(true);
+}
+
+void CalendarView::setSelectionVisible(bool visible)
+{
+    QTableView* view = daysView(this);
+    if (!view)
+        return;
+    QPalette palette = view->palette();
+    if (visible) {
+        palette.setColor(QPalette::Highlight, theme::primary);
+        palette.setColor(QPalette::HighlightedText, theme::onPrimary);
+    } else {
+        palette.setColor(QPalette::Highlight, palette.color(QPalette::Base));
+        palette.setColor(QPalette::HighlightedText, palette.color(QPalette::Text));
+    }
+    view->setPalette(palette);
+}
+
+QWidget* CalendarView::dayArea() const
+{
+    QTableView* view = daysView(this);
+    return view ? view->viewport() : nullptr;
+}
+
+QRect CalendarView::dayRect(QDate day) const
+{
+    QTableView* view = daysView(this);
+    if (!view || !day.isValid())
+        return QRect();
+    const QAbstractItemModel* model = view->model();
+    const int firstRow = horizontalHeaderFormat() == QCalendarWidget::NoHorizontalHeader ? 0 : 1;
+    const int firstColumn = verticalHeaderFormat() == QCalendarWidget::NoVerticalHeader ? 0 : 1;
+    const auto cell = [&](int index) { return model->index(firstRow + index / 7, firstColumn + index % 7); };
+    // The grid shows six weeks; the first cell reading 1 is the first of the month on show (the
+    // days of the month before are its last days).
+    int firstOfMonth = -1;
+    for (int index = 0; index < 42; ++index)
+        if (model->data(cell(index), Qt::DisplayRole).toInt() == 1) {
+            firstOfMonth = index;
+            break;
+        }
+    if (firstOfMonth < 0)
+        return QRect();
+    const int index = firstOfMonth + int(QDate(yearShown(), monthShown(), 1).daysTo(day));
+    if (index < 0 || index >= 42)
+        return QRect();
+    return view->visualRect(cell(index));
+}

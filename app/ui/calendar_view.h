@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QCalendarWidget>
+
+// A month calendar bounded by a first and a last day: days outside cannot be chosen. Its captions
+// are the toolkit's own, in English (United States), like every built-in text of the program.
+class CalendarView : public QCalendarWidget {
+    Q_OBJECT
+public:
+    CalendarView(QDate first, QDate last, QWidget* parent = nullptr);
+
+    // Whether the calendar's current day shows as selected; hidden while nothing is chosen.
+    void setSelectionVisible(bool visible);
+
+    // The widget that holds the days, and where a day of the month on show sits in it (empty when
+    // the day is not on show). For keyboard handling and tests.
+    QWidget* dayArea() const;
+    QRect dayRect(QDate day) const;
+};

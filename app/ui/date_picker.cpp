@@ -1,0 +1,64 @@
+#include "date_picker.h"
+
+#include "calendar_view.h"
+#include "theme.h"
+
+#include <QLabel>
+#include <QLocale>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+DatePicker::Parts DatePicker::makeParts(QDate first, QDate last)
+{
+    Parts parts;
+    parts.content = new QWidget;
+    auto* layout = new QVBoxLayout(parts.content);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(12);
+    parts.summary = new QLabel(parts.content);
+    parts.summary->setFont(theme::font(16, QFont::DemiBold));
+    parts.summary->setMinimumHeight(parts.summary->fontMetrics().height());
+    parts.days = new CalendarView(first, last, parts.content);
+    layout->addWidget(parts.summary);
+    layout->addWidget(parts.days, 1);
+    return parts;
+}
+
+DatePicker::DatePicker(QWidget* anchor, QDate first, QDate last, std::optional<QDate> initial)
+    : DatePicker(anchor, makeParts(first, last), initial)
+{
+}
+
+DatePicker::DatePicker(QWidget* anchor, Parts parts, std::optional<QDate> initial)
+    : dialogs::Frame(anchor, QStringLiteral("Select date"), parts.content), days(parts.days), summary(parts.summary)
+{
+    if (initial && initial->isValid() && *initial >= days->minimumDate() && *initial <= days->maximumDate()) {
+        days->setSelectedDate(*initial);
+        choose(*initial);
+    } else {
+        days->setSelectionVisible(false);
+        choose(QDate());
+    }
+    // A click on a day, or a move of the keyboard cursor, chooses it. Days outside the bounds
+    // answer neither.
+    connect(days, &QCalendarWidget::clicked, this, &DatePicker::choose);
+    connect(days, &QCalendarWidget::selectionChanged, this, [this] { choose(days->selectedDate()); });
+}
+
+void DatePicker::choose(QDate day)
+{
+    if (day.isValid() && day >= days->minimumDate() && day <= days->maximumDate()) {
+        chosen = day;
+        days->setSelectionVisible(true);
+        summary->setText(days->locale().toString(day, QStringLiteral("ddd, MMM d, yyyy")));
+    }
+    confirmButton()->setEnabled(chosen.has_value());
+}
+
+void DatePicker::accept()
+{
+    if (!chosen || isClosing())
+        return;
+    emit picked(*chosen);
+    dialogs::Frame::accept();
+}

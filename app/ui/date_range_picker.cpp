@@ -1,0 +1,118 @@
+#include "date_range_picker.h"
+
+#include "calendar_view.h"
+#include "theme.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLocale>
+#include <QPushButton>
+#include <QTextCharFormat>
+#include <QVBoxLayout>
+
+DateRangePicker::Parts DateRangePicker::makeParts(QDate first, QDate last)
+{
+    Parts parts;
+    parts.content = new QWidget;
+    auto* layout = new QVBoxLayout(parts.content);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(12);
+    parts.summary = new QLabel(parts.content);
+    parts.summary->setFont(theme::font(14, QFont::DemiBold));
+    parts.days = new CalendarView(first, last, parts.content);
+    layout->addWidget(parts.summary);
+    layout->addWidget(parts.days, 1);
+    return parts;
+}
+
+DateRangePicker::DateRangePicker(QWidget* anchor, QDate first, QDate last, std::optional<Range> initial)
+    : DateRangePicker(anchor, makeParts(first, last), initial)
+{
+}
+
+DateRangePicker::DateRangePicker(QWidget* anchor, Parts parts, std::optional<Range> initial)
+    : dialogs::Frame(anchor, QStringLiteral("Select range"), parts.content), days(parts.days), summary(parts.summary)
+{
+    const auto within = [this](QDate day) {
+        return day.isValid() && day >= days->minimumDate() && day <= days->maximumDate();
+    };
+    if (initial && within(initial->start) && within(initial->end)) {
+        start = qMin(initial->start, initial->end);
+        end = qMax(initial->start, initial->end);
+        days->setSelectedDate(*end);
+        days->setCurrentPage(start->year(), start->month());
+    }
+    // Only a click or Enter sets an end; the arrow keys just move the cursor.
+    connect(days, &QCalendarWidget::clicked, this, &DateRangePicker::chooseDay);
+    if (QWidget* area = days->dayArea())
+        area->parentWidget()->installEventFilter(this);
+    refresh();
+}
+
+void DateRangePicker::chooseDay(QDate day)
+{
+    if (!day.isValid() || day < days->minimumDate() || day > days->maximumDate())
+        return;
+    if (!start || end) {
+        start = day;
+        end.reset();
+    } else if (day < *start) {
+        end = start;
+        start = day;
+    } else {
+        end = day;
+    }
+    refresh();
+}
+
+void DateRangePicker::refresh()
+{
+    days->setDateTextFormat(QDate(), QTextCharFormat());
+    QTextCharFormat inside;
+    inside.setBackground(theme::primaryContainer);
+    inside.setForeground(theme::onSurface);
+    QTextCharFormat edge;
+    edge.setBackground(theme::primary);
+    edge.setForeground(theme::onPrimary);
+    edge.setFontWeight(QFont::Bold);
+    if (start && end)
+        for (QDate day = start->addDays(1); day < *end; day = day.addDays(1))
+            days->setDateTextFormat(day, inside);
+    if (start)
+        days->setDateTextFormat(*start, edge);
+    if (end)
+        days->setDateTextFormat(*end, edge);
+    // The calendar's own selection is the last day clicked, always an end of the range.
+    days->setSelectionVisible(start.has_value());
+    summary->setText(summaryText());
+    confirmButton()->setEnabled(start && end);
+}
+
+QString DateRangePicker::summaryText() const
+{
+    const QLocale english(QLocale::English, QLocale::UnitedStates);
+    const auto written = [&](const std::optional<QDate>& day, const char* missing) {
+        return day ? english.toString(*day, QStringLiteral("MMM d, yyyy")) : QString::fromLatin1(missing);
+    };
+    return written(start, "Start date") + QStringLiteral(" – ") + written(end, "End date");
+}
+
+void DateRangePicker::accept()
+{
+    if (!start || !end || isClosing())
+        return;
+    emit picked(*start, *end);
+    dialogs::Frame::accept();
+}
+
+bool DateRangePicker::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress && days->dayArea() && watched == days->dayArea()->parentWidget()) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
+            chooseDay(days->selectedDate());
+            return true;
+        }
+    }
+    return dialogs::Frame::eventFilter(watched, event);
+}

@@ -1,0 +1,58 @@
+#include "dialogs.h"
+
+#include "theme.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace dialogs {
+
+Frame::Frame(QWidget* anchor, const QString& title, QWidget* content, const QString& confirmText)
+    : Overlay(anchor), heading(new QLabel(title, panel())), inner(content)
+{
+    panel()->setStyleSheet(QStringLiteral("QFrame#overlayPanel { background: %1; border-radius: 28px; }")
+                               .arg(theme::css(theme::onPrimary)));
+    auto* layout = new QVBoxLayout(panel());
+    layout->setContentsMargins(24, 24, 24, 16);
+    layout->setSpacing(16);
+    heading->setTextFormat(Qt::PlainText);
+    heading->setWordWrap(true);
+    heading->setFont(theme::font(14, QFont::Bold));
+    heading->setVisible(!title.isEmpty());
+    layout->addWidget(heading);
+    layout->addWidget(content, 1);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(8);
+    buttons->addStretch(1);
+    cancel = new QPushButton(QStringLiteral("Annuler"), panel());
+    cancel->setObjectName(QStringLiteral("text"));
+    cancel->setCursor(Qt::PointingHandCursor);
+    confirm = new QPushButton(confirmText, panel());
+    confirm->setObjectName(QStringLiteral("filled"));
+    confirm->setCursor(Qt::PointingHandCursor);
+    buttons->addWidget(cancel);
+    buttons->addWidget(confirm);
+    layout->addLayout(buttons);
+
+    connect(cancel, &QPushButton::clicked, this, &Overlay::reject);
+    connect(confirm, &QPushButton::clicked, this, &Overlay::accept);
+}
+
+QString Frame::title() const
+{
+    return heading->text();
+}
+
+QRect Frame::panelGeometry(const QRect& area) const
+{
+    const int margin = 24;
+    const int width = qBound(qMin(320, area.width()), panel()->sizeHint().width(), qMax(0, qMin(560, area.width() - 2 * margin)));
+    const int height = qMin(panelHeightFor(width), area.height() - 2 * margin);
+    return QRect(area.left() + (area.width() - width) / 2, area.top() + (area.height() - height) / 2, width, qMax(0, height));
+}
+
+}

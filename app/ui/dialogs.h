@@ -1,0 +1,34 @@
+#pragma once
+
+#include "overlay.h"
+
+class QLabel;
+class QPushButton;
+
+// Modal dialogs over the window.
+namespace dialogs {
+
+// A centred dialog: a title, the content, then "Annuler" and a confirm button. A tap outside it and
+// Escape close it as "Annuler" does: closed(false). The confirm button calls accept().
+class Frame : public Overlay {
+    Q_OBJECT
+public:
+    Frame(QWidget* anchor, const QString& title, QWidget* content,
+          const QString& confirmText = QStringLiteral("Valider"));
+
+    QPushButton* cancelButton() const { return cancel; }
+    QPushButton* confirmButton() const { return confirm; }
+    QString title() const;
+    QWidget* content() const { return inner; }
+
+protected:
+    QRect panelGeometry(const QRect& area) const override;
+
+private:
+    QLabel* heading;
+    QWidget* inner;
+    QPushButton* cancel;
+    QPushButton* confirm;
+};
+
+}
