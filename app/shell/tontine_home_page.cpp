@@ -47,8 +47,15 @@ TontineHomePage::TontineHomePage(TontineApi& api, bool isAdmin, QString displayN
 
 void TontineHomePage::selectTab(int index)
 {
-    selectedIndex = index;
     tabs->select(index);
+    // Choosing the tab on show keeps its page and what it holds (filters, loaded list): the page only
+    // redraws, which may ask the server again. A page that does so offers an invokable redraw().
+    if (page && index == selectedIndex) {
+        if (page->metaObject()->indexOfMethod("redraw()") >= 0)
+            QMetaObject::invokeMethod(page, "redraw");
+        return;
+    }
+    selectedIndex = index;
     // The page of the tab left behind goes with everything it held; the new one loads afresh.
     if (page) {
         body->removeWidget(page);

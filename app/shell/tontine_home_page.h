@@ -11,7 +11,9 @@ class QVBoxLayout;
 class TontineApi;
 
 // The frame of a signed-in user: the role's title, the web-site and sign-out actions, the role's tabs
-// and the page of the selected tab. Only the selected page exists; it is built anew on every selection.
+// and the page of the selected tab. Only the selected page exists; it is built anew when its tab is
+// selected from another one. Choosing the tab already on show keeps the page and calls its invokable
+// `redraw()`, if it has one.
 class TontineHomePage : public QWidget {
     Q_OBJECT
 public:

@@ -3,12 +3,15 @@
 #include "theme.h"
 
 #include <QFrame>
+#include <QMouseEvent>
 #include <QPropertyAnimation>
 #include <QVBoxLayout>
 
 namespace {
 
 constexpr int widestSheet = 640;
+// How far the panel must be dragged down to be dismissed.
+constexpr int dismissDistance = 80;
 
 }
 
@@ -63,4 +66,44 @@ bool BottomSheet::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::Resize && watched == parentWidget() && !isClosing())
         slide->stop();
     return Overlay::eventFilter(watched, event);
+}
+
+void BottomSheet::mousePressEvent(QMouseEvent* event)
+{
+    // A press on the panel that no control took may start a drag downwards.
+    if (!isClosing() && event->button() == Qt::LeftButton && panel()->geometry().contains(event->position().toPoint())) {
+        event->accept();
+        slide->stop();
+        dragging = true;
+        dragFrom = event->globalPosition().y();
+        return;
+    }
+    Overlay::mousePressEvent(event);
+}
+
+void BottomSheet::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!dragging)
+        return;
+    const QRect rest = panelGeometry(rect());
+    panel()->move(rest.left(), rest.top() + qMax(0, int(event->globalPosition().y() - dragFrom)));
+}
+
+void BottomSheet::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (!dragging || event->button() != Qt::LeftButton)
+        return;
+    dragging = false;
+    if (event->globalPosition().y() - dragFrom > dismissDistance)
+        reject();
+    else
+        settleBack();
+}
+
+void BottomSheet::settleBack()
+{
+    slide->stop();
+    slide->setStartValue(panel()->geometry());
+    slide->setEndValue(panelGeometry(rect()));
+    slide->start();
 }

@@ -5,7 +5,7 @@
 class QPropertyAnimation;
 
 // A modal panel that slides up from the bottom of the window over a dimmed scrim. A tap on the
-// scrim or Escape dismisses it. The content calls accept() when its choice is applied; either way
+// scrim, a drag of the panel downwards or Escape dismisses it. The content calls accept() when its choice is applied; either way
 // the sheet emits closed(applied) once, slides out and deletes itself.
 //
 //     auto* sheet = new BottomSheet(page, content);
@@ -24,8 +24,15 @@ protected:
     void animateIn() override;
     void animateOut(std::function<void()> finished) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    void settleBack();
+
     QWidget* inner;
     QPropertyAnimation* slide;
+    bool dragging = false;
+    qreal dragFrom = 0;
 };

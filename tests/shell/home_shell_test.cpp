@@ -70,6 +70,7 @@ private slots:
     void titleAndTabsByRole_data();
     void titleAndTabsByRole();
     void tabLeftAndReenteredIsANewPage();
+    void tabChosenAgainKeepsItsPage();
     void signOutOpensAFreshLoginAlone();
     void failedSignOutKeepsShellAndSession_data();
     void failedSignOutKeepsShellAndSession();
@@ -142,11 +143,24 @@ void HomeShellTest::tabLeftAndReenteredIsANewPage()
     QVERIFY(again);
     QTRY_VERIFY(again->isVisible());
     QCOMPARE(f.home->navigationBar()->selected(), 2);
-    // Selecting the tab shown builds its page anew as well.
+}
+
+void HomeShellTest::tabChosenAgainKeepsItsPage()
+{
+    ShellFixture f;
     f.selectTab(2);
-    QTRY_VERIFY(again.isNull());
-    QVERIFY(f.home->currentPage());
-    QTRY_VERIFY(f.home->currentPage()->isVisible());
+    QPointer<QWidget> operations = f.home->currentPage();
+    QTRY_VERIFY(operations->isVisible());
+    // A new tap on the tab on show keeps the page with what it holds (its filters, its list).
+    f.selectTab(2);
+    f.selectTab(2);
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(operations);
+    QCOMPARE(f.home->currentPage(), operations.data());
+    QVERIFY(operations->isVisible());
+    QCOMPARE(f.home->navigationBar()->selected(), 2);
+    QVERIFY(f.home->navigationBar()->button(2)->isChecked());
 }
 
 void HomeShellTest::signOutOpensAFreshLoginAlone()

@@ -45,6 +45,24 @@ QWidget* sheetContent(QPushButton*& apply, QLineEdit*& field, QLabel*& title)
     return content;
 }
 
+// Presses on `grip` inside the sheet's panel, drags down by `distance` and releases. The sheet holds
+// the mouse from the press on, as the window system's grab would give it.
+void dragPanel(BottomSheet* sheet, QWidget* grip, int distance)
+{
+    const QPoint start = grip->rect().center();
+    QTest::mousePress(grip, Qt::LeftButton, {}, start);
+    const QPoint inSheet = grip->mapTo(sheet, start);
+    for (int moved = 20; moved <= distance; moved += 20) {
+        QMouseEvent move(QEvent::MouseMove, inSheet + QPoint(0, moved), sheet->mapToGlobal(inSheet + QPoint(0, moved)),
+                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(sheet, &move);
+    }
+    const QPoint end = inSheet + QPoint(0, distance);
+    QMouseEvent release(QEvent::MouseButtonRelease, end, sheet->mapToGlobal(end), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(sheet, &release);
+}
+
 class OverlaysTest : public QObject {
     Q_OBJECT
 private slots:
@@ -52,6 +70,7 @@ private slots:
     void bottomSheetClosesAsTold_data();
     void bottomSheetClosesAsTold();
     void bottomSheetIsModal();
+    void shortDragSettlesBack();
     void dialogClosesAsTold_data();
     void dialogClosesAsTold();
     void closingTheScreenUnderneathClosesSilently();
@@ -59,11 +78,12 @@ private slots:
 
 void OverlaysTest::bottomSheetClosesAsTold_data()
 {
-    QTest::addColumn<int>("how"); // 0 apply, 1 scrim tap, 2 Escape
+    QTest::addColumn<int>("how"); // 0 apply, 1 scrim tap, 2 Escape, 3 drag down
     QTest::addColumn<bool>("applied");
     QTest::newRow("apply") << 0 << true;
     QTest::newRow("tap on the scrim") << 1 << false;
     QTest::newRow("Escape") << 2 << false;
+    QTest::newRow("dragged down") << 3 << false;
 }
 
 void OverlaysTest::bottomSheetClosesAsTold()
@@ -93,6 +113,7 @@ void OverlaysTest::bottomSheetClosesAsTold()
     case 0: QTest::mouseClick(apply, Qt::LeftButton); break;
     case 1: QTest::mouseClick(sheet, Qt::LeftButton, {}, QPoint(20, 20)); break;
     case 2: QTest::keyClick(field, Qt::Key_Escape); break;
+    case 3: dragPanel(sheet, title, 150); break;
     }
     QCOMPARE(closed.count(), 1);
     QCOMPARE(closed[0][0].toBool(), applied);
@@ -128,6 +149,23 @@ void OverlaysTest::bottomSheetIsModal()
     sheet->reject();
     // The focus goes back where it was.
     QCOMPARE(QApplication::focusWidget(), f.underneath);
+}
+
+void OverlaysTest::shortDragSettlesBack()
+{
+    WindowFixture f;
+    QPushButton* apply;
+    QLineEdit* field;
+    QLabel* title;
+    QPointer<BottomSheet> sheet = new BottomSheet(f.page, sheetContent(apply, field, title));
+    QSignalSpy closed(sheet.data(), &Overlay::closed);
+    sheet->open();
+    QTRY_COMPARE(sheet->panel()->geometry().bottom(), f.window.rect().bottom());
+    const QRect rest = sheet->panel()->geometry();
+    dragPanel(sheet, title, 40);
+    QCOMPARE(closed.count(), 0);
+    QTRY_COMPARE(sheet->panel()->geometry(), rest);
+    sheet->reject();
 }
 
 void OverlaysTest::dialogClosesAsTold_data()
