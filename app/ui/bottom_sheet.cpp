@@ -71,7 +71,8 @@ bool BottomSheet::eventFilter(QObject* watched, QEvent* event)
 void BottomSheet::mousePressEvent(QMouseEvent* event)
 {
     // A press on the panel that no control took may start a drag downwards.
-    if (!isClosing() && event->button() == Qt::LeftButton && panel()->geometry().contains(event->position().toPoint())) {
+    const bool onPanel = panel()->geometry().contains(event->position().toPoint());
+    if (!isClosing() && event->button() == Qt::LeftButton && onPanel) {
         event->accept();
         slide->stop();
         dragging = true;

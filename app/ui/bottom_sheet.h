@@ -5,8 +5,8 @@
 class QPropertyAnimation;
 
 // A modal panel that slides up from the bottom of the window over a dimmed scrim. A tap on the
-// scrim, a drag of the panel downwards or Escape dismisses it. The content calls accept() when its choice is applied; either way
-// the sheet emits closed(applied) once, slides out and deletes itself.
+// scrim, a drag of the panel downwards or Escape dismisses it. The content calls accept() when its
+// choice is applied; either way the sheet emits closed(applied) once, slides out and deletes itself.
 //
 //     auto* sheet = new BottomSheet(page, content);
 //     connect(sheet, &Overlay::closed, page, [](bool applied) { ... });

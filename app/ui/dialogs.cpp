@@ -50,9 +50,11 @@ QString Frame::title() const
 QRect Frame::panelGeometry(const QRect& area) const
 {
     const int margin = 24;
-    const int width = qBound(qMin(320, area.width()), panel()->sizeHint().width(), qMax(0, qMin(560, area.width() - 2 * margin)));
-    const int height = qMin(panelHeightFor(width), area.height() - 2 * margin);
-    return QRect(area.left() + (area.width() - width) / 2, area.top() + (area.height() - height) / 2, width, qMax(0, height));
+    const int narrowest = qMin(320, area.width());
+    const int widest = qMax(0, qMin(560, area.width() - 2 * margin));
+    const int width = qBound(narrowest, panel()->sizeHint().width(), widest);
+    const int height = qMax(0, qMin(panelHeightFor(width), area.height() - 2 * margin));
+    return QRect(area.left() + (area.width() - width) / 2, area.top() + (area.height() - height) / 2, width, height);
 }
 
 }
