@@ -1,8 +1,12 @@
 #include "tab_pages.h"
 
+#include "client/client_tabs.h"
+#include "manager/manager_tabs.h"
+#include "ui/tab_page.h"
 #include "ui/theme.h"
 
 #include <QLabel>
+#include <QVBoxLayout>
 
 namespace tab_pages {
 
@@ -18,13 +22,21 @@ QList<NavigationBar::Destination> destinations(bool isAdmin)
             {QStringLiteral("Profil"), QStringLiteral("person")}};
 }
 
-QWidget* make(TontineApi&, bool isAdmin, const QString&, int index, QWidget* parent)
+TabPage* make(TontineApi& api, bool isAdmin, const QString& displayName, int index, QWidget* parent)
 {
-    // Until each tab's page lands, the tab shows its label.
-    auto* placeholder = new QLabel(destinations(isAdmin).value(index).label, parent);
-    placeholder->setAlignment(Qt::AlignCenter);
-    placeholder->setFont(theme::font(14, QFont::Bold));
-    return placeholder;
+    return isAdmin ? manager_tabs::make(api, displayName, index, parent)
+                   : client_tabs::make(api, displayName, index, parent);
+}
+
+TabPage* placeholder(const QString& label, QWidget* parent)
+{
+    auto* page = new TabPage(parent);
+    auto* layout = new QVBoxLayout(page);
+    auto* text = new QLabel(label, page);
+    text->setAlignment(Qt::AlignCenter);
+    text->setFont(theme::font(14, QFont::Bold));
+    layout->addWidget(text);
+    return page;
 }
 
 }

@@ -11,6 +11,7 @@
 #include "ui/navigation_bar.h"
 #include "ui/navigator.h"
 #include "ui/snack_bar.h"
+#include "ui/tab_page.h"
 
 #include <QPointer>
 #include <QToolButton>
@@ -49,10 +50,9 @@ void TontineHomePage::selectTab(int index)
 {
     tabs->select(index);
     // Choosing the tab on show keeps its page and what it holds (filters, loaded list): the page only
-    // redraws, which may ask the server again. A page that does so offers an invokable redraw().
+    // redraws, which may ask the server again.
     if (page && index == selectedIndex) {
-        if (page->metaObject()->indexOfMethod("redraw()") >= 0)
-            QMetaObject::invokeMethod(page, "redraw");
+        page->redraw();
         return;
     }
     selectedIndex = index;

@@ -8,12 +8,12 @@ class AppBar;
 class NavigationBar;
 class QToolButton;
 class QVBoxLayout;
+class TabPage;
 class TontineApi;
 
 // The frame of a signed-in user: the role's title, the web-site and sign-out actions, the role's tabs
 // and the page of the selected tab. Only the selected page exists; it is built anew when its tab is
-// selected from another one. Choosing the tab already on show keeps the page and calls its invokable
-// `redraw()`, if it has one.
+// selected from another one. Choosing the tab already on show keeps the page and asks it to redraw.
 class TontineHomePage : public QWidget {
     Q_OBJECT
 public:
@@ -26,7 +26,7 @@ public:
     // For tests and screenshots.
     AppBar* appBar() const { return bar; }
     NavigationBar* navigationBar() const { return tabs; }
-    QWidget* currentPage() const { return page; }
+    TabPage* currentPage() const { return page; }
     QToolButton* webButton() const { return web; }
     QToolButton* signOutButton() const { return leave; }
 
@@ -34,7 +34,6 @@ public:
     const QString displayName;
 
 private:
-    QWidget* makePage(int index);
 
     TontineApi& api;
     AppBar* bar;
@@ -42,6 +41,6 @@ private:
     QToolButton* web;
     QToolButton* leave;
     QVBoxLayout* body;
-    QWidget* page = nullptr;
+    TabPage* page = nullptr;
     int selectedIndex = 0;
 };

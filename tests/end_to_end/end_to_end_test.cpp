@@ -8,6 +8,7 @@
 #include "ui/busy_button.h"
 #include "ui/navigation_bar.h"
 #include "ui/navigator.h"
+#include "ui/tab_page.h"
 #include "ui/segmented_switch.h"
 #include "ui/text_field.h"
 

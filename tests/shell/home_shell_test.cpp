@@ -4,6 +4,7 @@
 
 #include "shell/login_page.h"
 #include "shell/tontine_home_page.h"
+#include "ui/tab_page.h"
 #include "ui/app_bar.h"
 #include "ui/navigation_bar.h"
 #include "ui/navigator.h"

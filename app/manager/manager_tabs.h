@@ -1,0 +1,13 @@
+#pragma once
+
+class QString;
+class QWidget;
+class TabPage;
+class TontineApi;
+
+// The pages of a manager's three tabs: 0 "Tableau de bord", 1 "Gestion", 2 "Profil".
+namespace manager_tabs {
+
+TabPage* make(TontineApi& api, const QString& displayName, int index, QWidget* parent);
+
+}

@@ -1,0 +1,80 @@
+#include "page_layout.h"
+
+#include "theme.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace page_layout {
+
+QScrollArea* scrollingColumn(QVBoxLayout*& column, int maxWidth, QWidget* parent)
+{
+    auto* scroll = new QScrollArea(parent);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* content = new QWidget;
+    content->setAttribute(Qt::WA_TranslucentBackground);
+    scroll->setWidget(content);
+    auto* centring = new QHBoxLayout(content);
+    centring->setContentsMargins(24, 24, 24, 24);
+    auto* holder = new QWidget(content);
+    holder->setMaximumWidth(maxWidth);
+    centring->addWidget(holder);
+    column = new QVBoxLayout(holder);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(16);
+    return scroll;
+}
+
+QFrame* card(QVBoxLayout*& layout, QWidget* parent, int padding)
+{
+    auto* frame = new QFrame(parent);
+    frame->setObjectName(QStringLiteral("card"));
+    layout = new QVBoxLayout(frame);
+    layout->setContentsMargins(padding, padding, padding, padding);
+    layout->setSpacing(10);
+    return frame;
+}
+
+QLabel* heading(const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setFont(theme::font(20, QFont::Bold));
+    label->setWordWrap(true);
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(theme::onSurface)));
+    return label;
+}
+
+QLabel* sectionTitle(const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setFont(theme::font(14, QFont::Bold));
+    label->setWordWrap(true);
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(theme::onSurface)));
+    return label;
+}
+
+QLabel* secondaryText(const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setWordWrap(true);
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(theme::muted)));
+    return label;
+}
+
+QLabel* avatar(const QString& text, int diameter, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setFixedSize(diameter, diameter);
+    label->setAlignment(Qt::AlignCenter);
+    label->setFont(theme::font(diameter / 3.2, QFont::Bold));
+    label->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: %3px;")
+                             .arg(theme::css(theme::primary), theme::css(theme::primaryContainer))
+                             .arg(diameter / 2));
+    return label;
+}
+
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+
+class QFrame;
+class QLabel;
+class QScrollArea;
+class QVBoxLayout;
+class QWidget;
+
+// Small builders for the pieces every data screen repeats, so spacing and type stay the same.
+namespace page_layout {
+
+// A vertically scrolling area holding one column (at most `maxWidth` wide, centred) whose layout is
+// returned through `column`. The area is transparent over the page background.
+QScrollArea* scrollingColumn(QVBoxLayout*& column, int maxWidth = 960, QWidget* parent = nullptr);
+
+// A white card (radius 20, no outer margin) with its own vertical layout, returned through `layout`.
+QFrame* card(QVBoxLayout*& layout, QWidget* parent = nullptr, int padding = 20);
+
+// A large bold heading, a section title, and a grey secondary line.
+QLabel* heading(const QString& text, QWidget* parent = nullptr);
+QLabel* sectionTitle(const QString& text, QWidget* parent = nullptr);
+QLabel* secondaryText(const QString& text, QWidget* parent = nullptr);
+
+// A circle with initials or an icon, in the brand colours.
+QLabel* avatar(const QString& text, int diameter, QWidget* parent = nullptr);
+
+}
