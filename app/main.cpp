@@ -56,13 +56,13 @@ void main(const SvAppEngine& engine)
 
 }
 
-extern "C" __attribute__((visibility("default"))) void sv_app_register(const SvAppEngine* engine)
+extern "C" SV_APP_EXPORT void sv_app_register(const SvAppEngine* engine)
 {
     savo_vodariz::register_(*engine);
 }
 
 // The arguments are not read: the program has no options.
-extern "C" __attribute__((visibility("default"))) void sv_app_main(const SvAppEngine* engine, int, const char**)
+extern "C" SV_APP_EXPORT void sv_app_main(const SvAppEngine* engine, int, const char**)
 {
     savo_vodariz::main(*engine);
 }

@@ -22,6 +22,13 @@ typedef struct SvAppEngine {
     int (*send_plugin_message)(void* engine, const char* plugin_name, const char* method, const char* argument);
 } SvAppEngine;
 
+/* How the app module exports the two symbols. */
+#if defined(_WIN32)
+#  define SV_APP_EXPORT __declspec(dllexport)
+#else
+#  define SV_APP_EXPORT __attribute__((visibility("default")))
+#endif
+
 #define SV_APP_REGISTER_SYMBOL "sv_app_register"
 #define SV_APP_MAIN_SYMBOL "sv_app_main"
 
