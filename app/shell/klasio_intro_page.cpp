@@ -6,6 +6,7 @@
 #include "ui/detached.h"
 #include "ui/icons.h"
 #include "ui/navigator.h"
+#include "ui/page_layout.h"
 #include "ui/snack_bar.h"
 #include "ui/theme.h"
 
@@ -107,19 +108,9 @@ KlasioIntroPage::KlasioIntroPage(QWidget* parent) : QWidget(parent)
     bar->addBackButton();
     layout->addWidget(bar);
 
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    layout->addWidget(scroll, 1);
-    auto* content = new QWidget;
-    scroll->setWidget(content);
-    auto* centring = new QHBoxLayout(content);
-    centring->setContentsMargins(24, 24, 24, 24);
-    auto* column = new QWidget(content);
-    column->setMaximumWidth(880);
-    centring->addWidget(column);
-    auto* list = new QVBoxLayout(column);
-    list->setContentsMargins(0, 0, 0, 0);
-    list->setSpacing(16);
+    QVBoxLayout* list = nullptr;
+    layout->addWidget(page_layout::scrollingColumn(list, 880, this), 1);
+    QWidget* column = list->parentWidget();
 
     list->addWidget(new HeaderBlock(column));
     auto* heading = new QLabel(QStringLiteral("Tout l’essentiel pour votre communauté éducative"), column);

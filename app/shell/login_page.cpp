@@ -11,6 +11,7 @@
 #include "ui/detached.h"
 #include "ui/icons.h"
 #include "ui/navigator.h"
+#include "ui/page_layout.h"
 #include "ui/segmented_switch.h"
 #include "ui/text_field.h"
 #include "ui/theme.h"
@@ -44,25 +45,12 @@ QLabel* centredLabel(const QString& text, const QFont& font, const QColor& colou
 
 LoginPage::LoginPage(TontineApi& api, QWidget* parent) : QWidget(parent), api(api)
 {
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
+    QVBoxLayout* layout = nullptr;
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(scroll);
-
-    auto* viewport = new QWidget;
-    viewport->setAttribute(Qt::WA_TranslucentBackground);
-    scroll->setWidget(viewport);
-    auto* centring = new QHBoxLayout(viewport);
-    centring->setContentsMargins(24, 32, 24, 32);
-    auto* column = new QWidget(viewport);
-    column->setMaximumWidth(420);
-    centring->addWidget(column);
-
-    auto* layout = new QVBoxLayout(column);
-    layout->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(page_layout::scrollingColumn(layout, 420, this));
     layout->setSpacing(8);
+    QWidget* column = layout->parentWidget();
 
     auto* logo = new QLabel(column);
     logo->setAlignment(Qt::AlignCenter);

@@ -37,6 +37,14 @@ QPushButton#text:hover { background: %9; border-radius: 12px; }
 QFrame#card { background: %2; border-radius: %10px; border: none; }
 QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; border: none; }
 QToolTip { color: %2; background: %3; border: none; padding: 4px 8px; }
+QScrollBar:vertical { background: transparent; width: 10px; margin: 2px; }
+QScrollBar:horizontal { background: transparent; height: 10px; margin: 2px; }
+QScrollBar::handle { background: #C3D2DC; border-radius: 3px; }
+QScrollBar::handle:vertical { min-height: 36px; }
+QScrollBar::handle:horizontal { min-width: 36px; }
+QScrollBar::handle:hover { background: %6; }
+QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; border: none; }
+QScrollBar::add-page, QScrollBar::sub-page { background: none; }
 )")
         .arg(css(background), css(onPrimary), css(onSurface), css(fieldBorder), QString::number(fieldRadius),
              css(secondary), css(primary), QString::number(buttonRadius), css(secondaryContainer))
