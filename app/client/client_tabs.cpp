@@ -1,12 +1,20 @@
 #include "client_tabs.h"
 
-#include "shell/tab_pages.h"
+#include "client_profile_page.h"
+#include "dashboard_page.h"
+#include "groups_page.h"
+#include "operations_page.h"
 
 namespace client_tabs {
 
-TabPage* make(TontineApi&, const QString&, int index, QWidget* parent)
+TabPage* make(TontineApi& api, const QString& displayName, int index, QWidget* parent)
 {
-    return tab_pages::placeholder(tab_pages::destinations(false).value(index).label, parent);
+    switch (index) {
+    case 1: return new GroupsPage(api, parent);
+    case 2: return new OperationsPage(api, parent);
+    case 3: return new ClientProfilePage(api, displayName, parent);
+    default: return new DashboardPage(api, displayName, parent);
+    }
 }
 
 }

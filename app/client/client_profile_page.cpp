@@ -1,0 +1,249 @@
+#include "client_profile_page.h"
+
+#include "client_values.h"
+#include "client_widgets.h"
+#include "shell/card_fact.h"
+#include "tontine_api/tontine_api.h"
+#include "ui/async_view.h"
+#include "ui/expandable_panel.h"
+#include "ui/icons.h"
+#include "ui/page_layout.h"
+#include "ui/theme.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <nlohmann/json.hpp>
+
+#include <exception>
+#include <memory>
+#include <utility>
+
+namespace {
+
+// Both answers, once both requests have ended; either failure fails the pair.
+QCoro::Task<std::pair<Json, Json>> bothAnswers(QCoro::Task<Json> dashboard, QCoro::Task<Json> loans)
+{
+    std::exception_ptr failure;
+    std::pair<Json, Json> answers;
+    try {
+        answers.first = co_await std::move(dashboard);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    try {
+        answers.second = co_await std::move(loans);
+    } catch (...) {
+        if (!failure)
+            failure = std::current_exception();
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+    co_return answers;
+}
+
+QLabel* styled(QLabel* label, qreal pointSize, QFont::Weight weight, const QColor& colour)
+{
+    label->setFont(theme::font(pointSize, weight));
+    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(theme::css(colour)));
+    return label;
+}
+
+// An outlined white box with its own column.
+QFrame* outlinedBox(QVBoxLayout*& layout)
+{
+    QFrame* box = page_layout::card(layout, nullptr, 18);
+    box->setStyleSheet(QStringLiteral("QFrame#card { border: 1px solid %1; }").arg(theme::css(theme::fieldBorder)));
+    return box;
+}
+
+// A box with an icon and a text, for an empty list.
+QWidget* emptyPanel(const QString& icon, const QString& text)
+{
+    QVBoxLayout* layout;
+    QFrame* box = outlinedBox(layout);
+    auto* row = new QHBoxLayout;
+    row->setSpacing(14);
+    row->addWidget(icons::label(icon, theme::muted, 26, box));
+    row->addWidget(styled(client_widgets::plainLabel(text, box), 10.5, QFont::Normal, theme::muted), 1);
+    layout->addLayout(row);
+    return box;
+}
+
+QWidget* fixedRow(const QString& icon, const QString& text)
+{
+    return client_widgets::rowCard(client_widgets::iconTile(icon, 40), text);
+}
+
+}
+
+ClientProfilePage::ClientProfilePage(TontineApi& api, QString displayName, QWidget* parent)
+    : TabPage(parent), api(api), displayName(std::move(displayName)),
+      asyncView(new AsyncView(this, QStringLiteral("Impossible de charger vos carnets.")))
+{
+    redraw();
+}
+
+void ClientProfilePage::redraw()
+{
+    // Both requests leave at the same moment.
+    asyncView->load([this] { return bothAnswers(api.dashboard(), api.directLoans()); },
+                    [this](const std::pair<Json, Json>& answers) { return buildContent(answers.first, answers.second); });
+}
+
+QWidget* ClientProfilePage::buildContent(const Json& dashboard, const Json& loans) const
+{
+    const Json cards = client_values::listOrEmpty(dashboard, "cards");
+    client_values::objects(cards);
+    client_values::objects(loans);
+
+    QVBoxLayout* column;
+    auto content = std::unique_ptr<QScrollArea>(page_layout::scrollingColumn(column, 760));
+    column->setSpacing(14);
+    column->addWidget(client_widgets::iconAvatar(QStringLiteral("person"), 88), 0, Qt::AlignHCenter);
+    QLabel* name = styled(client_widgets::plainLabel(displayName), 16, QFont::Bold, theme::onSurface);
+    name->setAlignment(Qt::AlignCenter);
+    column->addWidget(name);
+
+    column->addSpacing(6);
+    column->addWidget(page_layout::sectionTitle(QStringLiteral("Mes carnets")));
+    if (cards.empty())
+        column->addWidget(emptyPanel(QStringLiteral("credit_card_off"), QStringLiteral("Aucun carnet actif.")));
+    for (const Json& card : cards)
+        column->addWidget(cardPanel(card));
+
+    column->addSpacing(6);
+    column->addWidget(page_layout::sectionTitle(QStringLiteral("Mes prêts directs")));
+    if (loans.empty())
+        column->addWidget(emptyPanel(QStringLiteral("account_balance"), QStringLiteral("Aucun compte prêt ouvert.")));
+    for (const Json& loan : loans)
+        column->addWidget(loanPanel(loan));
+
+    column->addSpacing(6);
+    column->addWidget(fixedRow(QStringLiteral("lock"), QStringLiteral("Sécurité")));
+    column->addWidget(fixedRow(QStringLiteral("help_outline"), QStringLiteral("Aide et assistance")));
+    column->addStretch(1);
+    return content.release();
+}
+
+QWidget* ClientProfilePage::cardPanel(const Json& card)
+{
+    using namespace client_values;
+    // The name, else the code, else "Carnet"; a code shown as the title must be a text too.
+    QString title = stringOr(card, "name");
+    if (card.value("name", Json()).is_null())
+        title = stringOr(card, "code", QStringLiteral("Carnet"));
+    const QString code = plainOr(card, "code", QStringLiteral("Non attribué"));
+    const QString balance = amountOrZero(card, "balance");
+    const QString mise = amountOrZero(card, "mise");
+    const QString position = plainOr(card, "position", QStringLiteral("0"));
+    const QString count = plainOr(card, "card_count", QStringLiteral("0"));
+    const QString periodicity = stringOr(card, "periodicite_mise");
+
+    QVBoxLayout* layout;
+    auto box = std::unique_ptr<QFrame>(outlinedBox(layout));
+    layout->setSpacing(14);
+    auto* top = new QHBoxLayout;
+    top->setSpacing(14);
+    top->addWidget(client_widgets::iconTile(QStringLiteral("credit_card"), 44, box.get()), 0, Qt::AlignTop);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    QLabel* titleLabel = styled(client_widgets::plainLabel(title, box.get()), 11.5, QFont::Bold, theme::onSurface);
+    titleLabel->setObjectName(QStringLiteral("cardTitle"));
+    QLabel* codeLabel = styled(client_widgets::plainLabel(QStringLiteral("Code : ") + code, box.get()), 9.5,
+                               QFont::Normal, theme::muted);
+    codeLabel->setObjectName(QStringLiteral("cardCode"));
+    texts->addWidget(titleLabel);
+    texts->addWidget(codeLabel);
+    top->addLayout(texts, 1);
+    auto* sums = new QVBoxLayout;
+    sums->setSpacing(2);
+    QLabel* caption = styled(new QLabel(QStringLiteral("SOLDE"), box.get()), 8.5, QFont::Bold, theme::muted);
+    caption->setAlignment(Qt::AlignRight);
+    QLabel* balanceLabel = styled(client_widgets::plainLabel(balance, box.get()), 12, QFont::Bold, theme::onSurface);
+    balanceLabel->setObjectName(QStringLiteral("cardBalance"));
+    balanceLabel->setWordWrap(false);
+    balanceLabel->setAlignment(Qt::AlignRight);
+    sums->addWidget(caption);
+    sums->addWidget(balanceLabel);
+    top->addLayout(sums);
+    layout->addLayout(top);
+
+    auto* divider = new QFrame(box.get());
+    divider->setFixedHeight(1);
+    divider->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(theme::css(theme::fieldBorder)));
+    layout->addWidget(divider);
+
+    auto* facts = new QHBoxLayout;
+    facts->setSpacing(12);
+    facts->addWidget(new CardFact(QStringLiteral("savings"), QStringLiteral("Mise"), mise, box.get()), 1);
+    facts->addWidget(new CardFact(QStringLiteral("place"), QStringLiteral("Position"), position, box.get()), 1);
+    facts->addWidget(new CardFact(QStringLiteral("style"), QStringLiteral("Cartes"), count, box.get()), 1);
+    layout->addLayout(facts);
+
+    if (!periodicity.isEmpty()) {
+        QLabel* line = styled(client_widgets::plainLabel(QStringLiteral("Périodicité : ") + periodicity, box.get()),
+                              9.5, QFont::Normal, theme::muted);
+        line->setObjectName(QStringLiteral("cardPeriodicity"));
+        layout->addWidget(line);
+    }
+    return box.release();
+}
+
+QWidget* ClientProfilePage::loanPanel(const Json& loan)
+{
+    using namespace client_values;
+    const QString title = plainOr(loan, "code") + QStringLiteral(" · ") + amount(loan, "principal");
+    const QString subtitle = QStringLiteral("Échéance : ") + plainOr(loan, "due_date") + QStringLiteral(" · Reste : ")
+                             + amount(loan, "remaining");
+    const QString status = stringOr(loan, "status");
+    const QString interest = QStringLiteral("Intérêt : ") + amount(loan, "interest_amount")
+                             + QStringLiteral(" · Total remboursé : ") + amount(loan, "paid");
+    const Json repayments = listOrEmpty(loan, "repayments");
+    objects(repayments);
+
+    auto panel = std::make_unique<ExpandablePanel>(title, subtitle);
+    panel->setLeading(icons::label(QStringLiteral("account_balance"), theme::primary, 24));
+    QLabel* statusLabel = styled(client_widgets::plainLabel(status), 9.5, QFont::Bold, theme::primary);
+    statusLabel->setObjectName(QStringLiteral("loanStatus"));
+    statusLabel->setWordWrap(false);
+    panel->setTrailing(statusLabel);
+
+    auto* body = new QWidget(panel.get());
+    auto* layout = new QVBoxLayout(body);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(10);
+    QLabel* interestLabel = styled(client_widgets::plainLabel(interest, body), 10, QFont::DemiBold, theme::onSurface);
+    interestLabel->setObjectName(QStringLiteral("loanInterest"));
+    interestLabel->setAlignment(Qt::AlignLeft);
+    layout->addWidget(interestLabel);
+    if (repayments.empty()) {
+        QLabel* none = styled(client_widgets::plainLabel(QStringLiteral("Aucun remboursement enregistré."), body), 9.5,
+                              QFont::Normal, theme::muted);
+        none->setObjectName(QStringLiteral("repayment"));
+        layout->addWidget(none);
+    }
+    for (const Json& repayment : repayments) {
+        auto* row = new QWidget(body);
+        row->setObjectName(QStringLiteral("repayment"));
+        auto* line = new QHBoxLayout(row);
+        line->setContentsMargins(0, 0, 0, 0);
+        line->setSpacing(12);
+        line->addWidget(icons::label(QStringLiteral("receipt"), theme::muted, 20, row), 0, Qt::AlignTop);
+        auto* texts = new QVBoxLayout;
+        texts->setSpacing(0);
+        texts->addWidget(styled(client_widgets::plainLabel(amount(repayment, "amount"), row), 10, QFont::Bold,
+                                theme::onSurface));
+        texts->addWidget(styled(client_widgets::plainLabel(plainOr(repayment, "reference") + QStringLiteral(" · ")
+                                                               + plainOr(repayment, "date"),
+                                                           row),
+                                9, QFont::Normal, theme::muted));
+        line->addLayout(texts, 1);
+        layout->addWidget(row);
+    }
+    panel->setBody(body);
+    return panel.release();
+}

@@ -1,0 +1,68 @@
+#include "client_widgets.h"
+
+#include "ui/icons.h"
+#include "ui/page_layout.h"
+#include "ui/theme.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace client_widgets {
+
+QLabel* iconAvatar(const QString& icon, int diameter, QWidget* parent)
+{
+    QLabel* circle = page_layout::avatar(icon, diameter, parent);
+    circle->setFont(icons::font(diameter / 2));
+    return circle;
+}
+
+QLabel* iconTile(const QString& icon, int size, QWidget* parent)
+{
+    auto* tile = new QLabel(icon, parent);
+    tile->setFixedSize(size, size);
+    tile->setAlignment(Qt::AlignCenter);
+    tile->setFont(icons::font(size * 3 / 5));
+    tile->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 12px;")
+                            .arg(theme::css(theme::primary), theme::css(theme::secondaryContainer)));
+    return tile;
+}
+
+QLabel* plainLabel(const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    return label;
+}
+
+QFrame* rowCard(QWidget* leading, const QString& title, const QString& subtitle, QWidget* parent)
+{
+    QVBoxLayout* outer;
+    QFrame* card = page_layout::card(outer, parent, 0);
+    outer->setContentsMargins(16, 14, 16, 14);
+    auto* row = new QHBoxLayout;
+    row->setSpacing(16);
+    outer->addLayout(row);
+    if (leading) {
+        leading->setParent(card);
+        row->addWidget(leading, 0, Qt::AlignVCenter);
+    }
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    QLabel* titleLabel = plainLabel(title, card);
+    titleLabel->setObjectName(QStringLiteral("rowTitle"));
+    titleLabel->setFont(theme::font(11, QFont::DemiBold));
+    texts->addWidget(titleLabel);
+    if (!subtitle.isEmpty()) {
+        QLabel* subtitleLabel = page_layout::secondaryText(subtitle, card);
+        subtitleLabel->setObjectName(QStringLiteral("rowSubtitle"));
+        subtitleLabel->setTextFormat(Qt::PlainText);
+        texts->addWidget(subtitleLabel);
+    }
+    row->addLayout(texts, 1);
+    return card;
+}
+
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+
+class QFrame;
+class QLabel;
+class QWidget;
+
+// Pieces the client's screens share. Every text from the server is shown as plain text, never
+// interpreted as markup.
+namespace client_widgets {
+
+// A circle in the brand colours holding an icon.
+QLabel* iconAvatar(const QString& icon, int diameter, QWidget* parent = nullptr);
+
+// A rounded tinted square holding an icon.
+QLabel* iconTile(const QString& icon, int size, QWidget* parent = nullptr);
+
+// A label for a text that may come from the server.
+QLabel* plainLabel(const QString& text, QWidget* parent = nullptr);
+
+// A white card holding one row: the leading widget (if any), the title and, when not empty, a grey subtitle.
+QFrame* rowCard(QWidget* leading, const QString& title, const QString& subtitle = QString(),
+                QWidget* parent = nullptr);
+
+}

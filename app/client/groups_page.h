@@ -1,0 +1,24 @@
+#pragma once
+
+#include "tontine_api/json.h"
+#include "ui/tab_page.h"
+
+class AsyncView;
+class TontineApi;
+
+// The client's second tab: the collection groups they belong to, read-only.
+class GroupsPage : public TabPage {
+    Q_OBJECT
+public:
+    explicit GroupsPage(TontineApi& api, QWidget* parent = nullptr);
+
+    void redraw() override;
+
+    AsyncView* view() const { return asyncView; }
+
+private:
+    static QWidget* buildContent(const Json& groups);
+
+    TontineApi& api;
+    AsyncView* asyncView;
+};

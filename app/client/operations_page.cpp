@@ -1,0 +1,177 @@
+#include "operations_page.h"
+
+#include "client_values.h"
+#include "client_widgets.h"
+#include "operation_filter_sheet.h"
+#include "operation_row_delegate.h"
+#include "tontine_api/failures.h"
+#include "tontine_api/json_read.h"
+#include "tontine_api/tontine_api.h"
+#include "ui/async_view.h"
+#include "ui/bottom_sheet.h"
+#include "ui/icons.h"
+#include "ui/page_layout.h"
+#include "ui/progress_indicator.h"
+#include "ui/theme.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListView>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <nlohmann/json.hpp>
+
+OperationsPage::OperationsPage(TontineApi& api, QWidget* parent)
+    : TabPage(parent), api(api),
+      asyncView(new AsyncView(this, QStringLiteral("Impossible de charger les opérations.")))
+{
+    reload();
+}
+
+void OperationsPage::redraw()
+{
+    requestCards();
+}
+
+void OperationsPage::reload()
+{
+    const quint64 number = ++latestReload;
+    waitingForCards = false;
+    // The list area is drawn anew when a reload starts and again when its answer arrives; each time
+    // the card list is asked again.
+    requestCards();
+    const OperationFilters asked = applied;
+    asyncView->load([this, asked] { return api.operations(asked.cardId, asked.startDate, asked.endDate); },
+                    [this, number](Json operations) -> QWidget* {
+                        if (number != latestReload)
+                            return nullptr; // a later reload took over; this answer is dropped
+                        rows = OperationListModel::rowsFrom(operations);
+                        requestCards();
+                        return buildContent();
+                    });
+}
+
+void OperationsPage::filter()
+{
+    if (!cards || (sheet && !sheet->sheet()->isClosing()))
+        return;
+    sheet = OperationFilterSheet::open(this, *cards, applied);
+    connect(sheet, &OperationFilterSheet::applyRequested, this, [this](const OperationFilters& choices) {
+        applied = choices;
+        reload();
+        if (button)
+            button->setText(filterLabel());
+    });
+    connect(sheet, &OperationFilterSheet::resetRequested, this, [this] {
+        applied = {};
+        reload();
+        if (button)
+            button->setText(filterLabel());
+    });
+}
+
+std::vector<FilterCard> OperationsPage::filterCards(const Json& dashboard)
+{
+    std::vector<FilterCard> result;
+    const Json cards = json_read::listUnder(dashboard, "cards");
+    for (const Json& card : client_values::objects(cards)) {
+        const auto id = card.find("id");
+        if (id == card.end() || !id->is_number_integer())
+            throw TypeFailure("a card id is not an integer");
+        result.push_back({id->get<qint64>(), client_values::plainOr(card, "code", QStringLiteral("Non attribué"))
+                                                 + QStringLiteral(" — ")
+                                                 + client_values::plainOr(card, "name", QStringLiteral("Carnet"))});
+    }
+    return result;
+}
+
+void OperationsPage::requestCards()
+{
+    readCards(++latestCardRequest);
+}
+
+QCoro::Task<> OperationsPage::readCards(quint64 number)
+{
+    QPointer<OperationsPage> self(this);
+    std::optional<std::vector<FilterCard>> read;
+    try {
+        read = filterCards(co_await api.dashboard());
+    } catch (...) {
+        // A failed or unreadable answer leaves the last good card list in use.
+    }
+    if (!self || number != self->latestCardRequest)
+        co_return;
+    self->cardsFailed = !read;
+    if (read)
+        self->cards = std::move(read);
+    if (self->waitingForCards && !self->asyncView->isLoading())
+        self->showAgain();
+}
+
+void OperationsPage::showAgain()
+{
+    asyncView->load([this]() -> QCoro::Task<QWidget*> { co_return buildContent(); });
+}
+
+QWidget* OperationsPage::buildContent()
+{
+    // Without any card list the filter cannot be offered: the list waits for one, and shows the
+    // error text when the card list could not be read at all.
+    waitingForCards = !cards;
+    if (!cards) {
+        if (cardsFailed)
+            return nullptr;
+        auto* waiting = new QWidget;
+        auto* centre = new QVBoxLayout(waiting);
+        centre->addWidget(new ProgressIndicator(40), 0, Qt::AlignCenter);
+        return waiting;
+    }
+
+    auto* content = new QWidget;
+    auto* centring = new QHBoxLayout(content);
+    centring->setContentsMargins(24, 24, 24, 0);
+    auto* holder = new QWidget(content);
+    holder->setMaximumWidth(960);
+    centring->addWidget(holder);
+    auto* column = new QVBoxLayout(holder);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(16);
+    column->addWidget(page_layout::heading(QStringLiteral("Mes opérations")));
+
+    button = new QPushButton(filterLabel(), holder);
+    button->setObjectName(QStringLiteral("outlined"));
+    button->setIcon(icons::icon(QStringLiteral("filter_alt"), theme::primary, 20));
+    button->setIconSize(QSize(20, 20));
+    button->setCursor(Qt::PointingHandCursor);
+    connect(button, &QPushButton::clicked, this, &OperationsPage::filter);
+    column->addWidget(button, 0, Qt::AlignLeading);
+
+    if (rows.empty()) {
+        column->addWidget(client_widgets::rowCard(nullptr, QStringLiteral("Aucune opération enregistrée.")));
+        column->addStretch(1);
+        return content;
+    }
+    // A list view paints only the rows on screen, however long the list.
+    auto* list = new QListView(holder);
+    list->setObjectName(QStringLiteral("operationList"));
+    auto* model = new OperationListModel(list);
+    model->setRows(rows);
+    list->setModel(model);
+    list->setItemDelegate(new OperationRowDelegate(list));
+    list->setFrameShape(QFrame::NoFrame);
+    list->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+    list->viewport()->setAutoFillBackground(false);
+    list->setSelectionMode(QAbstractItemView::NoSelection);
+    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->setResizeMode(QListView::Adjust);
+    column->addWidget(list, 1);
+    return content;
+}
+
+QString OperationsPage::filterLabel() const
+{
+    return applied.any() ? QStringLiteral("Filtres actifs") : QStringLiteral("Filtrer par carte ou période");
+}

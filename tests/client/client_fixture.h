@@ -1,0 +1,64 @@
+#pragma once
+
+#include "scripted_peer.h"
+#include "test_fixtures.h"
+
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <deque>
+#include <map>
+
+// A shown window for one client page, against a scripted peer that answers by path: first from the
+// path's queue, then with the path's standing answer, else 404.
+struct ClientFixture {
+    ScriptedPeer peer;
+    std::unique_ptr<TontineApi> api = apiFor(peer);
+    std::map<QByteArray, std::deque<ScriptedPeer::Answer>> queued;
+    std::map<QByteArray, ScriptedPeer::Answer> standing;
+    QWidget window;
+    QVBoxLayout* layout = new QVBoxLayout(&window);
+
+    ClientFixture()
+    {
+        peer.setFallback([this](const RecordedRequest& request) {
+            const QByteArray path = request.target.split('?').first();
+            auto& queue = queued[path];
+            if (!queue.empty()) {
+                ScriptedPeer::Answer next = queue.front();
+                queue.pop_front();
+                return next;
+            }
+            const auto found = standing.find(path);
+            return found != standing.end() ? found->second : ScriptedPeer::json(404, R"({"error":"Introuvable"})");
+        });
+        layout->setContentsMargins(0, 0, 0, 0);
+        window.resize(1280, 720);
+        window.show();
+    }
+    void answerOnce(const QByteArray& path, const ScriptedPeer::Answer& answer) { queued[path].push_back(answer); }
+    void answerAlways(const QByteArray& path, const QByteArray& body, int status = 200)
+    {
+        standing[path] = ScriptedPeer::json(status, body);
+    }
+    template <typename Page>
+    Page* hold(Page* page)
+    {
+        layout->addWidget(page);
+        page->show();
+        return page;
+    }
+    QList<RecordedRequest> requestsTo(const QByteArray& path) const
+    {
+        QList<RecordedRequest> found;
+        for (const RecordedRequest& request : peer.requests)
+            if (request.target.split('?').first() == path)
+                found.append(request);
+        return found;
+    }
+};
+
+inline const QByteArray dashboardPath = "/api/tontine/dashboard";
+inline const QByteArray groupsPath = "/api/tontine/groups";
+inline const QByteArray operationsPath = "/api/tontine/operations";
+inline const QByteArray loansPath = "/api/tontine/direct-loans";
