@@ -1,0 +1,48 @@
+#pragma once
+
+#include "ui/dialogs.h"
+
+#include <QPointer>
+
+#include <qcoro/qcorotask.h>
+
+class BusyButton;
+class TextField;
+
+// A dialog of the manager's pages that records one thing on the server when it is confirmed.
+// While its request is under way the confirm button is disabled and shows a progress indicator, so a
+// second click cannot record the same money twice; the fields and "Annuler" stay usable. A refusal
+// shows the server's message (while the page is open) and leaves the dialog as typed; any other
+// failure leaves it as typed without a message. On success, if the page and the dialog are both
+// still shown, the dialog closes and emits `recorded`.
+class ActionDialog : public dialogs::Frame {
+    Q_OBJECT
+public:
+    // `page` is the page that opened the dialog.
+    ActionDialog(QWidget* page, const QString& title, QWidget* content, const QString& confirmText);
+
+    BusyButton* confirm() const { return busy; }
+    bool isSending() const;
+
+public slots:
+    // "Valider"/"Créer"/"Enregistrer": sends when the values pass the checks, else does nothing.
+    void accept() override;
+
+signals:
+    void recorded();
+
+protected:
+    // Whether the values as typed may be sent.
+    virtual bool ready() const = 0;
+    // Starts the request for the values as typed. It reads the dialog before its first wait only.
+    virtual QCoro::Task<> send() = 0;
+
+    // A labelled amount field (any text accepted; read when the dialog is confirmed).
+    static TextField* numberField(const QString& label, const QString& icon, const QString& text, QWidget* parent);
+
+private:
+    static QCoro::Task<> run(QPointer<ActionDialog> self, QPointer<QWidget> page, QCoro::Task<> request);
+
+    BusyButton* busy;
+    QPointer<QWidget> page;
+};

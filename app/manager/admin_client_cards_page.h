@@ -1,0 +1,41 @@
+#pragma once
+
+#include "tontine_api/json.h"
+
+#include <QWidget>
+
+#include <memory>
+#include <vector>
+
+class AppBar;
+class AsyncView;
+class CardTileList;
+class TontineApi;
+
+// The cards of one client: every card of the company that the client holds alone or as a member of
+// its group, each opening the card operations page; and the way to the client's direct loans. The
+// list is loaded once, when the page opens.
+class AdminClientCardsPage : public QWidget {
+    Q_OBJECT
+public:
+    AdminClientCardsPage(TontineApi& api, const Json& client, QWidget* parent = nullptr);
+
+    AppBar* appBar() const { return bar; }
+    AsyncView* view() const { return body; }
+    // The card records shown, in the server's order (empty until loaded).
+    const std::vector<Json>& shownCards() const;
+    // The tiles on screen, or null while none is shown.
+    CardTileList* tileList() const;
+
+    void openCard(int row);
+    void openDirectLoans();
+
+private:
+    QWidget* buildContent(const Json& cards);
+
+    TontineApi& api;
+    std::shared_ptr<const Json> client;
+    std::shared_ptr<std::vector<Json>> owned;
+    AppBar* bar;
+    AsyncView* body;
+};

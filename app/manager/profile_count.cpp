@@ -1,0 +1,33 @@
+#include "profile_count.h"
+
+#include "ui/icons.h"
+#include "ui/theme.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+ProfileCount::ProfileCount(QString icon, QString label, QString value, QWidget* parent)
+    : QFrame(parent), icon(std::move(icon)), label(std::move(label)), value(std::move(value))
+{
+    setObjectName(QStringLiteral("profileCount"));
+    setFixedWidth(168);
+    setStyleSheet(QStringLiteral("QFrame#profileCount { background: %1; border-radius: 18px; }")
+                      .arg(theme::css(theme::secondaryContainer)));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(16, 16, 16, 16);
+    layout->setSpacing(4);
+    layout->addWidget(icons::label(this->icon, theme::primary, 26, this), 0, Qt::AlignHCenter);
+    auto* figure = new QLabel(this->value, this);
+    figure->setTextFormat(Qt::PlainText);
+    figure->setAlignment(Qt::AlignCenter);
+    figure->setFont(theme::font(16, QFont::Bold));
+    figure->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(theme::css(theme::onSurface)));
+    auto* caption = new QLabel(this->label, this);
+    caption->setTextFormat(Qt::PlainText);
+    caption->setAlignment(Qt::AlignCenter);
+    caption->setFont(theme::font(9));
+    caption->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(theme::css(theme::muted)));
+    layout->addWidget(figure);
+    layout->addWidget(caption);
+    setAccessibleName(this->label + QStringLiteral(" : ") + this->value);
+}
