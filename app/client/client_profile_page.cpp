@@ -101,7 +101,7 @@ QWidget* ClientProfilePage::buildContent(const Json& dashboard, const Json& loan
     client_values::objects(loans);
 
     QVBoxLayout* column;
-    auto content = std::unique_ptr<QScrollArea>(page_layout::scrollingColumn(column, 760));
+    auto content = std::unique_ptr<QScrollArea>(page_layout::scrollingColumn(column));
     column->setSpacing(14);
     column->addWidget(client_widgets::iconAvatar(QStringLiteral("person"), 88), 0, Qt::AlignHCenter);
     QLabel* name = styled(client_widgets::plainLabel(displayName), 16, QFont::Bold, theme::onSurface);
@@ -214,7 +214,8 @@ QWidget* ClientProfilePage::loanPanel(const Json& loan)
 
     auto* body = new QWidget(panel.get());
     auto* layout = new QVBoxLayout(body);
-    layout->setContentsMargins(0, 0, 0, 0);
+    // Under the title, past the leading icon.
+    layout->setContentsMargins(36, 0, 0, 4);
     layout->setSpacing(10);
     QLabel* interestLabel = styled(client_widgets::plainLabel(interest, body), 10, QFont::DemiBold, theme::onSurface);
     interestLabel->setObjectName(QStringLiteral("loanInterest"));

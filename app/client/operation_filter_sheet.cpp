@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 namespace {
@@ -59,14 +60,29 @@ OperationFilterSheet::OperationFilterSheet(const std::vector<FilterCard>& cards,
     cardLabel->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(theme::muted)));
     card = new QComboBox(this);
     card->setAccessibleName(QStringLiteral("Carte"));
+    // A styled delegate, so that the list's rows follow the style sheet below.
+    card->setItemDelegate(new QStyledItemDelegate(card));
     card->setMinimumHeight(44);
     card->setStyleSheet(QStringLiteral("QComboBox { background: %1; border: 1px solid %2; border-radius: %3px;"
                                        " padding: 8px 14px; font-size: 11pt; color: %4; }"
                                        "QComboBox:focus { border: 2px solid %5; }"
-                                       "QComboBox::drop-down { border: none; width: 32px; }")
+                                       "QComboBox::drop-down { border: none; width: 36px; }"
+                                       "QComboBox::down-arrow { image: none; }"
+                                       "QComboBox QAbstractItemView { background: %1; border: 1px solid %2;"
+                                       " outline: none; padding: 6px; selection-background-color: %6;"
+                                       " selection-color: %4; }"
+                                       "QComboBox QAbstractItemView::item { min-height: 36px; padding: 0 8px; }")
                             .arg(theme::css(theme::onPrimary), theme::css(theme::fieldBorder))
                             .arg(theme::fieldRadius)
-                            .arg(theme::css(theme::onSurface), theme::css(theme::secondary)));
+                            .arg(theme::css(theme::onSurface), theme::css(theme::secondary),
+                                 theme::css(theme::secondaryContainer)));
+    // The style sheet hides the platform's arrow; the field draws its own.
+    auto* arrowRow = new QHBoxLayout(card);
+    arrowRow->setContentsMargins(0, 0, 12, 0);
+    arrowRow->addStretch(1);
+    QLabel* arrow = icons::label(QStringLiteral("expand_more"), theme::muted, 24, card);
+    arrow->setAttribute(Qt::WA_TransparentForMouseEvents);
+    arrowRow->addWidget(arrow);
     card->addItem(QStringLiteral("Toutes les cartes"));
     for (const FilterCard& each : cards)
         card->addItem(each.text, QVariant::fromValue(each.id));
