@@ -129,6 +129,8 @@ private slots:
     void doubleClickSendsOnce_data();
     void doubleClickSendsOnce();
     void openDialogStartTexts();
+    void pagesClosedWhileWaiting_data();
+    void pagesClosedWhileWaiting();
 };
 
 void ClientPagesTest::numberReading_data()
@@ -861,6 +863,54 @@ void ClientPagesTest::openDialogStartTexts()
     QCOMPARE(again->interestField()->text(), QString());
     QCOMPARE(again->interestField()->label(), QStringLiteral("Intérêt (FCFA)"));
     QCOMPARE(f.posts().size(), 0);
+}
+
+void ClientPagesTest::pagesClosedWhileWaiting_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QByteArray>("answer");
+    const QByteArray recorded = ScriptedPeer::json(201, R"({"ok":true,"loan":{"id":50}})").bytes;
+    const QByteArray refused = ScriptedPeer::json(400, R"({"error":"Refusé"})").bytes;
+    for (const char* kind : {"DEPOT", "OPEN", "REPAY"}) {
+        QTest::addRow("%s recorded", kind) << kind << recorded;
+        QTest::addRow("%s refused", kind) << kind << refused;
+    }
+    QTest::newRow("cards load") << "CARDS" << ScriptedPeer::json(200, R"({"cards":[{"id":1,"client_id":7}]})").bytes;
+    QTest::newRow("loans load") << "LOANS" << ScriptedPeer::json(200, R"({"loans":[{"id":1}]})").bytes;
+}
+
+void ClientPagesTest::pagesClosedWhileWaiting()
+{
+    QFETCH(QString, kind);
+    QFETCH(QByteArray, answer);
+    ManagerPagesFixture f;
+    QPointer<QWidget> page;
+    if (kind == u"CARDS") {
+        f.answer("GET /api/tontine/admin/cards", ScriptedPeer::hold());
+        page = f.push(new AdminClientCardsPage(*f.api, ManagerPagesFixture::client()));
+    } else if (kind == u"LOANS") {
+        f.answer("GET " + loansPath, ScriptedPeer::hold());
+        page = f.push(new DirectLoansPage(*f.api, ManagerPagesFixture::client()));
+    } else {
+        const QByteArray post = kind == u"OPEN" ? "POST " + loansPath : kind == u"REPAY" ? "POST " + repaymentPath : "POST " + operationsPath;
+        f.answer(post, ScriptedPeer::hold());
+        QPointer<ActionDialog> dialog = openDialog(f, kind, Typed::amountOnly(QStringLiteral("1000")));
+        QVERIFY(dialog);
+        page = f.navigator.top();
+        QTest::mouseClick(dialog->confirm(), Qt::LeftButton);
+    }
+    QTRY_COMPARE(f.peer.heldCount(), 1);
+    // Back to the page below while the answer is awaited: the page goes, its dialog with it.
+    f.navigator.pop();
+    QTRY_VERIFY(page.isNull());
+    QTRY_VERIFY(!f.navigator.findChild<ActionDialog*>());
+    const int loads = int(f.requests("GET", loansPath).size());
+    f.peer.releaseHeld(ScriptedPeer::raw(answer));
+    finish(f.api->adminDirectLoans(7));
+    QCoreApplication::processEvents();
+    QCOMPARE(f.snack(), QString());
+    QCOMPARE(f.requests("GET", loansPath).size(), loads + 1);
+    QCOMPARE(f.navigator.depth(), 1);
 }
 
 QTEST_MAIN(ClientPagesTest)
