@@ -16,7 +16,6 @@
 
 #include <QActionGroup>
 #include <QFrame>
-#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -95,11 +94,6 @@ DirectLoansPage::DirectLoansPage(TontineApi& api, const Json& client, QWidget* p
     open->setIconSize(QSize(22, 22));
     open->setMinimumHeight(56);
     open->setStyleSheet(QStringLiteral("QPushButton#filled { border-radius: 16px; padding: 14px 22px 14px 18px; }"));
-    auto* shadow = new QGraphicsDropShadowEffect(open);
-    shadow->setBlurRadius(18);
-    shadow->setOffset(0, 4);
-    shadow->setColor(QColor(0, 0, 0, 70));
-    open->setGraphicsEffect(shadow);
     connect(open, &QPushButton::clicked, this, [this] { openLoan(); });
     placeOpenButton();
 
