@@ -93,6 +93,14 @@ ActionDialog* openDialog(ManagerPagesFixture& f, const QString& kind, const Type
     return dialog;
 }
 
+// Waits until the loans page on top has taken in its latest answer, so that nothing is left in flight.
+void settleLoans(ManagerPagesFixture& f)
+{
+    auto* page = qobject_cast<DirectLoansPage*>(f.navigator.top());
+    QVERIFY(page);
+    QTRY_VERIFY(!page->view()->isLoading());
+}
+
 QStringList texts(const QList<QLabel*>& labels)
 {
     QStringList result;
@@ -229,6 +237,7 @@ void ClientPagesTest::wireBytes()
     QTRY_VERIFY(!dialog || dialog->isClosing());
     if (kind == u"OPEN" || kind == u"REPAY") {
         QTRY_COMPARE(f.requests("GET", loansPath).size(), loadsBefore + 1);
+        settleLoans(f);
         QCOMPARE(f.snack(), QString());
     } else {
         QTRY_COMPARE(f.snack(), QStringLiteral("Opération enregistrée."));
@@ -715,10 +724,12 @@ void ClientPagesTest::refusalKeepsDialogAsTyped()
     QTRY_VERIFY(!dialog || dialog->isClosing());
     QCOMPARE(f.posts().size(), 2);
     QVERIFY(f.posts().last().body.contains("2500.0"));
-    if (kind == u"OPEN" || kind == u"REPAY")
+    if (kind == u"OPEN" || kind == u"REPAY") {
         QTRY_COMPARE(f.requests("GET", loansPath).size(), loads + 1);
-    else
+        settleLoans(f);
+    } else {
         QTRY_COMPARE(f.snack(), QStringLiteral("Opération enregistrée."));
+    }
 }
 
 void ClientPagesTest::otherFailureKeepsDialogSilently()
@@ -814,6 +825,8 @@ void ClientPagesTest::doubleClickSendsOnce()
     f.peer.releaseHeld(ScriptedPeer::json(201, R"({"ok":true,"loan":{"id":50}})"));
     QTRY_VERIFY(!dialog || dialog->isClosing());
     QCOMPARE(f.posts().size(), 1);
+    if (kind == u"OPEN" || kind == u"REPAY")
+        settleLoans(f);
 }
 
 void ClientPagesTest::openDialogStartTexts()
