@@ -225,8 +225,6 @@ QWidget* DirectLoansPage::loanCard(const Json& loan, QWidget* parent)
 {
     QVBoxLayout* cardLayout = nullptr;
     QFrame* card = page_layout::card(cardLayout, parent, 16);
-    card->setObjectName(QStringLiteral("card"));
-    card->setProperty("loanCard", true);
     auto* row = new QHBoxLayout;
     row->setSpacing(14);
     QLabel* icon = icons::label(QStringLiteral("account_balance"), theme::primary, 22, card);
