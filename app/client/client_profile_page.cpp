@@ -13,6 +13,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPalette>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -48,7 +49,10 @@ QCoro::Task<std::pair<Json, Json>> bothAnswers(QCoro::Task<Json> dashboard, QCor
 QLabel* styled(QLabel* label, qreal pointSize, QFont::Weight weight, const QColor& colour)
 {
     label->setFont(theme::font(pointSize, weight));
-    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(theme::css(colour)));
+    // A palette colour rather than a style sheet per label: hundreds of labels come on screen at once.
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    label->setPalette(palette);
     return label;
 }
 
@@ -67,7 +71,7 @@ QWidget* emptyPanel(const QString& icon, const QString& text)
     QFrame* box = outlinedBox(layout);
     auto* row = new QHBoxLayout;
     row->setSpacing(14);
-    row->addWidget(icons::label(icon, theme::muted, 26, box));
+    row->addWidget(client_widgets::iconGlyph(icon, theme::muted, 26, box));
     row->addWidget(styled(client_widgets::plainLabel(text, box), 10.5, QFont::Normal, theme::muted), 1);
     layout->addLayout(row);
     return box;
@@ -174,7 +178,11 @@ QWidget* ClientProfilePage::cardPanel(const Json& card)
 
     auto* divider = new QFrame(box.get());
     divider->setFixedHeight(1);
-    divider->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(theme::css(theme::fieldBorder)));
+    divider->setFrameShape(QFrame::HLine);
+    divider->setFrameShadow(QFrame::Plain);
+    QPalette line = divider->palette();
+    line.setColor(QPalette::WindowText, theme::fieldBorder);
+    divider->setPalette(line);
     layout->addWidget(divider);
 
     auto* facts = new QHBoxLayout;
@@ -206,7 +214,7 @@ QWidget* ClientProfilePage::loanPanel(const Json& loan)
     objects(repayments);
 
     auto panel = std::make_unique<ExpandablePanel>(title, subtitle);
-    panel->setLeading(icons::label(QStringLiteral("account_balance"), theme::primary, 24));
+    panel->setLeading(client_widgets::iconGlyph(QStringLiteral("account_balance"), theme::primary, 24));
     QLabel* statusLabel = styled(client_widgets::plainLabel(status), 9.5, QFont::Bold, theme::primary);
     statusLabel->setObjectName(QStringLiteral("loanStatus"));
     statusLabel->setWordWrap(false);
@@ -228,20 +236,18 @@ QWidget* ClientProfilePage::loanPanel(const Json& loan)
         layout->addWidget(none);
     }
     for (const Json& repayment : repayments) {
+        const QString repaid = amount(repayment, "amount");
+        const QString detail = plainOr(repayment, "reference") + QStringLiteral(" · ") + plainOr(repayment, "date");
         auto* row = new QWidget(body);
         row->setObjectName(QStringLiteral("repayment"));
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(0, 0, 0, 0);
         line->setSpacing(12);
-        line->addWidget(icons::label(QStringLiteral("receipt"), theme::muted, 20, row), 0, Qt::AlignTop);
+        line->addWidget(client_widgets::iconGlyph(QStringLiteral("receipt"), theme::muted, 20, row), 0, Qt::AlignTop);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(0);
-        texts->addWidget(styled(client_widgets::plainLabel(amount(repayment, "amount"), row), 10, QFont::Bold,
-                                theme::onSurface));
-        texts->addWidget(styled(client_widgets::plainLabel(plainOr(repayment, "reference") + QStringLiteral(" · ")
-                                                               + plainOr(repayment, "date"),
-                                                           row),
-                                9, QFont::Normal, theme::muted));
+        texts->addWidget(styled(client_widgets::plainLabel(repaid, row), 10, QFont::Bold, theme::onSurface));
+        texts->addWidget(styled(client_widgets::plainLabel(detail, row), 9, QFont::Normal, theme::muted));
         line->addLayout(texts, 1);
         layout->addWidget(row);
     }

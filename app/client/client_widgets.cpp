@@ -7,15 +7,42 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPalette>
 #include <QVBoxLayout>
 
 namespace client_widgets {
+
+QWidget* listPage(QVBoxLayout*& column)
+{
+    auto* page = new QWidget;
+    auto* centring = new QHBoxLayout(page);
+    centring->setContentsMargins(24, 24, 24, 0);
+    auto* holder = new QWidget(page);
+    holder->setMaximumWidth(960);
+    centring->addWidget(holder);
+    column = new QVBoxLayout(holder);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(16);
+    return page;
+}
 
 QLabel* iconAvatar(const QString& icon, int diameter, QWidget* parent)
 {
     QLabel* circle = page_layout::avatar(icon, diameter, parent);
     circle->setFont(icons::font(diameter / 2));
     return circle;
+}
+
+QLabel* iconGlyph(const QString& icon, const QColor& colour, int size, QWidget* parent)
+{
+    auto* glyph = new QLabel(icon, parent);
+    glyph->setFont(icons::font(size));
+    glyph->setFixedSize(size, size);
+    glyph->setAlignment(Qt::AlignCenter);
+    QPalette palette = glyph->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    glyph->setPalette(palette);
+    return glyph;
 }
 
 QLabel* iconTile(const QString& icon, int size, QWidget* parent)

@@ -2,13 +2,12 @@
 
 #include "client_values.h"
 #include "client_widgets.h"
+#include "row_delegate.h"
 #include "tontine_api/tontine_api.h"
 #include "ui/async_view.h"
 #include "ui/page_layout.h"
 
-#include <QFrame>
-#include <QLabel>
-#include <QScrollArea>
+#include <QListView>
 #include <QVBoxLayout>
 
 #include <nlohmann/json.hpp>
@@ -24,21 +23,29 @@ void GroupsPage::redraw()
     asyncView->load([this] { return api.groups(); }, &GroupsPage::buildContent);
 }
 
+std::vector<RowListModel::Row> GroupsPage::groupRows(const Json& groups)
+{
+    std::vector<RowListModel::Row> rows;
+    for (const Json& group : client_values::objects(groups))
+        rows.push_back({QStringLiteral("groups"), client_values::stringOr(group, "name", QStringLiteral("Groupe")),
+                        {client_values::plainOr(group, "members_count", QStringLiteral("0")) + QStringLiteral(" membres")},
+                        QString()});
+    return rows;
+}
+
 QWidget* GroupsPage::buildContent(const Json& groups)
 {
+    std::vector<RowListModel::Row> rows = groupRows(groups);
     QVBoxLayout* column;
-    auto content = std::unique_ptr<QScrollArea>(page_layout::scrollingColumn(column));
-    column->setSpacing(12);
+    QWidget* content = client_widgets::listPage(column);
     column->addWidget(page_layout::heading(QStringLiteral("Mes groupes")));
-    if (client_values::objects(groups).empty())
+    if (rows.empty()) {
         column->addWidget(client_widgets::rowCard(nullptr, QStringLiteral("Aucun groupe enregistré.")));
-    for (const Json& group : groups) {
-        const QString title = client_values::stringOr(group, "name", QStringLiteral("Groupe"));
-        const QString members = client_values::plainOr(group, "members_count", QStringLiteral("0"))
-                                + QStringLiteral(" membres");
-        column->addWidget(
-            client_widgets::rowCard(client_widgets::iconAvatar(QStringLiteral("groups"), 40), title, members));
+        column->addStretch(1);
+        return content;
     }
-    column->addStretch(1);
-    return content.release();
+    QListView* list = RowDelegate::listView(new RowListModel(std::move(rows)), 1, column->parentWidget());
+    list->setObjectName(QStringLiteral("groupList"));
+    column->addWidget(list, 1);
+    return content;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "row_list_model.h"
 #include "tontine_api/json.h"
 #include "ui/tab_page.h"
 
@@ -15,6 +16,9 @@ public:
     void redraw() override;
 
     AsyncView* view() const { return asyncView; }
+
+    // The rows of the answer's list, in its order; an element that cannot be shown is a TypeFailure.
+    static std::vector<RowListModel::Row> groupRows(const Json& groups);
 
 private:
     static QWidget* buildContent(const Json& groups);

@@ -3,7 +3,7 @@
 #include "client_values.h"
 #include "client_widgets.h"
 #include "operation_filter_sheet.h"
-#include "operation_row_delegate.h"
+#include "row_delegate.h"
 #include "tontine_api/failures.h"
 #include "tontine_api/json_read.h"
 #include "tontine_api/tontine_api.h"
@@ -21,6 +21,40 @@
 #include <QVBoxLayout>
 
 #include <nlohmann/json.hpp>
+
+namespace {
+
+// The first "T" becomes a blank and the text stops after the minutes. A shorter text stays whole.
+QString dateText(const QString& value)
+{
+    QString text = value;
+    const qsizetype t = text.indexOf(QLatin1Char('T'));
+    if (t >= 0)
+        text[t] = QLatin1Char(' ');
+    return text.left(16);
+}
+
+RowListModel::Row operationRow(const Json& operation)
+{
+    RowListModel::Row row;
+    row.title = client_values::stringOr(operation, "type", QStringLiteral("Opération"));
+    // Down and to the left for exactly "RETRAIT"; up and to the right for everything else.
+    row.icon = operation.value("type", Json()) == "RETRAIT" ? QStringLiteral("south_west") : QStringLiteral("north_east");
+    row.trailing = client_values::amount(operation, "amount");
+    const std::pair<QString, QString> lines[] = {
+        {QStringLiteral("Carte : "), client_values::plainOr(operation, "card_code")},
+        {QStringLiteral("Groupe : "), client_values::plainOr(operation, "group")},
+        {QStringLiteral("Date : "), dateText(client_values::plainOr(operation, "date"))},
+        {QStringLiteral("Effectuée par : "), client_values::plainOr(operation, "operator")},
+        {QStringLiteral("État : "), client_values::plainOr(operation, "status")},
+    };
+    for (const auto& [label, value] : lines)
+        if (!value.isEmpty())
+            row.lines.append(label + value);
+    return row;
+}
+
+}
 
 OperationsPage::OperationsPage(TontineApi& api, QWidget* parent)
     : TabPage(parent), api(api),
@@ -46,7 +80,7 @@ void OperationsPage::reload()
                     [this, number](Json operations) -> QWidget* {
                         if (number != latestReload)
                             return nullptr; // a later reload took over; this answer is dropped
-                        rows = OperationListModel::rowsFrom(operations);
+                        rows = operationRows(operations);
                         requestCards();
                         return buildContent();
                     });
@@ -69,6 +103,15 @@ void OperationsPage::filter()
         if (button)
             button->setText(filterLabel());
     });
+}
+
+std::vector<RowListModel::Row> OperationsPage::operationRows(const Json& operations)
+{
+    std::vector<RowListModel::Row> rows;
+    rows.reserve(client_values::objects(operations).size());
+    for (const Json& operation : operations)
+        rows.push_back(operationRow(operation));
+    return rows;
 }
 
 std::vector<FilterCard> OperationsPage::filterCards(const Json& dashboard)
@@ -128,15 +171,9 @@ QWidget* OperationsPage::buildContent()
         return waiting;
     }
 
-    auto* content = new QWidget;
-    auto* centring = new QHBoxLayout(content);
-    centring->setContentsMargins(24, 24, 24, 0);
-    auto* holder = new QWidget(content);
-    holder->setMaximumWidth(960);
-    centring->addWidget(holder);
-    auto* column = new QVBoxLayout(holder);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(16);
+    QVBoxLayout* column;
+    QWidget* content = client_widgets::listPage(column);
+    QWidget* holder = column->parentWidget();
     column->addWidget(page_layout::heading(QStringLiteral("Mes opérations")));
 
     button = new QPushButton(filterLabel(), holder);
@@ -153,20 +190,8 @@ QWidget* OperationsPage::buildContent()
         return content;
     }
     // A list view paints only the rows on screen, however long the list.
-    auto* list = new QListView(holder);
+    QListView* list = RowDelegate::listView(new RowListModel(rows), 3, holder);
     list->setObjectName(QStringLiteral("operationList"));
-    auto* model = new OperationListModel(list);
-    model->setRows(rows);
-    list->setModel(model);
-    list->setItemDelegate(new OperationRowDelegate(list));
-    list->setFrameShape(QFrame::NoFrame);
-    list->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
-    list->viewport()->setAutoFillBackground(false);
-    list->setSelectionMode(QAbstractItemView::NoSelection);
-    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    list->setResizeMode(QListView::Adjust);
     column->addWidget(list, 1);
     return content;
 }

@@ -2,7 +2,7 @@
 
 #include "operation_filter_sheet.h"
 #include "operation_filters.h"
-#include "operation_list_model.h"
+#include "row_list_model.h"
 #include "tontine_api/json.h"
 #include "ui/tab_page.h"
 
@@ -36,6 +36,8 @@ public:
     QPushButton* filterButton() const { return button; }
     OperationFilterSheet* filterSheet() const { return sheet; }
 
+    // The rows of an answer's list, in its order; an element that cannot be shown is a TypeFailure.
+    static std::vector<RowListModel::Row> operationRows(const Json& operations);
     // The cards a dashboard answer offers to the filter; an answer without a list of cards with
     // integer ids is a TypeFailure.
     static std::vector<FilterCard> filterCards(const Json& dashboard);
@@ -51,7 +53,7 @@ private:
     OperationFilters applied;
     AsyncView* asyncView;
     quint64 latestReload = 0;
-    std::vector<OperationListModel::Row> rows;
+    std::vector<RowListModel::Row> rows;
     // The card list of the latest dashboard answer that could be read; it stays while the next one runs.
     std::optional<std::vector<FilterCard>> cards;
     bool cardsFailed = false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "outcome.h"
 #include "scripted_peer.h"
 #include "test_fixtures.h"
 
@@ -35,6 +36,22 @@ struct ClientFixture {
         layout->setContentsMargins(0, 0, 0, 0);
         window.resize(1280, 720);
         window.show();
+    }
+    // Every request ends before the api goes: a request still under way then would leave the
+    // coroutine that waits for it suspended for ever.
+    ~ClientFixture()
+    {
+        peer.setFallback([](const RecordedRequest&) { return ScriptedPeer::json(503, R"({"error":"Fin"})"); });
+        for (;;) {
+            while (peer.heldCount() > 0)
+                peer.releaseHeld(ScriptedPeer::json(503, R"({"error":"Fin"})"));
+            // A request sent now ends after the answers already sent; answers may start new requests.
+            const qsizetype before = peer.requests.size();
+            outcomeOf(api->groups());
+            QCoreApplication::processEvents();
+            if (peer.requests.size() == before + 1 && peer.heldCount() == 0)
+                break;
+        }
     }
     void answerOnce(const QByteArray& path, const ScriptedPeer::Answer& answer) { queued[path].push_back(answer); }
     void answerAlways(const QByteArray& path, const QByteArray& body, int status = 200)

@@ -5,6 +5,7 @@
 #include "client/client_tabs.h"
 #include "client/dashboard_page.h"
 #include "client/groups_page.h"
+#include "client/row_list_model.h"
 #include "shell/card_fact.h"
 #include "ui/async_view.h"
 #include "ui/chip.h"
@@ -12,7 +13,11 @@
 #include "ui/progress_indicator.h"
 #include "ui/tab_page.h"
 
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <QLabel>
+#include <QListView>
 #include <QTest>
 
 namespace {
@@ -53,7 +58,7 @@ QString dashboardShown(const DashboardPage& page)
            + content->findChild<Chip*>()->text();
 }
 
-// What the groups page shows: "title / subtitle" per row, or the error text.
+// What the groups page shows: "icon: title / subtitle" per row, or the error text.
 QString groupsShown(const GroupsPage& page)
 {
     if (!page.view()->shownError().isEmpty())
@@ -62,10 +67,16 @@ QString groupsShown(const GroupsPage& page)
     if (!content)
         return QString();
     QStringList rows;
-    for (auto* title : content->findChildren<QLabel*>(QStringLiteral("rowTitle"))) {
-        auto* subtitle = title->parentWidget()->findChild<QLabel*>(QStringLiteral("rowSubtitle"));
-        rows.append(title->text() + (subtitle ? QStringLiteral(" / ") + subtitle->text() : QString()));
+    if (auto* list = content->findChild<QListView*>()) {
+        for (int row = 0; row < list->model()->rowCount(); ++row) {
+            const QModelIndex index = list->model()->index(row, 0);
+            rows.append(index.data(RowListModel::IconRole).toString() + QStringLiteral(": ") + index.data().toString()
+                        + QStringLiteral(" / ") + index.data(RowListModel::SubtitleRole).toString());
+        }
     }
+    // The row of an empty list: its text alone.
+    for (auto* title : content->findChildren<QLabel*>(QStringLiteral("rowTitle")))
+        rows.append(title->text() + QString::number(title->parentWidget()->findChildren<QLabel*>().size()));
     return rows.join(QStringLiteral("; "));
 }
 
@@ -134,6 +145,7 @@ private slots:
     void profileShowsTheAnswers_data();
     void profileShowsTheAnswers();
     void profileFixedRowsAndEmptyStates();
+    void longLists();
     void closedPageIsLeftAlone_data();
     void closedPageIsLeftAlone();
 };
@@ -221,14 +233,12 @@ void ClientPagesTest::groupsShowTheAnswer_data()
     QTest::newRow("two groups in order")
         << 200 << QByteArray(R"({"groups":[{"id":1,"name":"Les Bâtisseurs","members_count":12},)"
                              R"({"id":2,"name":"Solidarité","members_count":1}]})")
-        << "Les Bâtisseurs / 12 membres; Solidarité / 1 membres";
-    QTest::newRow("empty") << 200 << QByteArray(R"({"groups":[]})") << "Aucun groupe enregistré.";
+        << "groups: Les Bâtisseurs / 12 membres; groups: Solidarité / 1 membres";
+    QTest::newRow("empty") << 200 << QByteArray(R"({"groups":[]})") << "Aucun groupe enregistré.1";
     QTest::newRow("name null or absent")
         << 200 << QByteArray(R"({"groups":[{"name":null,"members_count":0},{"members_count":3.0}]})")
-        << "Groupe / 0 membres; Groupe / 3.0 membres";
-    QTest::newRow("members absent") << 200 << QByteArray(R"({"groups":[{"name":"A"}]})") << "A / 0 membres";
-    QTest::newRow("markup shown as text") << 200 << QByteArray(R"({"groups":[{"name":"<b>A</b>","members_count":2}]})")
-                                          << "<b>A</b> / 2 membres";
+        << "groups: Groupe / 0 membres; groups: Groupe / 3.0 membres";
+    QTest::newRow("members absent") << 200 << QByteArray(R"({"groups":[{"name":"A"}]})") << "groups: A / 0 membres";
     QTest::newRow("element not an object") << 200 << QByteArray(R"({"groups":[{"name":"A"},7]})") << groupsError;
     QTest::newRow("name a number") << 200 << QByteArray(R"({"groups":[{"name":5,"members_count":1}]})") << groupsError;
     QTest::newRow("no list") << 200 << QByteArray(R"({"items":[]})") << groupsError;
@@ -246,13 +256,8 @@ void ClientPagesTest::groupsShowTheAnswer()
     QVERIFY(showsProgress(page));
     QTRY_VERIFY(!page->view()->isLoading());
     QCOMPARE(groupsShown(*page), shown);
-    if (page->view()->content()) {
+    if (page->view()->content())
         QCOMPARE(allTexts(page->view()->content()).value(0), QStringLiteral("Mes groupes"));
-        // A row of the empty list holds its text alone; a group's row leads with its avatar.
-        const int avatars = page->view()->content()->findChildren<QLabel*>().size()
-                            - allTexts(page->view()->content()).size();
-        QCOMPARE(avatars, shown == QStringLiteral("Aucun groupe enregistré.") ? 0 : int(shown.count(';')) + 1);
-    }
     // Rebuilt in place: the same request again, the list kept until the answer.
     page->redraw();
     QVERIFY(!showsProgress(page));
@@ -357,6 +362,68 @@ void ClientPagesTest::profileFixedRowsAndEmptyStates()
     f.peer.releaseHeld(ScriptedPeer::json(
         200, R"({"loans":[{"code":"PD-3","principal":1,"remaining":1,"interest_amount":0,"paid":0,"due_date":"x"}]})"));
     QTRY_COMPARE(page->view()->content()->findChildren<ExpandablePanel*>().size(), 1);
+}
+
+void ClientPagesTest::longLists()
+{
+    // Hundreds of groups, and more cards and loans than a client holds, all come on screen. The time is printed for the record, not
+    // checked.
+    QByteArray groups = R"({"groups":[)";
+    for (int i = 0; i < 300; ++i)
+        groups += (i ? "," : "") + QByteArray(R"({"name":"Groupe )") + QByteArray::number(i) + R"(","members_count":5})";
+    groups += "]}";
+    // Cards and loans are panels of widgets (folding panels, card facts): a client holds a few of each.
+    const int panels = 20;
+    QByteArray cards = R"({"balance":0,"cards":[)";
+    QByteArray loans = R"({"loans":[)";
+    for (int i = 0; i < panels; ++i) {
+        cards += (i ? "," : "") + QByteArray(R"({"name":"Carnet","code":"CA-)") + QByteArray::number(i)
+                 + R"(","balance":1000,"mise":500,"position":3,"card_count":2,"periodicite_mise":"Mensuelle"})";
+        loans += (i ? "," : "") + QByteArray(R"({"code":"PD-)") + QByteArray::number(i)
+                 + R"(","principal":1000,"due_date":"2027-01-01","remaining":10,"status":"EN_COURS",)"
+                   R"("interest_amount":5,"paid":990,"repayments":[{"amount":330,"reference":"R","date":"2026-01-01"},)"
+                   R"({"amount":330,"reference":"R","date":"2026-02-01"},{"amount":330,"reference":"R","date":"2026-03-01"}]})";
+    }
+    cards += "]}";
+    loans += "]}";
+
+    ClientFixture f;
+    f.answerAlways(groupsPath, groups);
+    f.answerAlways(dashboardPath, cards);
+    f.answerAlways(loansPath, loans);
+    QElapsedTimer clock;
+    qint64 built = 0;
+    // From the answer's arrival (the content is built then) to the window drawn with it.
+    const auto timeBuildAndDraw = [&](AsyncView* view) -> std::pair<qint64, qint64> {
+        // An event loop rather than a polling wait, which would sleep between its looks.
+        QEventLoop loop;
+        QObject::connect(view, &AsyncView::loadFinished, &loop, [&] {
+            built = clock.elapsed();
+            loop.quit();
+        });
+        QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+        loop.exec();
+        if (!view->content())
+            return {-1, -1};
+        QCoreApplication::processEvents();
+        f.window.grab();
+        return std::make_pair(built, qint64(clock.elapsed()));
+    };
+    clock.start();
+    auto* groupsPage = f.hold(new GroupsPage(*f.api));
+    auto [groupsBuilt, groupsDrawn] = timeBuildAndDraw(groupsPage->view());
+    QVERIFY(groupsBuilt >= 0);
+    QCOMPARE(groupsPage->view()->content()->findChild<QListView*>()->model()->rowCount(), 300);
+    delete groupsPage;
+    clock.restart();
+    auto* profile = f.hold(new ClientProfilePage(*f.api, QStringLiteral("Awa")));
+    auto [profileBuilt, profileDrawn] = timeBuildAndDraw(profile->view());
+    QVERIFY(profileBuilt >= 0);
+    QCOMPARE(profile->view()->content()->findChildren<ExpandablePanel*>().size(), panels);
+    QCOMPARE(profile->view()->content()->findChildren<CardFact*>().size(), 3 * panels);
+    qInfo("300 groups: answer in and rows built after %lld ms, drawn after %lld ms", groupsBuilt, groupsDrawn);
+    qInfo("%d cards and %d loans: answers in and panels built after %lld ms, drawn after %lld ms", panels, panels,
+          profileBuilt, profileDrawn);
 }
 
 void ClientPagesTest::closedPageIsLeftAlone_data()

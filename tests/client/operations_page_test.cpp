@@ -2,7 +2,7 @@
 #include "outcome.h"
 
 #include "client/operation_filter_sheet.h"
-#include "client/operation_list_model.h"
+#include "client/row_list_model.h"
 #include "client/operations_page.h"
 #include "ui/async_view.h"
 #include "ui/bottom_sheet.h"
@@ -52,9 +52,9 @@ QStringList rowsShown(const OperationsPage& page)
         return rows;
     for (int row = 0; row < list->model()->rowCount(); ++row) {
         const QModelIndex index = list->model()->index(row, 0);
-        rows.append(QStringList{index.data(OperationListModel::IconRole).toString(), index.data().toString(),
-                                index.data(OperationListModel::SubtitleRole).toString().replace('\n', " / "),
-                                index.data(OperationListModel::AmountRole).toString()}
+        rows.append(QStringList{index.data(RowListModel::IconRole).toString(), index.data().toString(),
+                                index.data(RowListModel::SubtitleRole).toString().replace('\n', " / "),
+                                index.data(RowListModel::TrailingRole).toString()}
                         .join(QStringLiteral(" | ")));
     }
     return rows;
@@ -82,8 +82,8 @@ struct OperationsFixture : ClientFixture {
     {
         QTest::mouseClick(page->filterButton(), Qt::LeftButton);
         OperationFilterSheet* sheet = page->filterSheet();
-        if (sheet)
-            QTest::qWaitFor([sheet] { return sheet->applyButton()->isVisible(); });
+        if (sheet && !QTest::qWaitFor([sheet] { return sheet->applyButton()->isVisible(); }))
+            return nullptr;
         return sheet;
     }
     // Taps a date row and chooses today in the picker.

@@ -1,0 +1,100 @@
+#include "row_delegate.h"
+
+#include "row_list_model.h"
+#include "ui/icons.h"
+#include "ui/theme.h"
+
+#include <QFontMetrics>
+#include <QListView>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace {
+
+constexpr int gap = 12;     // between two rows
+constexpr int padding = 16; // inside a row
+constexpr int iconCircle = 40;
+
+}
+
+RowDelegate::RowDelegate(int minimumLines, QObject* parent)
+    : QStyledItemDelegate(parent), minimumLines(minimumLines), titleFont(theme::font(11, QFont::Bold)),
+      lineFont(theme::font(9.5)), trailingFont(theme::font(11, QFont::Bold)), iconFont(icons::font(22))
+{
+}
+
+QListView* RowDelegate::listView(QAbstractItemModel* model, int minimumLines, QWidget* parent)
+{
+    auto* list = new QListView(parent);
+    model->setParent(list);
+    list->setModel(model);
+    list->setItemDelegate(new RowDelegate(minimumLines, list));
+    list->setFrameShape(QFrame::NoFrame);
+    list->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+    list->viewport()->setAutoFillBackground(false);
+    list->setSelectionMode(QAbstractItemView::NoSelection);
+    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->setResizeMode(QListView::Adjust);
+    return list;
+}
+
+QSize RowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    const qsizetype lines = index.data(RowListModel::SubtitleRole).toString().count(QLatin1Char('\n')) + 1;
+    const int texts = QFontMetrics(titleFont).height() + 4
+                      + int(qMax<qsizetype>(minimumLines, lines)) * QFontMetrics(lineFont).lineSpacing();
+    return QSize(option.rect.width(), padding + qMax(iconCircle, texts) + padding + gap);
+}
+
+void RowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    const QRect card = option.rect.adjusted(0, 0, 0, -gap);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(card), theme::cardRadius, theme::cardRadius);
+    painter->fillPath(shape, theme::onPrimary);
+
+    const QRect inner = card.adjusted(padding + 4, padding, -padding - 4, -padding);
+    // The leading icon, in the default icon colour on a tinted circle.
+    const QRect circle(inner.left(), inner.top(), iconCircle, iconCircle);
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(theme::secondaryContainer);
+    painter->drawEllipse(circle);
+    painter->setFont(iconFont);
+    painter->setPen(theme::onSurface);
+    painter->drawText(circle, Qt::AlignCenter, index.data(RowListModel::IconRole).toString());
+
+    // The trailing text, centred on the row's height.
+    const QString trailing = index.data(RowListModel::TrailingRole).toString();
+    const QFontMetrics trailingMetrics(trailingFont);
+    const int trailingWidth = trailing.isEmpty() ? 0 : trailingMetrics.horizontalAdvance(trailing) + padding;
+    painter->setFont(trailingFont);
+    painter->drawText(QRect(inner.right() - trailingWidth, inner.top(), trailingWidth + 1, inner.height()),
+                      Qt::AlignRight | Qt::AlignVCenter, trailing);
+
+    // Title and lines, cut with an ellipsis where the row is too narrow.
+    const int textLeft = circle.right() + 1 + padding;
+    const int textWidth = qMax(0, inner.right() - trailingWidth - textLeft);
+    const QFontMetrics titleMetrics(titleFont);
+    const QFontMetrics lineMetrics(lineFont);
+    const QString subtitle = index.data(RowListModel::SubtitleRole).toString();
+    const QStringList lines = subtitle.isEmpty() ? QStringList() : subtitle.split(QLatin1Char('\n'));
+    // A row shorter than its circle centres its texts on it.
+    const int textsHeight = titleMetrics.height() + 4 + int(qMax<qsizetype>(minimumLines, lines.size())) * lineMetrics.lineSpacing();
+    int top = inner.top() + qMax(0, (iconCircle - textsHeight) / 2);
+    painter->setFont(titleFont);
+    painter->drawText(QRect(textLeft, top, textWidth, titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                      titleMetrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, textWidth));
+    top += titleMetrics.height() + 4;
+    painter->setFont(lineFont);
+    painter->setPen(theme::muted);
+    for (const QString& line : lines) {
+        painter->drawText(QRect(textLeft, top, textWidth, lineMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                          lineMetrics.elidedText(line, Qt::ElideRight, textWidth));
+        top += lineMetrics.lineSpacing();
+    }
+    painter->restore();
+}

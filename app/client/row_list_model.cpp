@@ -1,0 +1,30 @@
+#include "row_list_model.h"
+
+RowListModel::RowListModel(std::vector<Row> rows, QObject* parent) : QAbstractListModel(parent), rows(std::move(rows))
+{
+}
+
+int RowListModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(rows.size());
+}
+
+QVariant RowListModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= int(rows.size()))
+        return {};
+    const Row& row = rows[index.row()];
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::AccessibleTextRole:
+        return row.title;
+    case SubtitleRole:
+        return row.lines.join(QLatin1Char('\n'));
+    case TrailingRole:
+        return row.trailing;
+    case IconRole:
+        return row.icon;
+    default:
+        return {};
+    }
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QAbstractListModel>
+#include <QStringList>
+
+#include <vector>
+
+// Rows of a client list, ready to paint: the texts are worked out once, when the answer arrives, so
+// drawing costs only the rows on screen however long the list.
+class RowListModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    enum Role {
+        SubtitleRole = Qt::UserRole + 1, // the lines under the title, joined by line breaks
+        TrailingRole,                    // the text at the row's end (an amount), or empty
+        IconRole,                        // the leading icon's name
+    };
+
+    struct Row {
+        QString icon;
+        QString title;
+        QStringList lines;
+        QString trailing;
+    };
+
+    explicit RowListModel(std::vector<Row> rows, QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+
+private:
+    std::vector<Row> rows;
+};
