@@ -1,0 +1,118 @@
+#include "admin_management_page.h"
+
+#include "client_list_model.h"
+#include "client_pages.h"
+#include "tontine_api/failures.h"
+#include "tontine_api/tontine_api.h"
+#include "ui/async_view.h"
+#include "ui/detached.h"
+#include "ui/snack_bar.h"
+
+#include <exception>
+
+AdminManagementPage::AdminManagementPage(TontineApi& api, QWidget* parent)
+    : AdminManagementPage(api, [&api] { return loadAll(api); }, parent)
+{
+}
+
+AdminManagementPage::AdminManagementPage(TontineApi& api, Fetch fetch, QWidget* parent)
+    : TabPage(parent), api(api), fetch(std::move(fetch))
+{
+    setObjectName(QStringLiteral("page"));
+    setAttribute(Qt::WA_StyledBackground);
+    asyncView = new AsyncView(this, QStringLiteral("Impossible de charger les données de gestion."));
+    refresh();
+}
+
+QCoro::Task<ManagementData> AdminManagementPage::loadAll(TontineApi& api)
+{
+    // All four are under way before the first answer is awaited.
+    auto clients = api.adminClients();
+    auto groups = api.adminGroups();
+    auto operations = api.adminOperations();
+    auto cards = api.adminCards();
+    ManagementData data;
+    std::exception_ptr failure;
+    // Each one is awaited to its end, so none is left running when another fails.
+    const auto take = [&failure](Json& into, Json&& value) { into = std::move(value); };
+    try {
+        take(data.clients, co_await std::move(clients));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    try {
+        take(data.groups, co_await std::move(groups));
+    } catch (...) {
+        failure = failure ? failure : std::current_exception();
+    }
+    try {
+        take(data.operations, co_await std::move(operations));
+    } catch (...) {
+        failure = failure ? failure : std::current_exception();
+    }
+    try {
+        take(data.cards, co_await std::move(cards));
+    } catch (...) {
+        failure = failure ? failure : std::current_exception();
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+    co_return data;
+}
+
+void AdminManagementPage::refresh()
+{
+    asyncView->load(fetch, [this](ManagementData data) { return build(std::move(data)); });
+}
+
+QWidget* AdminManagementPage::build(ManagementData data)
+{
+    auto* next = new ManagementContent(std::move(data), search, deciding);
+    next->takeViewFrom(content());
+    connect(next, &ManagementContent::searchTextChanged, this, [this](const QString& text) { search = text; });
+    connect(next, &ManagementContent::refreshRequested, this, &AdminManagementPage::refresh);
+    connect(next, &ManagementContent::decisionRequested, this,
+            [this](qint64 operationId, bool approve) { runDetached(decide(operationId, approve)); });
+    QPointer<ManagementContent> shown(next);
+    connect(next, &ManagementContent::clientChosen, this, [this, shown](int row) {
+        if (shown)
+            client_pages::openClientCards(this, api, shown->clientModel()->record(row));
+    });
+    return next;
+}
+
+ManagementContent* AdminManagementPage::content() const
+{
+    return qobject_cast<ManagementContent*>(asyncView->content());
+}
+
+void AdminManagementPage::setDecidingId(std::optional<qint64> id)
+{
+    deciding = id;
+    if (ManagementContent* shown = content())
+        shown->setDecidingId(id);
+}
+
+QCoro::Task<> AdminManagementPage::decide(qint64 operationId, bool approve)
+{
+    QPointer<AdminManagementPage> self(this);
+    TontineApi& server = api;
+    setDecidingId(operationId);
+    std::exception_ptr unexpected;
+    try {
+        co_await server.decideOperation(operationId, approve);
+        if (self)
+            refresh();
+    } catch (const TontineApiException& refused) {
+        if (self)
+            snack_bar::show(self, refused.message);
+    } catch (...) {
+        unexpected = std::current_exception();
+    }
+    // The end of any decision clears the busy mark, whichever card carries it.
+    if (self)
+        setDecidingId(std::nullopt);
+    // Any other failure shows nothing here and goes to the report of uncaught errors.
+    if (unexpected)
+        std::rethrow_exception(unexpected);
+}

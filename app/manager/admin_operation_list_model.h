@@ -1,0 +1,44 @@
+#pragma once
+
+#include "tontine_api/json.h"
+
+#include <QAbstractListModel>
+
+#include <memory>
+#include <vector>
+#include <optional>
+
+// The operation records as the server listed them, as rows for a list view, with the one operation
+// whose decision is under way marked busy.
+class AdminOperationListModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    enum Role {
+        HeadlineRole = Qt::UserRole + 1, // "TYPE · N FCFA"
+        ClientRole,                       // the client's name, or "Client non renseigné"
+        StatusRole,                       // "État : …"
+        DecidableRole,                    // bool: the record has what a decision needs
+        BusyRole,                         // bool: its decision is under way
+    };
+
+    explicit AdminOperationListModel(std::shared_ptr<const Json> operations, QObject* parent = nullptr);
+
+    // The "id" of a row when the operation can be decided: an integer "id" and a numeric "amount".
+    std::optional<qint64> decisionId(int row) const;
+    // Moves the busy mark to the operation with this "id" (none clears it).
+    void setDecidingId(std::optional<qint64> id);
+    std::optional<qint64> decidingId() const { return deciding; }
+
+    static QString headline(const Json& operation);
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+
+private:
+    int rowOf(std::optional<qint64> id) const;
+
+    std::shared_ptr<const Json> operations;
+    // The decision id of each row, read once: painting and layout ask for it often.
+    std::vector<std::optional<qint64>> ids;
+    std::optional<qint64> deciding;
+};

@@ -1,0 +1,266 @@
+#include "management_content.h"
+
+#include "client_list_model.h"
+#include "client_tile_delegate.h"
+#include "admin_operation_list_model.h"
+#include "ui/page_layout.h"
+#include "ui/pull_to_refresh.h"
+#include "ui/text_field.h"
+#include "ui/theme.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMouseEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+namespace {
+
+QListView* rowList(QAbstractItemModel* model, QAbstractItemDelegate* delegate, bool uniform, QWidget* parent)
+{
+    auto* list = new QListView(parent);
+    list->setModel(model);
+    list->setItemDelegate(delegate);
+    list->setUniformItemSizes(uniform);
+    list->setResizeMode(QListView::Adjust);
+    list->setSelectionMode(QAbstractItemView::NoSelection);
+    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list->setFocusPolicy(Qt::NoFocus);
+    list->setFrameShape(QFrame::NoFrame);
+    list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    list->setMouseTracking(true);
+    list->viewport()->setAttribute(Qt::WA_Hover);
+    list->viewport()->setAutoFillBackground(false);
+    list->setStyleSheet(QStringLiteral("QListView { background: transparent; border: none; }"));
+    return list;
+}
+
+}
+
+ManagementContent::ManagementContent(ManagementData data, const QString& searchText,
+                                     std::optional<qint64> decidingId, QWidget* parent)
+    : QWidget(parent),
+      clients(std::make_unique<ClientListModel>(std::make_shared<const Json>(std::move(data.clients)))),
+      operations(std::make_unique<AdminOperationListModel>(std::make_shared<const Json>(std::move(data.operations)))),
+      clientDelegate(new ClientTileDelegate(this)),
+      operationDelegate(new OperationCardDelegate(this))
+{
+    // Groups are only counted; the cards are loaded for the offline copy and not shown here. Freeing
+    // ten thousand records takes a while, so they go once the page is on screen.
+    const int groupCount = data.groups.is_array() ? int(data.groups.size()) : 0;
+    unshown = std::make_unique<ManagementData>();
+    unshown->groups = std::move(data.groups);
+    unshown->cards = std::move(data.cards);
+
+    QVBoxLayout* column = nullptr;
+    scroll = page_layout::scrollingColumn(column);
+    pull = new PullToRefresh(scroll, this);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(pull);
+    QWidget* holder = column->parentWidget();
+
+    column->addWidget(page_layout::heading(QStringLiteral("Clients"), holder));
+    summary = new QLabel(QStringLiteral("%1 clients · %2 groupes").arg(clients->totalCount()).arg(groupCount), holder);
+    summary->setFont(theme::font(10.5));
+    summary->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(theme::muted)));
+    column->addWidget(summary);
+
+    search = new TextField(QStringLiteral("Code, alias, nom, prénom ou téléphone"), QStringLiteral("search"), holder);
+    search->edit()->setClearButtonEnabled(true);
+    column->addWidget(search);
+
+    clients->setSearchText(searchText);
+    clientView = rowList(clients.get(), clientDelegate, true, holder);
+    column->addWidget(clientView);
+    noMatch = page_layout::secondaryText(QStringLiteral("Aucun client ne correspond à la recherche."), holder);
+    noMatch->setAlignment(Qt::AlignCenter);
+    noMatch->setContentsMargins(0, 12, 0, 12);
+    column->addWidget(noMatch);
+
+    column->addSpacing(8);
+    column->addWidget(page_layout::heading(QStringLiteral("Opérations récentes"), holder));
+    operations->setDecidingId(decidingId);
+    operationView = rowList(operations.get(), operationDelegate, false, holder);
+    column->addWidget(operationView);
+    column->addStretch(1);
+
+    // Set after the list is filtered, so that building the page does not run the search twice.
+    search->edit()->setText(searchText);
+    connect(search->edit(), &QLineEdit::textChanged, this, [this](const QString& text) {
+        // Once the user searches, the place kept from the previous content no longer applies.
+        pendingScroll = -1;
+        clients->setSearchText(text);
+        fitClientList();
+        emit searchTextChanged(text);
+    });
+    connect(pull, &PullToRefresh::refreshRequested, this, &ManagementContent::refreshRequested);
+    for (QListView* list : {clientView, operationView})
+        list->viewport()->installEventFilter(this);
+
+    spinner.setInterval(33);
+    connect(&spinner, &QTimer::timeout, this, &ManagementContent::turnSpinner);
+    if (decidingId)
+        spinner.start();
+
+    connect(scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this](int, int maximum) {
+        if (pendingScroll < 0)
+            return;
+        scroll->verticalScrollBar()->setValue(qMin(pendingScroll, maximum));
+        if (maximum >= pendingScroll)
+            pendingScroll = -1;
+    });
+
+    fitClientList();
+    fitOperationList();
+}
+
+ManagementContent::~ManagementContent()
+{
+    // The views go before the models they show.
+    delete pull;
+}
+
+void ManagementContent::takeViewFrom(const ManagementContent* previous)
+{
+    if (!previous)
+        return;
+    pendingScroll = previous->scroll->verticalScrollBar()->value();
+    if (previous->search->edit()->hasFocus()) {
+        const int cursor = previous->search->edit()->cursorPosition();
+        QPointer<QLineEdit> edit = search->edit();
+        QTimer::singleShot(0, edit, [edit, cursor] {
+            edit->setFocus();
+            edit->setCursorPosition(cursor);
+        });
+    }
+}
+
+void ManagementContent::setDecidingId(std::optional<qint64> id)
+{
+    operations->setDecidingId(id);
+    if (id)
+        spinner.start();
+    else
+        spinner.stop();
+}
+
+void ManagementContent::turnSpinner()
+{
+    spinnerAngle = (spinnerAngle + 12) % 360;
+    operationDelegate->setSpinnerAngle(spinnerAngle);
+    for (int row = 0; row < operations->rowCount(); ++row)
+        if (operations->index(row).data(AdminOperationListModel::BusyRole).toBool())
+            operationView->viewport()->update(operationView->visualRect(operations->index(row)));
+}
+
+void ManagementContent::fitClientList()
+{
+    const int rows = clients->rowCount();
+    clientView->setFixedHeight(rows * ClientTileDelegate::rowHeight);
+    clientView->setVisible(rows > 0);
+    noMatch->setVisible(rows == 0);
+}
+
+void ManagementContent::fitOperationList()
+{
+    int height = 0;
+    for (int row = 0; row < operations->rowCount(); ++row)
+        height += OperationCardDelegate::rowHeight(operations->decisionId(row).has_value());
+    operationView->setFixedHeight(height);
+    operationView->setVisible(height > 0);
+}
+
+QPoint ManagementContent::buttonCentre(int row, OperationCardDelegate::Button button) const
+{
+    return OperationCardDelegate::buttonRect(operationView->visualRect(operations->index(row)), button).center();
+}
+
+bool ManagementContent::eventFilter(QObject* watched, QEvent* event)
+{
+    QListView* list = watched == clientView->viewport()      ? clientView
+                      : watched == operationView->viewport() ? operationView
+                                                             : nullptr;
+    if (!list)
+        return QWidget::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease: {
+        // The rows sit inside the page's scrolling area: a drag that starts on them pulls to refresh
+        // as it does anywhere else on the page.
+        static_cast<QObject*>(pull)->eventFilter(scroll->viewport(), event);
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() != Qt::LeftButton)
+            return true;
+        if (event->type() == QEvent::MouseButtonPress) {
+            pressedAt = mouse->position().toPoint();
+            pressedIn = list;
+        } else if (pressedIn == list) {
+            pressedIn = nullptr;
+            // A tap, not a drag.
+            if ((mouse->position().toPoint() - pressedAt).manhattanLength() <= QApplication::startDragDistance())
+                click(list, mouse->position().toPoint());
+        }
+        return true;
+    }
+    case QEvent::MouseButtonDblClick:
+        return true;
+    case QEvent::Paint:
+        // Lowering the searched texts of a long list is the page's biggest cost: it waits until the
+        // tiles are on screen, and runs before the first keystroke is likely to come.
+        if (list == clientView && !afterFirstPaint) {
+            afterFirstPaint = true;
+            QTimer::singleShot(0, this, [this] {
+                unshown.reset();
+                clients->prepareSearch();
+            });
+        }
+        return false;
+    case QEvent::Wheel:
+        // The lists are as tall as their rows and never scroll themselves: the page does.
+        QApplication::sendEvent(scroll->viewport(), event);
+        return true;
+    case QEvent::MouseMove:
+        updateCursor(list, static_cast<QMouseEvent*>(event)->position().toPoint());
+        return false;
+    default:
+        return false;
+    }
+}
+
+void ManagementContent::click(QListView* list, const QPoint& at)
+{
+    const QModelIndex index = list->indexAt(at);
+    if (!index.isValid())
+        return;
+    if (list == clientView) {
+        emit clientChosen(index.row());
+        return;
+    }
+    const auto id = operations->decisionId(index.row());
+    if (!id || index.data(AdminOperationListModel::BusyRole).toBool())
+        return;
+    const auto button = OperationCardDelegate::buttonAt(list->visualRect(index), at);
+    if (button != OperationCardDelegate::Button::None)
+        emit decisionRequested(*id, button == OperationCardDelegate::Button::Approve);
+}
+
+void ManagementContent::updateCursor(QListView* list, const QPoint& at)
+{
+    const QModelIndex index = list->indexAt(at);
+    bool pointing = false;
+    if (index.isValid()) {
+        if (list == clientView)
+            pointing = true;
+        else
+            pointing = operations->decisionId(index.row()) && !index.data(AdminOperationListModel::BusyRole).toBool()
+                       && OperationCardDelegate::buttonAt(list->visualRect(index), at)
+                              != OperationCardDelegate::Button::None;
+    }
+    list->viewport()->setCursor(pointing ? Qt::PointingHandCursor : Qt::ArrowCursor);
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QAbstractItemDelegate>
+#include <QFont>
+
+// Paints one operation card: the type and amount, the client, the state, and for an operation that
+// can be decided the buttons "Rejeter" (outlined) and "Valider" (filled). While the operation's
+// decision is under way both are greyed and "Valider" shows a spinning arc instead of its text.
+class OperationCardDelegate : public QAbstractItemDelegate {
+    Q_OBJECT
+public:
+    enum class Button { None, Reject, Approve };
+
+    static constexpr int gap = 12;
+
+    explicit OperationCardDelegate(QObject* parent = nullptr);
+
+    // The height of a card with or without its buttons, gap included.
+    static int rowHeight(bool decidable);
+    // Where the buttons of the card drawn in `row` (the item's rectangle) are.
+    static QRect buttonRect(const QRect& row, Button button);
+    static Button buttonAt(const QRect& row, const QPoint& point);
+
+    // Turns the busy arc; the owner calls it from its animation timer.
+    void setSpinnerAngle(int degrees) { spinnerAngle = degrees; }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+private:
+    QFont headlineFont;
+    QFont textFont;
+    QFont buttonFont;
+    int spinnerAngle = 0;
+};
