@@ -86,7 +86,13 @@ ManagementContent::ManagementContent(ManagementData data, const QString& searchT
     column->addSpacing(8);
     column->addWidget(page_layout::heading(QStringLiteral("Opérations récentes"), holder));
     operations->setDecidingId(decidingId);
-    operationView = rowList(operations.get(), operationDelegate, false, holder);
+    // Cards with and without buttons differ in height; when all are alike the list lays out without
+    // asking every row for its size.
+    int decidable = 0;
+    for (int row = 0; row < operations->rowCount(); ++row)
+        decidable += operations->decisionId(row).has_value();
+    const bool sameHeights = decidable == 0 || decidable == operations->rowCount();
+    operationView = rowList(operations.get(), operationDelegate, sameHeights, holder);
     column->addWidget(operationView);
     column->addStretch(1);
 
