@@ -59,7 +59,7 @@ QString AdminDashboardPage::countText(const Json& answer, const char* key)
 QWidget* AdminDashboardPage::buildContent(const Json& answer)
 {
     QVBoxLayout* column = nullptr;
-    QScrollArea* scroll = page_layout::scrollingColumn(column, 720);
+    QScrollArea* scroll = page_layout::scrollingColumn(column);
     QWidget* holder = column->parentWidget();
     column->addWidget(page_layout::heading(QStringLiteral("Vue responsable"), holder));
     for (const Tile& tile : tiles) {
