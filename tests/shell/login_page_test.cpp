@@ -13,6 +13,8 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <algorithm>
+
 // A login screen in its own navigation history, against a scripted peer.
 struct LoginFixture {
     ScriptedPeer peer;
@@ -182,7 +184,10 @@ void LoginPageTest::busyWhileWaiting()
     f.press(); // disabled: nothing more is sent
     f.peer.releaseHeld(ScriptedPeer::json(200, R"({"client":{"first_name":"Awa"}})"));
     QTRY_VERIFY(f.home());
-    QCOMPARE(f.peer.requests.size(), 1);
+    // One sign-in; what follows is the home page loading its first tab.
+    QCOMPARE(std::count_if(f.peer.requests.cbegin(), f.peer.requests.cend(),
+                           [](const RecordedRequest& request) { return request.target == "/api/tontine/login"; }),
+             1);
 }
 
 void LoginPageTest::roleSwitchClearsErrorKeepsText()
