@@ -3,6 +3,7 @@
 #include "client_values.h"
 #include "client_widgets.h"
 #include "shell/card_fact.h"
+#include "tontine_api/all_answers.h"
 #include "tontine_api/tontine_api.h"
 #include "ui/async_view.h"
 #include "ui/expandable_panel.h"
@@ -19,31 +20,18 @@
 
 #include <nlohmann/json.hpp>
 
-#include <exception>
 #include <memory>
 #include <utility>
 
 namespace {
 
-// Both answers, once both requests have ended; either failure fails the pair.
-QCoro::Task<std::pair<Json, Json>> bothAnswers(QCoro::Task<Json> dashboard, QCoro::Task<Json> loans)
+// Both requests leave at once, dashboard first; either failure fails the pair.
+QCoro::Task<std::vector<Json>> bothAnswers(TontineApi& api)
 {
-    std::exception_ptr failure;
-    std::pair<Json, Json> answers;
-    try {
-        answers.first = co_await std::move(dashboard);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    try {
-        answers.second = co_await std::move(loans);
-    } catch (...) {
-        if (!failure)
-            failure = std::current_exception();
-    }
-    if (failure)
-        std::rethrow_exception(failure);
-    co_return answers;
+    std::vector<QCoro::Task<Json>> requests;
+    requests.push_back(api.dashboard());
+    requests.push_back(api.directLoans());
+    co_return co_await allAnswers(std::move(requests));
 }
 
 QLabel* styled(QLabel* label, qreal pointSize, QFont::Weight weight, const QColor& colour)
@@ -93,9 +81,8 @@ ClientProfilePage::ClientProfilePage(TontineApi& api, QString displayName, QWidg
 
 void ClientProfilePage::redraw()
 {
-    // Both requests leave at the same moment.
-    asyncView->load([this] { return bothAnswers(api.dashboard(), api.directLoans()); },
-                    [this](const std::pair<Json, Json>& answers) { return buildContent(answers.first, answers.second); });
+    asyncView->load([this] { return bothAnswers(api); },
+                    [this](const std::vector<Json>& answers) { return buildContent(answers[0], answers[1]); });
 }
 
 QWidget* ClientProfilePage::buildContent(const Json& dashboard, const Json& loans) const

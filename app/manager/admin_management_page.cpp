@@ -3,6 +3,7 @@
 #include "client_list_model.h"
 #include "client_pages.h"
 #include "tontine_api/failures.h"
+#include "tontine_api/all_answers.h"
 #include "tontine_api/tontine_api.h"
 #include "ui/async_view.h"
 #include "ui/detached.h"
@@ -26,37 +27,18 @@ AdminManagementPage::AdminManagementPage(TontineApi& api, Fetch fetch, QWidget* 
 
 QCoro::Task<ManagementData> AdminManagementPage::loadAll(TontineApi& api)
 {
-    // All four are under way before the first answer is awaited.
-    auto clients = api.adminClients();
-    auto groups = api.adminGroups();
-    auto operations = api.adminOperations();
-    auto cards = api.adminCards();
+    // All four are under way, in this order, before the first answer is awaited.
+    std::vector<QCoro::Task<Json>> requests;
+    requests.push_back(api.adminClients());
+    requests.push_back(api.adminGroups());
+    requests.push_back(api.adminOperations());
+    requests.push_back(api.adminCards());
+    std::vector<Json> answers = co_await allAnswers(std::move(requests));
     ManagementData data;
-    std::exception_ptr failure;
-    // Each one is awaited to its end, so none is left running when another fails.
-    const auto take = [&failure](Json& into, Json&& value) { into = std::move(value); };
-    try {
-        take(data.clients, co_await std::move(clients));
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    try {
-        take(data.groups, co_await std::move(groups));
-    } catch (...) {
-        failure = failure ? failure : std::current_exception();
-    }
-    try {
-        take(data.operations, co_await std::move(operations));
-    } catch (...) {
-        failure = failure ? failure : std::current_exception();
-    }
-    try {
-        take(data.cards, co_await std::move(cards));
-    } catch (...) {
-        failure = failure ? failure : std::current_exception();
-    }
-    if (failure)
-        std::rethrow_exception(failure);
+    data.clients = std::move(answers[0]);
+    data.groups = std::move(answers[1]);
+    data.operations = std::move(answers[2]);
+    data.cards = std::move(answers[3]);
     co_return data;
 }
 

@@ -3,6 +3,7 @@
 #include "card_tile_list.h"
 #include "flow_layout.h"
 #include "profile_count.h"
+#include "tontine_api/all_answers.h"
 #include "tontine_api/tontine_api.h"
 #include "ui/async_view.h"
 #include "ui/icons.h"
@@ -18,7 +19,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include <exception>
 
 namespace {
 
@@ -30,23 +30,11 @@ struct Answers {
 // Both calls start at once; the page waits for both, and either failing fails the whole.
 QCoro::Task<Answers> loadBoth(TontineApi& api)
 {
-    QCoro::Task<Json> dashboard = api.adminDashboard();
-    QCoro::Task<Json> cards = api.adminCards();
-    Answers answers;
-    std::exception_ptr failure;
-    try {
-        answers.dashboard = co_await std::move(dashboard);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    try {
-        answers.cards = co_await std::move(cards);
-    } catch (...) {
-        if (!failure)
-            failure = std::current_exception();
-    }
-    if (failure)
-        std::rethrow_exception(failure);
+    std::vector<QCoro::Task<Json>> requests;
+    requests.push_back(api.adminDashboard());
+    requests.push_back(api.adminCards());
+    std::vector<Json> both = co_await allAnswers(std::move(requests));
+    Answers answers{std::move(both[0]), std::move(both[1])};
     co_return answers;
 }
 
