@@ -128,6 +128,9 @@ ManagementContent::ManagementContent(ManagementData data, const QString& searchT
 
 ManagementContent::~ManagementContent()
 {
+    // The views' viewports still send events while they are torn down: stop watching them first.
+    for (QListView* list : {clientView, operationView})
+        list->viewport()->removeEventFilter(this);
     // The views go before the models they show.
     delete pull;
 }
