@@ -5,6 +5,7 @@
 #include "key_value_store.h"
 #include "one_shot_body.h"
 
+#include <QCoreApplication>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -93,7 +94,17 @@ TontineApi::TontineApi(QString baseUrl, std::unique_ptr<QNetworkAccessManager> c
     this->client->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
 }
 
-TontineApi::~TontineApi() = default;
+TontineApi::~TontineApi()
+{
+    // Requests still under way end now, as failures, so that whoever waits for them resumes and lets
+    // go instead of waiting forever.
+    const QList<QNetworkReply*> pending = client->findChildren<QNetworkReply*>();
+    for (QNetworkReply* reply : pending)
+        reply->abort();
+    // The client reports the end of an aborted request through its event queue: deliver it now.
+    for (QNetworkReply* reply : pending)
+        QCoreApplication::sendPostedEvents(reply, QEvent::MetaCall);
+}
 
 QCoro::Task<Json> TontineApi::request(QByteArray method, QString path, std::optional<Json> body)
 {

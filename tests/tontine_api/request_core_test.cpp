@@ -23,7 +23,30 @@ private slots:
     void logoutClearsCookieOnlyOnSuccess();
     void webLink_data();
     void webLink();
+    void pendingRequestEndsWithTheClient();
 };
+
+void RequestCoreTest::pendingRequestEndsWithTheClient()
+{
+    ScriptedPeer peer;
+    peer.enqueue(ScriptedPeer::hold());
+    auto api = apiFor(peer);
+    QString outcome;
+    auto waiter = [&](QCoro::Task<Json> task) -> QCoro::Task<> {
+        try {
+            co_await std::move(task);
+            outcome = QStringLiteral("ok");
+        } catch (const ConnectionFailure&) {
+            outcome = QStringLiteral("connection");
+        } catch (...) {
+            outcome = QStringLiteral("other");
+        }
+    };
+    waiter(api->dashboard());
+    QTRY_COMPARE(peer.heldCount(), 1);
+    api.reset();
+    QCOMPARE(outcome, QStringLiteral("connection"));
+}
 
 void RequestCoreTest::answerOutcomes_data()
 {
