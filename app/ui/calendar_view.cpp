@@ -3,9 +3,11 @@
 #include "theme.h"
 
 #include <QHeaderView>
+#include <QLabel>
 #include <QLocale>
 #include <QTableView>
 #include <QTextCharFormat>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -78,4 +80,20 @@ QRect CalendarView::dayRect(QDate day) const
     if (index < 0 || index >= 42)
         return QRect();
     return view->visualRect(cell(index));
+}
+
+CalendarView::WithSummary CalendarView::withSummary(QDate first, QDate last, qreal summaryPointSize)
+{
+    WithSummary parts;
+    parts.content = new QWidget;
+    auto* layout = new QVBoxLayout(parts.content);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(12);
+    parts.summary = new QLabel(parts.content);
+    parts.summary->setFont(theme::font(summaryPointSize, QFont::DemiBold));
+    parts.summary->setMinimumHeight(parts.summary->fontMetrics().height());
+    parts.days = new CalendarView(first, last, parts.content);
+    layout->addWidget(parts.summary);
+    layout->addWidget(parts.days, 1);
+    return parts;
 }

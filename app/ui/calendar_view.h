@@ -2,6 +2,8 @@
 
 #include <QCalendarWidget>
 
+class QLabel;
+
 // A month calendar bounded by a first and a last day: days outside cannot be chosen. Its captions
 // are the toolkit's own, in English (United States), like every built-in text of the program.
 class CalendarView : public QCalendarWidget {
@@ -16,4 +18,12 @@ public:
     // the day is not on show). For keyboard handling and tests.
     QWidget* dayArea() const;
     QRect dayRect(QDate day) const;
+
+    // A picker's content: a summary line of what is chosen above a bounded calendar.
+    struct WithSummary {
+        QWidget* content;
+        QLabel* summary;
+        CalendarView* days;
+    };
+    static WithSummary withSummary(QDate first, QDate last, qreal summaryPointSize);
 };

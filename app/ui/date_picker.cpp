@@ -8,28 +8,12 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-DatePicker::Parts DatePicker::makeParts(QDate first, QDate last)
-{
-    Parts parts;
-    parts.content = new QWidget;
-    auto* layout = new QVBoxLayout(parts.content);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(12);
-    parts.summary = new QLabel(parts.content);
-    parts.summary->setFont(theme::font(16, QFont::DemiBold));
-    parts.summary->setMinimumHeight(parts.summary->fontMetrics().height());
-    parts.days = new CalendarView(first, last, parts.content);
-    layout->addWidget(parts.summary);
-    layout->addWidget(parts.days, 1);
-    return parts;
-}
-
 DatePicker::DatePicker(QWidget* anchor, QDate first, QDate last, std::optional<QDate> initial)
-    : DatePicker(anchor, makeParts(first, last), initial)
+    : DatePicker(anchor, CalendarView::withSummary(first, last, 16), initial)
 {
 }
 
-DatePicker::DatePicker(QWidget* anchor, Parts parts, std::optional<QDate> initial)
+DatePicker::DatePicker(QWidget* anchor, CalendarView::WithSummary parts, std::optional<QDate> initial)
     : dialogs::Frame(anchor, QStringLiteral("Select date"), parts.content), days(parts.days), summary(parts.summary)
 {
     if (initial && initial->isValid() && *initial >= days->minimumDate() && *initial <= days->maximumDate()) {

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "calendar_view.h"
 #include "dialogs.h"
 
 #include <optional>
 
-class CalendarView;
 class QLabel;
 
 // A modal dialog to choose one day between a first and a last day (both included); days outside
@@ -26,13 +26,7 @@ signals:
     void picked(QDate day);
 
 private:
-    struct Parts {
-        QWidget* content;
-        QLabel* summary;
-        CalendarView* days;
-    };
-    static Parts makeParts(QDate first, QDate last);
-    DatePicker(QWidget* anchor, Parts parts, std::optional<QDate> initial);
+    DatePicker(QWidget* anchor, CalendarView::WithSummary parts, std::optional<QDate> initial);
     void choose(QDate day);
 
     CalendarView* days;

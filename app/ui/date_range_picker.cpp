@@ -10,27 +10,12 @@
 #include <QTextCharFormat>
 #include <QVBoxLayout>
 
-DateRangePicker::Parts DateRangePicker::makeParts(QDate first, QDate last)
-{
-    Parts parts;
-    parts.content = new QWidget;
-    auto* layout = new QVBoxLayout(parts.content);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(12);
-    parts.summary = new QLabel(parts.content);
-    parts.summary->setFont(theme::font(14, QFont::DemiBold));
-    parts.days = new CalendarView(first, last, parts.content);
-    layout->addWidget(parts.summary);
-    layout->addWidget(parts.days, 1);
-    return parts;
-}
-
 DateRangePicker::DateRangePicker(QWidget* anchor, QDate first, QDate last, std::optional<Range> initial)
-    : DateRangePicker(anchor, makeParts(first, last), initial)
+    : DateRangePicker(anchor, CalendarView::withSummary(first, last, 14), initial)
 {
 }
 
-DateRangePicker::DateRangePicker(QWidget* anchor, Parts parts, std::optional<Range> initial)
+DateRangePicker::DateRangePicker(QWidget* anchor, CalendarView::WithSummary parts, std::optional<Range> initial)
     : dialogs::Frame(anchor, QStringLiteral("Select range"), parts.content), days(parts.days), summary(parts.summary)
 {
     const auto within = [this](QDate day) {

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "calendar_view.h"
 #include "dialogs.h"
 
 #include <optional>
 
-class CalendarView;
 class QLabel;
 
 // A modal dialog to choose a range of whole days between a first and a last day. The first click
@@ -38,13 +38,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    struct Parts {
-        QWidget* content;
-        QLabel* summary;
-        CalendarView* days;
-    };
-    static Parts makeParts(QDate first, QDate last);
-    DateRangePicker(QWidget* anchor, Parts parts, std::optional<Range> initial);
+    DateRangePicker(QWidget* anchor, CalendarView::WithSummary parts, std::optional<Range> initial);
     void refresh();
 
     CalendarView* days;
