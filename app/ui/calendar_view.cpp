@@ -1,5 +1,6 @@
 #include "calendar_view.h"
 
+#include "icons.h"
 #include "theme.h"
 
 #include <QHeaderView>
@@ -7,6 +8,7 @@
 #include <QLocale>
 #include <QTableView>
 #include <QTextCharFormat>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -33,6 +35,32 @@ CalendarView::CalendarView(QDate first, QDate last, QWidget* parent) : QCalendar
     setWeekdayTextFormat(Qt::Sunday, plain);
     setMinimumSize(320, 280);
     setSelectionVisible(true);
+    // Days that cannot be chosen look it: pale, on the same background as the others.
+    if (QTableView* view = daysView(this)) {
+        QPalette palette = view->palette();
+        palette.setColor(QPalette::Window, theme::onPrimary);
+        // Days of the months before and after are drawn in the disabled text colour.
+        palette.setColor(QPalette::Disabled, QPalette::Text, QColor(0xFFB4C0C9));
+        view->setPalette(palette);
+    }
+    // The month arrows in the program's own icons.
+    if (auto* previous = findChild<QToolButton*>(QStringLiteral("qt_calendar_prevmonth")))
+        previous->setIcon(icons::icon(QStringLiteral("chevron_left"), theme::onPrimary, 22));
+    if (auto* next = findChild<QToolButton*>(QStringLiteral("qt_calendar_nextmonth")))
+        next->setIcon(icons::icon(QStringLiteral("chevron_right"), theme::onPrimary, 22));
+    connect(this, &QCalendarWidget::currentPageChanged, this, &CalendarView::paleOutsideDays);
+    paleOutsideDays(yearShown(), monthShown());
+}
+
+void CalendarView::paleOutsideDays(int year, int month)
+{
+    QTextCharFormat pale;
+    pale.setForeground(QColor(0xFFB4C0C9));
+    // The grid shows at most the six days before and the fourteen after the month.
+    const QDate firstShown = QDate(year, month, 1).addDays(-7);
+    for (QDate day = firstShown; day <= firstShown.addDays(50); day = day.addDays(1))
+        if (day < minimumDate() || day > maximumDate())
+            setDateTextFormat(day, pale);
 }
 
 void CalendarView::setSelectionVisible(bool visible)

@@ -26,4 +26,7 @@ public:
         CalendarView* days;
     };
     static WithSummary withSummary(QDate first, QDate last, qreal summaryPointSize);
+
+private:
+    void paleOutsideDays(int year, int month);
 };
