@@ -15,24 +15,15 @@
 struct ClientFixture {
     ScriptedPeer peer;
     std::unique_ptr<TontineApi> api = apiFor(peer);
-    std::map<QByteArray, std::deque<ScriptedPeer::Answer>> queued;
-    std::map<QByteArray, ScriptedPeer::Answer> standing;
+    PathRoutes routes;
+    std::map<QByteArray, std::deque<ScriptedPeer::Answer>>& queued = routes.queued;
+    std::map<QByteArray, ScriptedPeer::Answer>& standing = routes.standing;
     QWidget window;
     QVBoxLayout* layout = new QVBoxLayout(&window);
 
     ClientFixture()
     {
-        peer.setFallback([this](const RecordedRequest& request) {
-            const QByteArray path = request.target.split('?').first();
-            auto& queue = queued[path];
-            if (!queue.empty()) {
-                ScriptedPeer::Answer next = queue.front();
-                queue.pop_front();
-                return next;
-            }
-            const auto found = standing.find(path);
-            return found != standing.end() ? found->second : ScriptedPeer::json(404, R"({"error":"Introuvable"})");
-        });
+        peer.setFallback(routes.handler());
         layout->setContentsMargins(0, 0, 0, 0);
         window.resize(1280, 720);
         window.show();

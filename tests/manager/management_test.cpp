@@ -63,7 +63,7 @@ QByteArray listAnswer(const char* key, const QByteArray& list)
 
 QByteArray pathOf(const RecordedRequest& request)
 {
-    return request.target.split('?').first();
+    return PathRoutes::pathOf(request);
 }
 
 }
@@ -76,23 +76,14 @@ struct ManagementFixture {
     std::unique_ptr<TontineApi> api;
     Navigator navigator;
     QPointer<AdminManagementPage> page;
-    std::map<QByteArray, std::deque<ScriptedPeer::Answer>> queued;
-    std::map<QByteArray, ScriptedPeer::Answer> standing;
+    PathRoutes routes;
+    std::map<QByteArray, std::deque<ScriptedPeer::Answer>>& queued = routes.queued;
+    std::map<QByteArray, ScriptedPeer::Answer>& standing = routes.standing;
 
     explicit ManagementFixture(const QString& baseUrl = QString())
     {
         api = baseUrl.isEmpty() ? apiFor(peer, &store) : apiFor(baseUrl, &store);
-        peer.setFallback([this](const RecordedRequest& request) {
-            const QByteArray path = pathOf(request);
-            auto& queue = queued[path];
-            if (!queue.empty()) {
-                ScriptedPeer::Answer next = queue.front();
-                queue.pop_front();
-                return next;
-            }
-            const auto found = standing.find(path);
-            return found != standing.end() ? found->second : ScriptedPeer::json(404, R"({"error":"Introuvable"})");
-        });
+        peer.setFallback(routes.handler());
         navigator.resize(1000, 800);
         navigator.show();
     }

@@ -25,25 +25,18 @@ struct ShellFixture {
     FakeUrlLauncher& launcher = installFakeLauncher();
     Navigator navigator;
     QPointer<TontineHomePage> home;
-    std::map<QByteArray, std::deque<ScriptedPeer::Answer>> answers;
+    PathRoutes routes;
 
     explicit ShellFixture(bool isAdmin = false, const QString& displayName = QStringLiteral("Awa Diallo"))
     {
-        peer.setFallback([this](const RecordedRequest& request) {
-            auto& queue = answers[request.target.split('?').first()];
-            if (queue.empty())
-                return ScriptedPeer::json(404, R"({"error":"Introuvable"})");
-            ScriptedPeer::Answer next = queue.front();
-            queue.pop_front();
-            return next;
-        });
+        peer.setFallback(routes.handler());
         navigator.resize(1280, 720);
         home = new TontineHomePage(*api, isAdmin, displayName);
         navigator.push(home);
         navigator.show();
     }
     // Signs in through the api so that the session holds a cookie.
-    void answer(const char* path, const ScriptedPeer::Answer& next) { answers[path].push_back(next); }
+    void answer(const char* path, const ScriptedPeer::Answer& next) { routes.queued[path].push_back(next); }
     QList<RecordedRequest> requestsTo(const QByteArray& path) const
     {
         QList<RecordedRequest> found;

@@ -202,3 +202,21 @@ void ScriptedPeer::send(QTcpSocket* socket, const QByteArray& bytes)
     socket->flush();
     socket->disconnectFromHost();
 }
+
+QByteArray PathRoutes::pathOf(const RecordedRequest& request)
+{
+    return request.target.split('?').first();
+}
+
+ScriptedPeer::Answer PathRoutes::answer(const RecordedRequest& request)
+{
+    const QByteArray path = pathOf(request);
+    auto& queue = queued[path];
+    if (!queue.empty()) {
+        ScriptedPeer::Answer next = queue.front();
+        queue.pop_front();
+        return next;
+    }
+    const auto found = standing.find(path);
+    return found != standing.end() ? found->second : ScriptedPeer::json(404, R"({"error":"Introuvable"})");
+}

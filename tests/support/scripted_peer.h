@@ -8,6 +8,7 @@
 #include <QTcpServer>
 
 #include <deque>
+#include <map>
 #include <functional>
 
 class QTcpSocket;
@@ -64,4 +65,18 @@ private:
     std::deque<Answer> script;
     std::function<Answer(const RecordedRequest&)> fallback;
     std::deque<QPointer<QTcpSocket>> held;
+};
+
+// Answers by path, the query left out: first what is queued for that path, in order, then the path's
+// standing answer, else 404. Install with `peer.setFallback(routes.handler())`.
+struct PathRoutes {
+    std::map<QByteArray, std::deque<ScriptedPeer::Answer>> queued;
+    std::map<QByteArray, ScriptedPeer::Answer> standing;
+
+    ScriptedPeer::Answer answer(const RecordedRequest& request);
+    std::function<ScriptedPeer::Answer(const RecordedRequest&)> handler()
+    {
+        return [this](const RecordedRequest& request) { return answer(request); };
+    }
+    static QByteArray pathOf(const RecordedRequest& request);
 };
