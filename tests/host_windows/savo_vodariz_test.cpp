@@ -2,6 +2,7 @@
 // a normal run and close, failed engine starts, missing libraries, and the console decision.
 #include <windows.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -157,9 +158,17 @@ Run Start(const Launch& launch, const support::FrameEvent* frame = nullptr)
         process = session.process;
         ended = debugger;
     } else {
-        run.started = ::CreateProcessW(launch.program.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
-                                       launch.creationFlags, nullptr, launch.workingFolder.c_str(), &startup,
-                                       &process) != 0;
+        // Under load, Wine now and then refuses to create a process that starts fine a moment
+        // later; what is under test is the program once started, so a refused start is retried.
+        for (int attempt = 1; attempt <= 3 && !run.started; ++attempt) {
+            run.started = ::CreateProcessW(launch.program.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
+                                           launch.creationFlags, nullptr, launch.workingFolder.c_str(), &startup,
+                                           &process) != 0;
+            if (!run.started) {
+                std::printf("    start attempt %d refused: error %lu\n", attempt, ::GetLastError());
+                ::Sleep(500 * attempt);
+            }
+        }
         ended = process.hProcess;
     }
     ::CloseHandle(output);
