@@ -2,7 +2,6 @@
 // a normal run and close, failed engine starts, missing libraries, and the console decision.
 #include <windows.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -89,9 +88,9 @@ DWORD WINAPI Debug(void* data)
 {
     auto* session = static_cast<DebugSession*>(data);
     session->started =
-        ::CreateProcessW(session->launch->program.c_str(), session->commandLine.data(), nullptr, nullptr, TRUE,
-                         DEBUG_ONLY_THIS_PROCESS, nullptr, session->launch->workingFolder.c_str(), session->startup,
-                         &session->process) != 0;
+        support::StartProcess(session->launch->program.c_str(), session->commandLine.data(), TRUE,
+                              DEBUG_ONLY_THIS_PROCESS, session->launch->workingFolder.c_str(), session->startup,
+                              &session->process);
     ::SetEvent(session->startedEvent);
     if (!session->started) {
         return 0;
@@ -158,17 +157,8 @@ Run Start(const Launch& launch, const support::FrameEvent* frame = nullptr)
         process = session.process;
         ended = debugger;
     } else {
-        // Under load, Wine now and then refuses to create a process that starts fine a moment
-        // later; what is under test is the program once started, so a refused start is retried.
-        for (int attempt = 1; attempt <= 3 && !run.started; ++attempt) {
-            run.started = ::CreateProcessW(launch.program.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
-                                           launch.creationFlags, nullptr, launch.workingFolder.c_str(), &startup,
-                                           &process) != 0;
-            if (!run.started) {
-                std::printf("    start attempt %d refused: error %lu\n", attempt, ::GetLastError());
-                ::Sleep(500 * attempt);
-            }
-        }
+        run.started = support::StartProcess(launch.program.c_str(), commandLine.data(), TRUE, launch.creationFlags,
+                                            launch.workingFolder.c_str(), &startup, &process);
         ended = process.hProcess;
     }
     ::CloseHandle(output);

@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
@@ -81,6 +82,23 @@ inline std::wstring FreshFolder(const std::wstring& name)
 }
 
 // The whole file; empty when it cannot be read.
+// Starts a process as CreateProcessW does. Under load, Wine now and then refuses to create a
+// process that starts fine a moment later; what is under test is the program once started, so a
+// refused start is tried again, and each refusal is printed with its error.
+inline bool StartProcess(const wchar_t* program, wchar_t* commandLine, BOOL inheritHandles, DWORD creationFlags,
+                         const wchar_t* workingFolder, STARTUPINFOW* startup, PROCESS_INFORMATION* process)
+{
+    for (int attempt = 1; attempt <= 3; ++attempt) {
+        if (::CreateProcessW(program, commandLine, nullptr, nullptr, inheritHandles, creationFlags, nullptr,
+                             workingFolder, startup, process)) {
+            return true;
+        }
+        std::printf("    start attempt %d refused: error %lu\n", attempt, ::GetLastError());
+        ::Sleep(500 * attempt);
+    }
+    return false;
+}
+
 inline std::string ReadText(const std::wstring& path)
 {
     HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,

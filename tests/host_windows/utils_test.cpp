@@ -65,8 +65,7 @@ bool ArgumentsOfChild(const std::wstring& tail, std::vector<std::string>& argume
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION process{};
-    if (!::CreateProcessW(program, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                          &process)) {
+    if (!support::StartProcess(program, commandLine.data(), FALSE, 0, nullptr, &startup, &process)) {
         return false;
     }
     ::WaitForSingleObject(process.hProcess, INFINITE);
