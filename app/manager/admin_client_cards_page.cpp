@@ -13,7 +13,6 @@
 #include "ui/theme.h"
 
 #include <QFrame>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
@@ -76,17 +75,8 @@ QWidget* AdminClientCardsPage::buildContent(const Json& cards)
     column->addWidget(loans);
 
     if (owned->empty()) {
-        QVBoxLayout* emptyLayout = nullptr;
-        QFrame* empty = page_layout::card(emptyLayout, holder);
-        auto* row = new QHBoxLayout;
-        row->setSpacing(14);
-        row->addWidget(icons::label(QStringLiteral("credit_card_off"), theme::muted, 28, empty));
-        auto* text = new QLabel(QStringLiteral("Aucune carte active pour ce client."), empty);
-        text->setWordWrap(true);
-        text->setFont(theme::font(11));
-        row->addWidget(text, 1);
-        emptyLayout->addLayout(row);
-        column->addWidget(empty);
+        column->addWidget(page_layout::emptyCard(QStringLiteral("credit_card_off"),
+                                                 QStringLiteral("Aucune carte active pour ce client."), holder));
     } else {
         std::vector<CardTile> tiles;
         tiles.reserve(owned->size());

@@ -51,20 +51,6 @@ QFrame* entryRow(const QString& icon, const QString& title, QWidget* parent)
     return row;
 }
 
-QWidget* emptyTile(QWidget* parent)
-{
-    QVBoxLayout* layout = nullptr;
-    QFrame* tile = page_layout::card(layout, parent);
-    auto* row = new QHBoxLayout;
-    row->setSpacing(14);
-    row->addWidget(icons::label(QStringLiteral("credit_card_off"), theme::muted, 28, tile));
-    auto* text = new QLabel(QStringLiteral("Aucun carnet actif."), tile);
-    text->setFont(theme::font(11));
-    row->addWidget(text, 1);
-    layout->addLayout(row);
-    return tile;
-}
-
 QWidget* buildContent(const QString& displayName, const Answers& answers)
 {
     QVBoxLayout* column = nullptr;
@@ -106,7 +92,8 @@ QWidget* buildContent(const QString& displayName, const Answers& answers)
     column->addSpacing(8);
     column->addWidget(page_layout::sectionTitle(QStringLiteral("Carnets de l’entreprise"), holder));
     if (answers.cards.empty()) {
-        column->addWidget(emptyTile(holder));
+        column->addWidget(
+            page_layout::emptyCard(QStringLiteral("credit_card_off"), QStringLiteral("Aucun carnet actif."), holder));
     } else {
         std::vector<CardTile> cards;
         cards.reserve(answers.cards.size());

@@ -1,5 +1,6 @@
 #include "page_layout.h"
 
+#include "icons.h"
 #include "theme.h"
 
 #include <QFrame>
@@ -36,6 +37,21 @@ QFrame* card(QVBoxLayout*& layout, QWidget* parent, int padding)
     layout = new QVBoxLayout(frame);
     layout->setContentsMargins(padding, padding, padding, padding);
     layout->setSpacing(10);
+    return frame;
+}
+
+QFrame* emptyCard(const QString& icon, const QString& text, QWidget* parent)
+{
+    QVBoxLayout* layout = nullptr;
+    QFrame* frame = card(layout, parent);
+    auto* row = new QHBoxLayout;
+    row->setSpacing(14);
+    row->addWidget(icons::label(icon, theme::muted, 28, frame));
+    auto* label = new QLabel(text, frame);
+    label->setWordWrap(true);
+    label->setFont(theme::font(11));
+    row->addWidget(label, 1);
+    layout->addLayout(row);
     return frame;
 }
 

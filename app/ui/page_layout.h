@@ -18,6 +18,9 @@ QScrollArea* scrollingColumn(QVBoxLayout*& column, int maxWidth = 960, QWidget* 
 // A white card (radius 20, no outer margin) with its own vertical layout, returned through `layout`.
 QFrame* card(QVBoxLayout*& layout, QWidget* parent = nullptr, int padding = 20);
 
+// A card saying that a list is empty: a grey icon and a text that wraps.
+QFrame* emptyCard(const QString& icon, const QString& text, QWidget* parent = nullptr);
+
 // A large bold heading, a section title, and a grey secondary line.
 QLabel* heading(const QString& text, QWidget* parent = nullptr);
 QLabel* sectionTitle(const QString& text, QWidget* parent = nullptr);
