@@ -31,7 +31,12 @@ void ClientTileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     QPainterPath shape;
     shape.addRoundedRect(QRectF(tile), theme::cardRadius, theme::cardRadius);
     painter->fillPath(shape, hovered ? QColor(0xFFF7FBFD) : theme::onPrimary);
-    if (hovered) {
+    if (option.state.testFlag(QStyle::State_HasFocus)) {
+        // The tile the keyboard is on, its ring drawn inside the tile.
+        painter->setPen(QPen(theme::primary, 2));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRoundedRect(QRectF(tile).adjusted(1, 1, -1, -1), theme::cardRadius - 1, theme::cardRadius - 1);
+    } else if (hovered) {
         painter->setPen(QPen(theme::fieldBorder, 1));
         painter->drawPath(shape);
     }

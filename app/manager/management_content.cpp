@@ -9,6 +9,7 @@
 #include "ui/theme.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -77,6 +78,9 @@ ManagementContent::ManagementContent(ManagementData data, const QString& searchT
 
     clients->setSearchText(searchText);
     clientView = rowList(clients.get(), clientDelegate, true, holder);
+    // The tiles take the keyboard too: Tab or Down from the search field, arrows between tiles,
+    // Enter opens the client. A click opens its tile without leaving a keyboard mark behind.
+    clientView->setFocusPolicy(Qt::TabFocus);
     column->addWidget(clientView);
     noMatch = page_layout::secondaryText(QStringLiteral("Aucun client ne correspond à la recherche."), holder);
     noMatch->setAlignment(Qt::AlignCenter);
@@ -108,6 +112,13 @@ ManagementContent::ManagementContent(ManagementData data, const QString& searchT
     connect(pull, &PullToRefresh::refreshRequested, this, &ManagementContent::refreshRequested);
     for (QListView* list : {clientView, operationView})
         list->viewport()->installEventFilter(this);
+    search->edit()->installEventFilter(this);
+    clientView->installEventFilter(this);
+    connect(clientView, &QListView::activated, this, [this](const QModelIndex& index) {
+        if (index.isValid())
+            emit clientChosen(index.row());
+    });
+    connect(clientView->selectionModel(), &QItemSelectionModel::currentChanged, this, &ManagementContent::showClientRow);
 
     spinner.setInterval(33);
     connect(&spinner, &QTimer::timeout, this, &ManagementContent::turnSpinner);
@@ -128,9 +139,11 @@ ManagementContent::ManagementContent(ManagementData data, const QString& searchT
 
 ManagementContent::~ManagementContent()
 {
-    // The views' viewports still send events while they are torn down: stop watching them first.
+    // The views still send events while they are torn down: stop watching them first.
     for (QListView* list : {clientView, operationView})
         list->viewport()->removeEventFilter(this);
+    clientView->removeEventFilter(this);
+    search->edit()->removeEventFilter(this);
     // The views go before the models they show.
     delete pull;
 }
@@ -190,8 +203,36 @@ QPoint ManagementContent::buttonCentre(int row, OperationCardDelegate::Button bu
     return OperationCardDelegate::buttonRect(operationView->visualRect(operations->index(row)), button).center();
 }
 
+void ManagementContent::showClientRow(const QModelIndex& current)
+{
+    // The list is as tall as its rows: it is the page that scrolls to the tile.
+    if (!current.isValid())
+        return;
+    const QRect tile = clientView->visualRect(current);
+    const QPoint centre = clientView->viewport()->mapTo(scroll->widget(), tile.center());
+    scroll->ensureVisible(centre.x(), centre.y(), 0, tile.height() / 2 + 16);
+}
+
+bool ManagementContent::keyPressed(QObject* watched, const QKeyEvent* key)
+{
+    if (watched == search->edit() && key->key() == Qt::Key_Down && clients->rowCount() > 0) {
+        clientView->setFocus(Qt::TabFocusReason);
+        return true;
+    }
+    if (watched == clientView && key->key() == Qt::Key_Up && clientView->currentIndex().row() <= 0) {
+        search->edit()->setFocus(Qt::BacktabFocusReason);
+        return true;
+    }
+    return false;
+}
+
 bool ManagementContent::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::KeyPress && (watched == search->edit() || watched == clientView))
+        return keyPressed(watched, static_cast<QKeyEvent*>(event));
+    if (watched == clientView && event->type() == QEvent::FocusIn && !clientView->currentIndex().isValid() &&
+        clients->rowCount() > 0)
+        clientView->setCurrentIndex(clients->index(0));
     QListView* list = watched == clientView->viewport()      ? clientView
                       : watched == operationView->viewport() ? operationView
                                                              : nullptr;

@@ -16,8 +16,10 @@ class ClientListModel;
 class ClientTileDelegate;
 class AdminOperationListModel;
 class PullToRefresh;
+class QKeyEvent;
 class QLabel;
 class QListView;
+class QModelIndex;
 class QScrollArea;
 class TextField;
 
@@ -68,6 +70,8 @@ private:
     void fitClientList();
     void fitOperationList();
     void click(QListView* list, const QPoint& at);
+    bool keyPressed(QObject* watched, const QKeyEvent* key);
+    void showClientRow(const QModelIndex& current);
     void updateCursor(QListView* list, const QPoint& at);
     void turnSpinner();
 

@@ -24,6 +24,7 @@
 #include <QMouseEvent>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
 #include <QWheelEvent>
@@ -173,6 +174,7 @@ private slots:
     void busyCardPaintsAProgressIndicator();
     void leavingTheTabDuringADecision();
     void tappingAClientOpensItsCards();
+    void keyboardReachesAndOpensAClient();
     void pullToRefreshReloads_data();
     void pullToRefreshReloads();
     void tabChosenAgainKeepsThePage();
@@ -571,6 +573,53 @@ void ManagementTest::tappingAClientOpensItsCards()
     QCOMPARE(f.content(), content);
     QCOMPARE(f.shownTitles(), QStringList{"Afi Mensah"});
     QCOMPARE(f.requestsTo(clientsPath), 1);
+}
+
+void ManagementTest::keyboardReachesAndOpensAClient()
+{
+    // Enough clients that the page must scroll to the tile the keyboard is on.
+    QByteArray many = "[";
+    for (int i = 0; i < 60; ++i)
+        many += QByteArray(i ? "," : "") + R"({"code":"C)" + QByteArray::number(i) + R"(","first_name":"Awa"})";
+    many += "]";
+    ManagementFixture f;
+    f.serve(many);
+    f.open();
+    ManagementContent* content = f.waitForContent();
+    f.navigator.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&f.navigator));
+    QLineEdit* edit = content->searchField()->edit();
+    QListView* list = content->clientList();
+    QSignalSpy chosen(content, &ManagementContent::clientChosen);
+
+    // Down from the search field lands on the first tile; Up from there goes back.
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_Down);
+    QVERIFY(list->hasFocus());
+    QCOMPARE(list->currentIndex().row(), 0);
+    QTest::keyClick(list, Qt::Key_Up);
+    QVERIFY(edit->hasFocus());
+
+    QTest::keyClick(edit, Qt::Key_Down);
+    for (int i = 0; i < 40; ++i)
+        QTest::keyClick(list, Qt::Key_Down);
+    QCOMPARE(list->currentIndex().row(), 40);
+    QWidget* page = content->scrollArea()->viewport();
+    const QRect tile = list->visualRect(list->currentIndex());
+    QVERIFY(page->rect().contains(QRect(list->viewport()->mapTo(page, tile.topLeft()), tile.size())));
+    QCOMPARE(chosen.count(), 0);
+
+    QTest::keyClick(list, Qt::Key_Return);
+    QCOMPARE(chosen.count(), 1);
+    QCOMPARE(chosen.first().first().toInt(), 40);
+    QTRY_COMPARE(f.navigator.depth(), 2);
+
+    // With no tile matching the search, Down stays in the field.
+    f.navigator.pop();
+    f.type("personne");
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_Down);
+    QVERIFY(edit->hasFocus());
 }
 
 void ManagementTest::pullToRefreshReloads_data()
