@@ -97,6 +97,9 @@ ManagementContent::ManagementContent(ManagementData data, const QString& searchT
         decidable += operations->decisionId(row).has_value();
     const bool sameHeights = decidable == 0 || decidable == operations->rowCount();
     operationView = rowList(operations.get(), operationDelegate, sameHeights, holder);
+    // From the keyboard: arrows between cards, Left and Right between "Rejeter" and "Valider",
+    // Enter or Space presses the button chosen. Nothing is chosen on arriving at a card.
+    operationView->setFocusPolicy(Qt::TabFocus);
     column->addWidget(operationView);
     column->addStretch(1);
 
@@ -113,12 +116,15 @@ ManagementContent::ManagementContent(ManagementData data, const QString& searchT
     for (QListView* list : {clientView, operationView})
         list->viewport()->installEventFilter(this);
     search->edit()->installEventFilter(this);
-    clientView->installEventFilter(this);
+    for (QListView* list : {clientView, operationView}) {
+        list->installEventFilter(this);
+        connect(list->selectionModel(), &QItemSelectionModel::currentChanged, this,
+                [this, list](const QModelIndex& current) { showRow(list, current); });
+    }
     connect(clientView, &QListView::activated, this, [this](const QModelIndex& index) {
         if (index.isValid())
             emit clientChosen(index.row());
     });
-    connect(clientView->selectionModel(), &QItemSelectionModel::currentChanged, this, &ManagementContent::showClientRow);
 
     spinner.setInterval(33);
     connect(&spinner, &QTimer::timeout, this, &ManagementContent::turnSpinner);
@@ -142,7 +148,8 @@ ManagementContent::~ManagementContent()
     // The views still send events while they are torn down: stop watching them first.
     for (QListView* list : {clientView, operationView})
         list->viewport()->removeEventFilter(this);
-    clientView->removeEventFilter(this);
+    for (QListView* list : {clientView, operationView})
+        list->removeEventFilter(this);
     search->edit()->removeEventFilter(this);
     // The views go before the models they show.
     delete pull;
@@ -159,6 +166,20 @@ void ManagementContent::takeViewFrom(const ManagementContent* previous)
         QTimer::singleShot(0, edit, [edit, cursor] {
             edit->setFocus();
             edit->setCursorPosition(cursor);
+        });
+    }
+    // A keyboard user who decided an operation stays on the same row of the reloaded list.
+    const QList<std::pair<QListView*, QListView*>> lists{{previous->clientView, clientView},
+                                                          {previous->operationView, operationView}};
+    for (const auto& [before, now] : lists) {
+        if (!before->hasFocus())
+            continue;
+        const int row = qMin(before->currentIndex().row(), now->model()->rowCount() - 1);
+        QPointer<QListView> list = now;
+        QTimer::singleShot(0, list, [list, row] {
+            list->setFocus(Qt::OtherFocusReason);
+            if (row >= 0)
+                list->setCurrentIndex(list->model()->index(row, 0));
         });
     }
 }
@@ -203,19 +224,24 @@ QPoint ManagementContent::buttonCentre(int row, OperationCardDelegate::Button bu
     return OperationCardDelegate::buttonRect(operationView->visualRect(operations->index(row)), button).center();
 }
 
-void ManagementContent::showClientRow(const QModelIndex& current)
+void ManagementContent::showRow(QListView* list, const QModelIndex& current)
 {
-    // The list is as tall as its rows: it is the page that scrolls to the tile.
-    if (!current.isValid())
+    if (list == operationView)
+        operationDelegate->setKeyboardButton(OperationCardDelegate::Button::None);
+    // The lists are as tall as their rows: it is the page that scrolls to the row the keyboard
+    // moved to. (A drag with the mouse moves the current row too, and must not scroll.)
+    if (!current.isValid() || !list->hasFocus())
         return;
-    const QRect tile = clientView->visualRect(current);
-    const QPoint centre = clientView->viewport()->mapTo(scroll->widget(), tile.center());
-    scroll->ensureVisible(centre.x(), centre.y(), 0, tile.height() / 2 + 16);
+    const QRect row = list->visualRect(current);
+    const QPoint centre = list->viewport()->mapTo(scroll->widget(), row.center());
+    scroll->ensureVisible(centre.x(), centre.y(), 0, row.height() / 2 + 16);
 }
 
 bool ManagementContent::keyPressed(QObject* watched, const QKeyEvent* key)
 {
-    if (watched == search->edit() && key->key() == Qt::Key_Down && clients->rowCount() > 0) {
+    if (watched == search->edit()) {
+        if (key->key() != Qt::Key_Down || clients->rowCount() == 0)
+            return false;
         clientView->setFocus(Qt::TabFocusReason);
         return true;
     }
@@ -223,16 +249,44 @@ bool ManagementContent::keyPressed(QObject* watched, const QKeyEvent* key)
         search->edit()->setFocus(Qt::BacktabFocusReason);
         return true;
     }
-    return false;
+    if (watched != operationView)
+        return false;
+    const QModelIndex current = operationView->currentIndex();
+    const auto id = current.isValid() ? operations->decisionId(current.row()) : std::nullopt;
+    using Button = OperationCardDelegate::Button;
+    switch (key->key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+        if (id) {
+            operationDelegate->setKeyboardButton(key->key() == Qt::Key_Left ? Button::Reject : Button::Approve);
+            operationView->viewport()->update(operationView->visualRect(current));
+        }
+        return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space: {
+        const Button chosen = operationDelegate->keyboardChoice();
+        if (id && chosen != Button::None && !current.data(AdminOperationListModel::BusyRole).toBool())
+            emit decisionRequested(*id, chosen == Button::Approve);
+        return true;
+    }
+    default:
+        return false;
+    }
 }
 
 bool ManagementContent::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::KeyPress && (watched == search->edit() || watched == clientView))
+    if (event->type() == QEvent::KeyPress && (watched == search->edit() || watched == clientView ||
+                                              watched == operationView))
         return keyPressed(watched, static_cast<QKeyEvent*>(event));
-    if (watched == clientView && event->type() == QEvent::FocusIn && !clientView->currentIndex().isValid() &&
-        clients->rowCount() > 0)
-        clientView->setCurrentIndex(clients->index(0));
+    if (event->type() == QEvent::FocusIn && (watched == clientView || watched == operationView)) {
+        // Arriving from the keyboard lands on the first row.
+        auto* list = static_cast<QListView*>(watched);
+        if (!list->currentIndex().isValid() && list->model()->rowCount() > 0)
+            list->setCurrentIndex(list->model()->index(0, 0));
+        return false;
+    }
     QListView* list = watched == clientView->viewport()      ? clientView
                       : watched == operationView->viewport() ? operationView
                                                              : nullptr;

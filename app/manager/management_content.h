@@ -71,7 +71,7 @@ private:
     void fitOperationList();
     void click(QListView* list, const QPoint& at);
     bool keyPressed(QObject* watched, const QKeyEvent* key);
-    void showClientRow(const QModelIndex& current);
+    void showRow(QListView* list, const QModelIndex& current);
     void updateCursor(QListView* list, const QPoint& at);
     void turnSpinner();
 

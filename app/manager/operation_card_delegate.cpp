@@ -66,6 +66,12 @@ void OperationCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
     QPainterPath shape;
     shape.addRoundedRect(QRectF(card), theme::cardRadius, theme::cardRadius);
     painter->fillPath(shape, theme::onPrimary);
+    const bool keyboardHere = option.state.testFlag(QStyle::State_HasFocus);
+    if (keyboardHere) {
+        painter->setPen(QPen(theme::primary, 2));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRoundedRect(QRectF(card).adjusted(1, 1, -1, -1), theme::cardRadius - 1, theme::cardRadius - 1);
+    }
 
     const int textLeft = card.left() + padding;
     const int textWidth = card.width() - 2 * padding;
@@ -110,6 +116,12 @@ void OperationCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
         } else {
             painter->setPen(theme::onPrimary);
             painter->drawText(approve, Qt::AlignCenter, QStringLiteral("Valider"));
+        }
+        if (keyboardHere && keyboardButton != Button::None) {
+            painter->setPen(QPen(theme::secondary, 2));
+            painter->setBrush(Qt::NoBrush);
+            const QRectF ring = QRectF(buttonRect(row, keyboardButton)).adjusted(-3, -3, 3, 3);
+            painter->drawRoundedRect(ring, theme::buttonRadius + 3, theme::buttonRadius + 3);
         }
     }
     painter->restore();

@@ -5,7 +5,8 @@
 
 // Paints one operation card: the type and amount, the client, the state, and for an operation that
 // can be decided the buttons "Rejeter" (outlined) and "Valider" (filled). While the operation's
-// decision is under way both are greyed and "Valider" shows a spinning arc instead of its text.
+// decision is under way both are greyed and "Valider" shows a spinning arc instead of its text. The
+// card the keyboard is on has a ring, and so has the button that Enter would press.
 class OperationCardDelegate : public QAbstractItemDelegate {
     Q_OBJECT
 public:
@@ -23,6 +24,9 @@ public:
 
     // Turns the busy arc; the owner calls it from its animation timer.
     void setSpinnerAngle(int degrees) { spinnerAngle = degrees; }
+    // The button of the card with the keyboard's focus that Enter presses, ringed when painted.
+    void setKeyboardButton(Button button) { keyboardButton = button; }
+    Button keyboardChoice() const { return keyboardButton; }
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
@@ -32,4 +36,5 @@ private:
     QFont textFont;
     QFont buttonFont;
     int spinnerAngle = 0;
+    Button keyboardButton = Button::None;
 };

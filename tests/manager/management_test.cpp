@@ -175,6 +175,7 @@ private slots:
     void leavingTheTabDuringADecision();
     void tappingAClientOpensItsCards();
     void keyboardReachesAndOpensAClient();
+    void keyboardDecidesAnOperation();
     void pullToRefreshReloads_data();
     void pullToRefreshReloads();
     void tabChosenAgainKeepsThePage();
@@ -620,6 +621,55 @@ void ManagementTest::keyboardReachesAndOpensAClient()
     edit->setFocus();
     QTest::keyClick(edit, Qt::Key_Down);
     QVERIFY(edit->hasFocus());
+}
+
+void ManagementTest::keyboardDecidesAnOperation()
+{
+    ManagementFixture f;
+    f.serve();
+    f.open();
+    ManagementContent* before = f.waitForContent();
+    f.navigator.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&f.navigator));
+    f.queued["/api/tontine/admin/operations/12/decision"].push_back(ScriptedPeer::json(200, R"({"ok":true})"));
+    const auto decisions = [&f] {
+        QList<RecordedRequest> found;
+        for (const RecordedRequest& request : f.peer.requests)
+            if (request.target.endsWith("/decision"))
+                found.append(request);
+        return found;
+    };
+
+    // Arriving on a card chooses no button: Enter does nothing.
+    QListView* list = before->operationList();
+    list->setFocus(Qt::TabFocusReason);
+    QCOMPARE(list->currentIndex().row(), 0);
+    QTest::keyClick(list, Qt::Key_Return);
+    // A button chosen on one card is forgotten on moving to the next.
+    QTest::keyClick(list, Qt::Key_Right);
+    QTest::keyClick(list, Qt::Key_Down);
+    QCOMPARE(list->currentIndex().row(), 1);
+    QTest::keyClick(list, Qt::Key_Space);
+    QCOMPARE(decisions().size(), 0);
+
+    // Right chooses "Valider", Left "Rejeter"; Enter presses the one chosen.
+    QTest::keyClick(list, Qt::Key_Right);
+    QTest::keyClick(list, Qt::Key_Left);
+    QTest::keyClick(list, Qt::Key_Return);
+    QTRY_COMPARE(decisions().size(), 1);
+    QCOMPARE(decisions().first().target, QByteArray("/api/tontine/admin/operations/12/decision"));
+    QCOMPARE(decisions().first().body, QByteArray(R"({"action":"reject"})"));
+
+    // The reloaded list keeps the keyboard on the same card.
+    ManagementContent* after = f.waitForContent(before);
+    QTRY_VERIFY(after->operationList()->hasFocus());
+    QCOMPARE(after->operationList()->currentIndex().row(), 1);
+
+    // A card that cannot be decided has no buttons to choose.
+    QTest::keyClick(after->operationList(), Qt::Key_Down);
+    QTest::keyClick(after->operationList(), Qt::Key_Right);
+    QTest::keyClick(after->operationList(), Qt::Key_Return);
+    QCOMPARE(decisions().size(), 1);
 }
 
 void ManagementTest::pullToRefreshReloads_data()
