@@ -62,6 +62,15 @@ QByteArray listAnswer(const char* key, const QByteArray& list)
     return "{\"" + QByteArray(key) + "\":" + list + "}";
 }
 
+// Clients "C0", "C1", … all named Awa.
+QByteArray manyClients(int count)
+{
+    QByteArray list = "[";
+    for (int i = 0; i < count; ++i)
+        list += QByteArray(i ? "," : "") + R"({"code":"C)" + QByteArray::number(i) + R"(","first_name":"Awa"})";
+    return list + "]";
+}
+
 QByteArray pathOf(const RecordedRequest& request)
 {
     return PathRoutes::pathOf(request);
@@ -579,12 +588,8 @@ void ManagementTest::tappingAClientOpensItsCards()
 void ManagementTest::keyboardReachesAndOpensAClient()
 {
     // Enough clients that the page must scroll to the tile the keyboard is on.
-    QByteArray many = "[";
-    for (int i = 0; i < 60; ++i)
-        many += QByteArray(i ? "," : "") + R"({"code":"C)" + QByteArray::number(i) + R"(","first_name":"Awa"})";
-    many += "]";
     ManagementFixture f;
-    f.serve(many);
+    f.serve(manyClients(60));
     f.open();
     ManagementContent* content = f.waitForContent();
     f.navigator.activateWindow();
@@ -765,12 +770,8 @@ void ManagementTest::closedWhileLoading()
 
 void ManagementTest::wheelOverTheTilesScrollsThePage()
 {
-    QByteArray many = "[";
-    for (int i = 0; i < 200; ++i)
-        many += QByteArray(i ? "," : "") + R"({"code":"C)" + QByteArray::number(i) + R"(","first_name":"Awa"})";
-    many += "]";
     ManagementFixture f;
-    f.serve(many);
+    f.serve(manyClients(200));
     f.open();
     ManagementContent* content = f.waitForContent();
     QScrollBar* page = content->scrollArea()->verticalScrollBar();
