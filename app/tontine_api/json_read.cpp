@@ -36,8 +36,43 @@ Json objectUnder(const Json& object, std::string_view key)
     return value;
 }
 
+namespace {
+
+// Real answers nest a few levels. Copying or writing out a value recurses once per level, so text
+// nested thousands deep would exhaust the stack: it is refused before it is parsed.
+constexpr int maximumDepth = 512;
+
+bool nestedTooDeep(std::string_view text)
+{
+    int depth = 0;
+    bool inString = false;
+    bool escaped = false;
+    for (const char c : text) {
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > maximumDepth)
+                return true;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return false;
+}
+
+}
+
 Json parse(std::string_view text)
 {
+    if (nestedTooDeep(text))
+        throw FormatFailure("unreadable JSON: nested more than " + std::to_string(maximumDepth) + " levels deep");
     try {
         return Json::parse(text);
     } catch (const nlohmann::json::exception& error) {

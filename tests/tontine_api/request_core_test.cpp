@@ -14,6 +14,8 @@ class RequestCoreTest : public QObject {
 private slots:
     void answerOutcomes_data();
     void answerOutcomes();
+    void deepNesting_data();
+    void deepNesting();
     void sendsJsonHeadersAndNoCookieBeforeSignIn();
     void keepsFirstCookieOfAnyAnswer();
     void passesQueryThroughUnchanged();
@@ -86,6 +88,29 @@ void RequestCoreTest::answerOutcomes()
     auto api = apiFor(peer);
     QCOMPARE(outcomeOf(api->loginWithCode(QStringLiteral("CL-1"))), expected);
     QCOMPARE(peer.requests.size(), 1);
+}
+
+void RequestCoreTest::deepNesting_data()
+{
+    QTest::addColumn<QByteArray>("groups");
+    QTest::addColumn<QString>("expected");
+    const auto nested = [](int depth) { return QByteArray(depth, '[') + QByteArray(depth, ']'); };
+    QTest::newRow("512 levels") << nested(511) << "ok";
+    QTest::newRow("513 levels") << nested(512) << "format";
+    // Deep enough to exhaust the stack if it were ever copied.
+    QTest::newRow("100000 levels") << nested(100000) << "format";
+    QTest::newRow("brackets inside texts") << "[\"" + QByteArray(2000, '[') + "\\\"{\"]" << "ok";
+}
+
+// A list read copies what it returns, level by level: nesting beyond any real answer is refused.
+void RequestCoreTest::deepNesting()
+{
+    QFETCH(QByteArray, groups);
+    QFETCH(QString, expected);
+    ScriptedPeer peer;
+    peer.enqueue(ScriptedPeer::json(200, "{\"groups\":" + groups + "}"));
+    auto api = apiFor(peer);
+    QCOMPARE(outcomeOf(api->groups()), expected);
 }
 
 void RequestCoreTest::sendsJsonHeadersAndNoCookieBeforeSignIn()
