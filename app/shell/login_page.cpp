@@ -90,6 +90,8 @@ LoginPage::LoginPage(TontineApi& api, QWidget* parent) : QWidget(parent), api(ap
     password->hide();
     form->addWidget(password);
     error = new QLabel(card);
+    // The server's own message: shown as written, never as markup.
+    error->setTextFormat(Qt::PlainText);
     error->setWordWrap(true);
     error->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(theme::error)));
     error->hide();
@@ -176,8 +178,10 @@ QCoro::Task<> LoginPage::submit()
             co_return;
         if (name.isEmpty())
             name = QStringLiteral("Utilisateur");
+        // The sister product's page may have been opened on top while the request ran: it stays
+        // there, with the home shell under it in place of this screen.
         if (Navigator* navigator = Navigator::of(this))
-            navigator->replace(new TontineHomePage(api, admin, name));
+            navigator->replace(this, new TontineHomePage(api, admin, name));
     } catch (const TontineApiException& refused) {
         failure = refused.message;
     } catch (const std::exception&) {

@@ -1,6 +1,13 @@
 #include "navigator.h"
 
-Navigator::Navigator(QWidget* parent) : QStackedWidget(parent) {}
+#include "double_click_guard.h"
+
+Navigator::Navigator(QWidget* parent) : QStackedWidget(parent)
+{
+    double_click_guard::install();
+    // Every change of the screen on top goes through here: push, replace, back.
+    connect(this, &QStackedWidget::currentChanged, this, [] { double_click_guard::screensChanged(); });
+}
 
 void Navigator::push(QWidget* page)
 {
@@ -13,6 +20,17 @@ void Navigator::replace(QWidget* page)
     push(page);
     if (old)
         discard(old);
+}
+
+void Navigator::replace(QWidget* old, QWidget* page)
+{
+    const int place = indexOf(old);
+    if (place < 0 || old == top()) {
+        replace(page);
+        return;
+    }
+    insertWidget(place, page);
+    discard(old);
 }
 
 void Navigator::replaceAll(QWidget* page)

@@ -12,6 +12,9 @@ public:
     void push(QWidget* page);
     // The top screen leaves the history and `page` takes its place.
     void replace(QWidget* page);
+    // `old` leaves the history and `page` takes its place there; a screen opened on top of `old`
+    // stays on top.
+    void replace(QWidget* old, QWidget* page);
     // `page` becomes the only screen.
     void replaceAll(QWidget* page);
     // Back: the top screen leaves; the one below shows again, unchanged.

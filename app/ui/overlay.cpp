@@ -1,5 +1,7 @@
 #include "overlay.h"
 
+#include "double_click_guard.h"
+
 #include <QApplication>
 #include <QFrame>
 #include <QKeyEvent>
@@ -23,6 +25,7 @@ Overlay::Overlay(QWidget* anchor) : QWidget(anchor->window()), sheet(new QFrame(
 
 void Overlay::open()
 {
+    double_click_guard::screensChanged();
     previousFocus = QApplication::focusWidget();
     setGeometry(parentWidget()->rect());
     show();
@@ -49,6 +52,7 @@ void Overlay::finish(bool accepted)
     if (done)
         return;
     done = true;
+    double_click_guard::screensChanged();
     // From here on the window underneath takes the clicks again.
     setAttribute(Qt::WA_TransparentForMouseEvents);
     if (previousFocus)

@@ -27,6 +27,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWindow>
 #include <QToolButton>
 
 namespace {
@@ -137,6 +138,7 @@ private slots:
     void doubleClickSendsOnce_data();
     void doubleClickSendsOnce();
     void openDialogStartTexts();
+    void doubleClickOpensAndStays();
     void pagesClosedWhileWaiting_data();
     void pagesClosedWhileWaiting();
 };
@@ -876,6 +878,47 @@ void ClientPagesTest::openDialogStartTexts()
     QCOMPARE(again->interestField()->text(), QString());
     QCOMPARE(again->interestField()->label(), QStringLiteral("Intérêt (FCFA)"));
     QCOMPARE(f.posts().size(), 0);
+}
+
+// A double-click where one click is meant: the second press lands on what the first one opened and
+// must not act there. The clicks go through the window, as the system delivers them.
+void ClientPagesTest::doubleClickOpensAndStays()
+{
+    ManagerPagesFixture f;
+    f.answer("GET /api/tontine/admin/cards",
+             ScriptedPeer::json(200, R"({"cards":[{"id":11,"client_id":7,"code":"B2","balance":100}]})"));
+    auto* cards = f.push(new AdminClientCardsPage(*f.api, ManagerPagesFixture::client()));
+    QTRY_VERIFY(cards->tileList() && cards->tileList()->isVisible());
+    QWindow* window = f.navigator.windowHandle();
+
+    // A point of the card's tile where the card's page, once open, has its deposit button.
+    CardTileList* list = cards->tileList();
+    const QRect tile(list->viewport()->mapTo(&f.navigator, list->visualRect(list->model()->index(0, 0)).topLeft()),
+                     list->visualRect(list->model()->index(0, 0)).size());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(0, 0)).center());
+    auto* opened = qobject_cast<AdminCardOperationsPage*>(f.navigator.top());
+    QVERIFY(opened);
+    const QRect button(opened->depositButton()->mapTo(&f.navigator, QPoint()), opened->depositButton()->size());
+    const QRect both = tile & button;
+    QVERIFY(!both.isEmpty());
+    f.navigator.pop();
+    QCoreApplication::processEvents();
+
+    // The card's page opens and nothing more.
+    QTest::mouseDClick(window, Qt::LeftButton, {}, both.center());
+    QCoreApplication::processEvents();
+    auto* operations = qobject_cast<AdminCardOperationsPage*>(f.navigator.top());
+    QVERIFY(operations);
+    QCOMPARE(f.navigator.depth(), 3);
+    QVERIFY(!f.navigator.findChild<CardOperationDialog*>());
+    QPushButton* deposit = operations->depositButton();
+
+    // The dialog opens over the pointer and stays.
+    QTest::mouseDClick(window, Qt::LeftButton, {}, deposit->mapTo(&f.navigator, deposit->rect().center()));
+    QCoreApplication::processEvents();
+    auto* dialog = f.navigator.findChild<CardOperationDialog*>();
+    QVERIFY(dialog);
+    QVERIFY(!dialog->isClosing());
 }
 
 void ClientPagesTest::pagesClosedWhileWaiting_data()

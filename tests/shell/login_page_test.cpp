@@ -53,6 +53,7 @@ private slots:
     void roleSwitchClearsErrorKeepsText();
     void enterDoesNotSignIn();
     void discardedWhileWaitingIsLeftAlone();
+    void sisterPageOpenedWhileWaitingStaysOnTop();
 };
 
 void LoginPageTest::validatorsStopTheRequest_data()
@@ -229,6 +230,25 @@ void LoginPageTest::discardedWhileWaitingIsLeftAlone()
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
     QCOMPARE(f.navigator.depth(), 0);
+}
+
+void LoginPageTest::sisterPageOpenedWhileWaitingStaysOnTop()
+{
+    LoginFixture f;
+    f.peer.enqueue(ScriptedPeer::hold());
+    f.type(f.page->identifierField(), QStringLiteral("CL-0001"));
+    f.press();
+    QTRY_COMPARE(f.peer.heldCount(), 1);
+    QTest::mouseClick(f.page->klasioButton(), Qt::LeftButton);
+    QWidget* sister = f.navigator.top();
+    QVERIFY(sister != f.page.data());
+    f.peer.releaseHeld(ScriptedPeer::json(200, R"({"client":{"first_name":"Awa"}})"));
+    // The login screen leaves the history, typed texts and all; the home shell takes its place.
+    QTRY_VERIFY(!f.page);
+    QCOMPARE(f.navigator.depth(), 2);
+    QCOMPARE(f.navigator.top(), sister);
+    f.navigator.pop();
+    QVERIFY(f.home());
 }
 
 QTEST_MAIN(LoginPageTest)
