@@ -15,6 +15,8 @@ AppBar::AppBar(const QString& title, QWidget* parent)
     setFixedHeight(64);
     layout->setContentsMargins(16, 0, 8, 0);
     layout->setSpacing(4);
+    // Titles carry names from the server: shown as written, never as markup.
+    titleLabel->setTextFormat(Qt::PlainText);
     titleLabel->setFont(theme::font(18, QFont::Bold));
     titleLabel->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
     titleLabel->setAccessibleName(title);

@@ -59,6 +59,12 @@ void ExpandablePanel::setTrailing(QWidget* widget)
     trailing = widget;
     if (widget)
         headLayout->insertWidget(headLayout->indexOf(chevron), widget);
+    chevron->setVisible(!widget);
+}
+
+bool ExpandablePanel::showsChevron() const
+{
+    return !chevron->isHidden();
 }
 
 void ExpandablePanel::setLeading(QWidget* widget)

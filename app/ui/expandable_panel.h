@@ -6,15 +6,17 @@ class QHBoxLayout;
 class QLabel;
 class QVBoxLayout;
 
-// A card whose header (title, optional subtitle, optional trailing widget and a chevron) folds and
-// unfolds its body when clicked, or on Space/Enter when focused. It starts folded.
+// A card whose header (title, optional subtitle, and a chevron or a trailing widget in its place)
+// folds and unfolds its body when clicked, or on Space/Enter when focused. It starts folded.
 class ExpandablePanel : public QWidget {
     Q_OBJECT
 public:
     ExpandablePanel(const QString& title, const QString& subtitle = QString(), QWidget* parent = nullptr);
 
-    // A widget at the header's end (a button, a status icon); its own clicks do not fold the panel.
+    // A widget at the header's end in place of the chevron (a status text, a button); its own
+    // clicks do not fold the panel. Null brings the chevron back.
     void setTrailing(QWidget* widget);
+    bool showsChevron() const;
     // A widget before the title (an icon).
     void setLeading(QWidget* widget);
     // The folded part; the panel takes it.

@@ -20,6 +20,8 @@ public:
     SnackBar(QWidget* window, const QString& message) : QLabel(message, window)
     {
         setObjectName(QString::fromLatin1(snackBarName));
+        // Messages often come from the server: shown as written, never as markup.
+        setTextFormat(Qt::PlainText);
         setWordWrap(true);
         setStyleSheet(QStringLiteral("background: %1; color: white; border-radius: 10px; padding: 14px 18px;")
                           .arg(theme::css(theme::onSurface)));

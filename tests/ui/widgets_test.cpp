@@ -1,16 +1,21 @@
 #include "test_fixtures.h"
 
 #include "shell/card_fact.h"
+#include "ui/app_bar.h"
 #include "ui/chip.h"
 #include "ui/expandable_panel.h"
+#include "ui/navigator.h"
+#include "ui/snack_bar.h"
 #include "ui/theme.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWindow>
 
 // A shown window holding the widget under test.
 struct Window {
@@ -41,6 +46,8 @@ private slots:
     void panelStartsFoldedAndToggles_data();
     void panelStartsFoldedAndToggles();
     void panelTrailingWidgetKeepsItsClicks();
+    void serverTextsShowAsWritten();
+    void doubleClickActsOnlyWhereItBegan();
     void cardFactShowsItsTextsInOrder_data();
     void cardFactShowsItsTextsInOrder();
 };
@@ -153,10 +160,31 @@ void WidgetsTest::panelTrailingWidgetKeepsItsClicks()
     panel->setTrailing(repay);
     panel->setBody(new QLabel(QStringLiteral("détail")));
     QTRY_VERIFY(repay->isVisible());
+    // In place of the chevron.
+    QVERIFY(!panel->showsChevron());
     QSignalSpy pressed(repay, &QPushButton::clicked);
     QTest::mouseClick(repay, Qt::LeftButton);
     QCOMPARE(pressed.count(), 1);
     QVERIFY(!panel->isExpanded());
+    panel->setTrailing(nullptr);
+    QVERIFY(panel->showsChevron());
+}
+
+void WidgetsTest::serverTextsShowAsWritten()
+{
+    // A name or a message with markup in it is shown with its tags, not laid out by them.
+    const QString marked = QStringLiteral("<b>Montant</b><br>refusé");
+    Window w;
+    auto* bar = w.hold(new AppBar(marked));
+    const AppBar plain(QStringLiteral("Montant"));
+    QCOMPARE(bar->findChild<QLabel*>()->sizeHint().height(), plain.findChild<QLabel*>()->sizeHint().height());
+    Window other;
+    snack_bar::show(&w.window, marked);
+    snack_bar::show(&other.window, QStringLiteral("Montant"));
+    auto* snack = w.window.findChild<QLabel*>(QStringLiteral("snackBar"));
+    auto* plainSnack = other.window.findChild<QLabel*>(QStringLiteral("snackBar"));
+    QVERIFY(snack && plainSnack);
+    QCOMPARE(snack->height(), plainSnack->height());
 }
 
 void WidgetsTest::cardFactShowsItsTextsInOrder_data()
@@ -189,6 +217,40 @@ void WidgetsTest::cardFactShowsItsTextsInOrder()
     QCOMPARE(icon.left(), label.left());
     QCOMPARE(label.left(), shown.left());
     QVERIFY(shown.height() >= fact->valueLabel()->fontMetrics().height());
+}
+
+// The second press of a double-click that opened a screen does not act on that screen; anywhere
+// else a double-click is what it always was.
+void WidgetsTest::doubleClickActsOnlyWhereItBegan()
+{
+    Navigator navigator;
+    navigator.resize(400, 300);
+    auto* first = new QPushButton(QStringLiteral("Ouvrir"));
+    auto* second = new QPushButton(QStringLiteral("Agir"));
+    auto* page = new QWidget;
+    auto* layout = new QVBoxLayout(page);
+    auto* edit = new QLineEdit(QStringLiteral("deux mots"));
+    layout->addWidget(second, 1);
+    layout->addWidget(edit);
+    QObject::connect(first, &QPushButton::clicked, &navigator, [&] { navigator.push(page); });
+    navigator.push(first);
+    navigator.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&navigator));
+    QSignalSpy acted(second, &QPushButton::clicked);
+    QWindow* window = navigator.windowHandle();
+    const QPoint middle = navigator.rect().center();
+    first->resize(navigator.size());
+    second->setMinimumHeight(200);
+
+    QTest::mouseDClick(window, Qt::LeftButton, {}, middle);
+    QCOMPARE(navigator.top(), page);
+    QVERIFY(second->geometry().contains(middle));
+    QCOMPARE(acted.count(), 0);
+    // A later click acts as ever, and a double-click in a text still selects a word.
+    QTest::mouseClick(window, Qt::LeftButton, {}, middle);
+    QCOMPARE(acted.count(), 1);
+    QTest::mouseDClick(window, Qt::LeftButton, {}, edit->mapTo(&navigator, QPoint(8, edit->height() / 2)));
+    QCOMPARE(edit->selectedText(), QStringLiteral("deux"));
 }
 
 QTEST_MAIN(WidgetsTest)
