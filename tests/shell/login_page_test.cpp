@@ -35,6 +35,14 @@ struct LoginFixture {
     }
     void chooseManager() { QTest::mouseClick(page->roleSwitch()->segment(1), Qt::LeftButton); }
     void press() { QTest::mouseClick(page->signInButton(), Qt::LeftButton); }
+    // A client's sign-in under way: the peer holds its answer.
+    void startHeldSignIn()
+    {
+        peer.enqueue(ScriptedPeer::hold());
+        type(page->identifierField(), QStringLiteral("CL-0001"));
+        press();
+        QTRY_COMPARE(peer.heldCount(), 1);
+    }
     TontineHomePage* home() const { return qobject_cast<TontineHomePage*>(navigator.top()); }
 };
 
@@ -174,10 +182,7 @@ void LoginPageTest::failureTexts()
 void LoginPageTest::busyWhileWaiting()
 {
     LoginFixture f;
-    f.peer.enqueue(ScriptedPeer::hold());
-    f.type(f.page->identifierField(), QStringLiteral("CL-0001"));
-    f.press();
-    QTRY_COMPARE(f.peer.heldCount(), 1);
+    f.startHeldSignIn();
     QVERIFY(f.page->isBusy());
     QVERIFY(!f.page->signInButton()->isEnabled());
     QVERIFY(f.page->signInButton()->text().isEmpty());
@@ -220,10 +225,7 @@ void LoginPageTest::enterDoesNotSignIn()
 void LoginPageTest::discardedWhileWaitingIsLeftAlone()
 {
     LoginFixture f;
-    f.peer.enqueue(ScriptedPeer::hold());
-    f.type(f.page->identifierField(), QStringLiteral("CL-0001"));
-    f.press();
-    QTRY_COMPARE(f.peer.heldCount(), 1);
+    f.startHeldSignIn();
     delete f.page.data();
     f.peer.releaseHeld(ScriptedPeer::json(200, R"({"client":{}})", {"set-cookie: sid=late"}));
     QTRY_VERIFY(f.api->currentSessionCookie().has_value());
@@ -235,10 +237,7 @@ void LoginPageTest::discardedWhileWaitingIsLeftAlone()
 void LoginPageTest::sisterPageOpenedWhileWaitingStaysOnTop()
 {
     LoginFixture f;
-    f.peer.enqueue(ScriptedPeer::hold());
-    f.type(f.page->identifierField(), QStringLiteral("CL-0001"));
-    f.press();
-    QTRY_COMPARE(f.peer.heldCount(), 1);
+    f.startHeldSignIn();
     QTest::mouseClick(f.page->klasioButton(), Qt::LeftButton);
     QWidget* sister = f.navigator.top();
     QVERIFY(sister != f.page.data());
