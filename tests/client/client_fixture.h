@@ -56,14 +56,7 @@ struct ClientFixture {
         page->show();
         return page;
     }
-    QList<RecordedRequest> requestsTo(const QByteArray& path) const
-    {
-        QList<RecordedRequest> found;
-        for (const RecordedRequest& request : peer.requests)
-            if (request.target.split('?').first() == path)
-                found.append(request);
-        return found;
-    }
+    QList<RecordedRequest> requestsTo(const QByteArray& path) const { return peer.requestsTo(path); }
 };
 
 inline const QByteArray dashboardPath = "/api/tontine/dashboard";

@@ -23,27 +23,6 @@ std::wstring folder;
 const Win32Window::Point kOrigin{10, 10};
 const Win32Window::Size kSize{1280, 720};
 
-std::string Text(const RECT& r)
-{
-    return "(" + std::to_string(r.left) + "," + std::to_string(r.top) + ")-(" + std::to_string(r.right) + "," +
-           std::to_string(r.bottom) + ")";
-}
-
-RECT ClientRect(HWND window)
-{
-    RECT r{};
-    ::GetClientRect(window, &r);
-    return r;
-}
-
-RECT RectInParent(HWND child)
-{
-    RECT r{};
-    ::GetWindowRect(child, &r);
-    ::MapWindowPoints(nullptr, ::GetParent(child), reinterpret_cast<POINT*>(&r), 2);
-    return r;
-}
-
 HWND ContentOf(HWND window)
 {
     return ::GetWindow(window, GW_CHILD);
@@ -125,7 +104,7 @@ TEST(start_up_creates_the_engine_and_shows_the_window_on_the_first_frame)
     EngineWindow window(Project());
     REQUIRE(window.Create(L"savo_vodariz", kOrigin, kSize));
     HWND handle = window.GetHandle();
-    const RECT client = ClientRect(handle);
+    const RECT client = support::ClientRect(handle);
 
     // The view is made at the client size: the window's size less its frame and title bar.
     RECT frameOnly{0, 0, 0, 0};
@@ -144,7 +123,7 @@ TEST(start_up_creates_the_engine_and_shows_the_window_on_the_first_frame)
     HWND view = ContentOf(handle);
     REQUIRE(view != nullptr);
     CHECK(::GetParent(view) == handle);
-    CHECK_EQ(Text(RectInParent(view)), Text(client));
+    CHECK_EQ(support::Text(support::RectInParent(view)), support::Text(client));
     CHECK(::GetFocus() == view);
     CHECK(!::IsWindowVisible(handle));
 
@@ -154,7 +133,7 @@ TEST(start_up_creates_the_engine_and_shows_the_window_on_the_first_frame)
     CHECK(::IsWindowVisible(handle));
     CHECK(!::IsIconic(handle));
     CHECK(!::IsZoomed(handle));
-    CHECK_EQ(Text(RectInParent(view)), Text(ClientRect(handle)));
+    CHECK_EQ(support::Text(support::RectInParent(view)), support::Text(support::ClientRect(handle)));
 }
 
 TEST(engine_runs_a_copy_of_the_project)
@@ -226,12 +205,12 @@ TEST(engine_has_first_refusal_of_window_messages)
         CASE(row.name);
         const support::ScopedEnvironment claim(L"SV_TEST_ENGINE_HANDLE_MESSAGE",
                                                row.claimed ? std::to_wstring(WM_SIZE) : L"");
-        const RECT before = RectInParent(view);
+        const RECT before = support::RectInParent(view);
         ::SetWindowPos(handle, nullptr, 0, 0, row.width, 600, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
         if (row.claimed) {
-            CHECK_EQ(Text(RectInParent(view)), Text(before));
+            CHECK_EQ(support::Text(support::RectInParent(view)), support::Text(before));
         } else {
-            CHECK_EQ(Text(RectInParent(view)), Text(ClientRect(handle)));
+            CHECK_EQ(support::Text(support::RectInParent(view)), support::Text(support::ClientRect(handle)));
         }
     }
 }

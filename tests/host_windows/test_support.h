@@ -26,6 +26,29 @@ inline std::wstring Widen(const std::string& text)
     return result;
 }
 
+// "(left,top)-(right,bottom)", for messages about rectangles.
+inline std::string Text(const RECT& r)
+{
+    return "(" + std::to_string(r.left) + "," + std::to_string(r.top) + ")-(" + std::to_string(r.right) + "," +
+           std::to_string(r.bottom) + ")";
+}
+
+inline RECT ClientRect(HWND window)
+{
+    RECT r{};
+    ::GetClientRect(window, &r);
+    return r;
+}
+
+// A child window's rectangle in its parent's client coordinates.
+inline RECT RectInParent(HWND child)
+{
+    RECT r{};
+    ::GetWindowRect(child, &r);
+    ::MapWindowPoints(nullptr, ::GetParent(child), reinterpret_cast<POINT*>(&r), 2);
+    return r;
+}
+
 inline std::string Narrow(const std::wstring& text)
 {
     if (text.empty()) {

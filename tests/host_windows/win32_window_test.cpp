@@ -13,31 +13,10 @@
 
 namespace {
 
-std::string Text(const RECT& r)
-{
-    return "(" + std::to_string(r.left) + "," + std::to_string(r.top) + ")-(" + std::to_string(r.right) + "," +
-           std::to_string(r.bottom) + ")";
-}
-
 RECT WindowRect(HWND window)
 {
     RECT r{};
     ::GetWindowRect(window, &r);
-    return r;
-}
-
-RECT ClientRect(HWND window)
-{
-    RECT r{};
-    ::GetClientRect(window, &r);
-    return r;
-}
-
-// The child's rectangle in its parent's client coordinates.
-RECT RectInParent(HWND child)
-{
-    RECT r = WindowRect(child);
-    ::MapWindowPoints(nullptr, ::GetParent(child), reinterpret_cast<POINT*>(&r), 2);
     return r;
 }
 
@@ -111,7 +90,7 @@ TEST(creation_is_scaled_by_the_monitor_dpi)
         log.Clear();
         TestWindow window;
         CHECK(window.Create(L"échelle", kOrigin, kSize));
-        CHECK_EQ(Text(WindowRect(window.GetHandle())), Text(row.expected));
+        CHECK_EQ(support::Text(WindowRect(window.GetHandle())), support::Text(row.expected));
         CHECK_EQ(support::Count(log.Lines(), "dpi_for_monitor valid"), 1);
     }
 }
@@ -273,8 +252,8 @@ TEST(content_fills_the_client_area)
     REQUIRE(content != nullptr);
     window.SetContentWindow(content);
     CHECK(::GetParent(content) == handle);
-    CHECK_EQ(Text(RectInParent(content)), Text(ClientRect(handle)));
-    CHECK_EQ(Text(window.ClientArea()), Text(ClientRect(handle)));
+    CHECK_EQ(support::Text(support::RectInParent(content)), support::Text(support::ClientRect(handle)));
+    CHECK_EQ(support::Text(window.ClientArea()), support::Text(support::ClientRect(handle)));
 
     struct Row {
         const char* name;
@@ -285,9 +264,9 @@ TEST(content_fills_the_client_area)
     for (const Row& row : rows) {
         CASE(row.name);
         ::SetWindowPos(handle, nullptr, 0, 0, row.width, row.height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-        const RECT client = ClientRect(handle);
+        const RECT client = support::ClientRect(handle);
         CHECK(client.right > 0 && client.bottom > 0);
-        CHECK_EQ(Text(RectInParent(content)), Text(client));
+        CHECK_EQ(support::Text(support::RectInParent(content)), support::Text(client));
     }
 }
 
@@ -331,14 +310,14 @@ TEST(dpi_change_moves_to_the_suggested_rectangle)
         CHECK_EQ(::SendMessageW(handle, WM_DPICHANGED, MAKEWPARAM(row.dpi, row.dpi),
                                 reinterpret_cast<LPARAM>(&suggested)),
                  0);
-        CHECK_EQ(Text(WindowRect(handle)), Text(row.suggested));
-        CHECK_EQ(Text(RectInParent(content)), Text(ClientRect(handle)));
+        CHECK_EQ(support::Text(WindowRect(handle)), support::Text(row.suggested));
+        CHECK_EQ(support::Text(support::RectInParent(content)), support::Text(support::ClientRect(handle)));
     }
     {
         CASE("without a rectangle");
         const RECT before = WindowRect(handle);
         CHECK_EQ(::SendMessageW(handle, WM_DPICHANGED, MAKEWPARAM(120, 120), 0), 0);
-        CHECK_EQ(Text(WindowRect(handle)), Text(before));
+        CHECK_EQ(support::Text(WindowRect(handle)), support::Text(before));
     }
 }
 

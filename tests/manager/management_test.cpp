@@ -71,11 +71,6 @@ QByteArray manyClients(int count)
     return list + "]";
 }
 
-QByteArray pathOf(const RecordedRequest& request)
-{
-    return PathRoutes::pathOf(request);
-}
-
 }
 
 // A management page alone in a navigation history, against a scripted peer that answers by path:
@@ -117,13 +112,7 @@ struct ManagementFixture {
         [&] { QTRY_VERIFY_WITH_TIMEOUT(content() && content() != previous && !page->view()->isLoading(), 10000); }();
         return content();
     }
-    int requestsTo(const QByteArray& path) const
-    {
-        int count = 0;
-        for (const RecordedRequest& request : peer.requests)
-            count += pathOf(request) == path;
-        return count;
-    }
+    int requestsTo(const QByteArray& path) const { return int(peer.requestsTo(path).size()); }
     void type(const QString& text)
     {
         QLineEdit* edit = content()->searchField()->edit();
@@ -373,7 +362,7 @@ void ManagementTest::anyFailedLoadShowsTheErrorView()
     // The answers come back in request order; the failing one is answered with its failure.
     QList<QByteArray> order;
     for (const RecordedRequest& request : f.peer.requests)
-        order << pathOf(request);
+        order << request.path();
     for (const QByteArray& path : order) {
         if (path != failing)
             f.peer.releaseHeld(f.standing[path]);

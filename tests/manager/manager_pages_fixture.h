@@ -28,7 +28,7 @@ struct ManagerPagesFixture {
         peer.setFallback([this](const RecordedRequest& request) {
             // An answer queued for the whole target (query included) first, then for the path.
             for (const QByteArray& exact : {request.method + ' ' + request.target,
-                                            request.method + ' ' + request.target.split('?').first()}) {
+                                            request.method + ' ' + request.path()}) {
                 auto& queue = answers[exact];
                 if (!queue.empty()) {
                     ScriptedPeer::Answer next = queue.front();
@@ -36,7 +36,7 @@ struct ManagerPagesFixture {
                     return next;
                 }
             }
-            const QByteArray key = request.method + ' ' + request.target.split('?').first();
+            const QByteArray key = request.method + ' ' + request.path();
             const auto found = defaults.find(key);
             return found != defaults.end() ? found->second : ScriptedPeer::json(404, R"({"error":"Introuvable"})");
         });
@@ -54,11 +54,7 @@ struct ManagerPagesFixture {
 
     QList<RecordedRequest> requests(const QByteArray& method, const QByteArray& path) const
     {
-        QList<RecordedRequest> found;
-        for (const RecordedRequest& request : peer.requests)
-            if (request.method == method && request.target.split('?').first() == path)
-                found.append(request);
-        return found;
+        return peer.requestsTo(path, method);
     }
 
     QList<RecordedRequest> posts() const

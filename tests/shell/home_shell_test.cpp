@@ -37,14 +37,7 @@ struct ShellFixture {
     }
     // Signs in through the api so that the session holds a cookie.
     void answer(const char* path, const ScriptedPeer::Answer& next) { routes.queued[path].push_back(next); }
-    QList<RecordedRequest> requestsTo(const QByteArray& path) const
-    {
-        QList<RecordedRequest> found;
-        for (const RecordedRequest& request : peer.requests)
-            if (request.target.split('?').first() == path)
-                found.append(request);
-        return found;
-    }
+    QList<RecordedRequest> requestsTo(const QByteArray& path) const { return peer.requestsTo(path); }
     void holdSession()
     {
         answer("/api/tontine/login", ScriptedPeer::json(200, R"({"client":{"first_name":"Awa"}})", {"set-cookie: sid=abc123; HttpOnly"}));

@@ -203,14 +203,18 @@ void ScriptedPeer::send(QTcpSocket* socket, const QByteArray& bytes)
     socket->disconnectFromHost();
 }
 
-QByteArray PathRoutes::pathOf(const RecordedRequest& request)
+QList<RecordedRequest> ScriptedPeer::requestsTo(const QByteArray& path, const QByteArray& method) const
 {
-    return request.target.split('?').first();
+    QList<RecordedRequest> found;
+    for (const RecordedRequest& request : requests)
+        if (request.path() == path && (method.isEmpty() || request.method == method))
+            found.append(request);
+    return found;
 }
 
 ScriptedPeer::Answer PathRoutes::answer(const RecordedRequest& request)
 {
-    const QByteArray path = pathOf(request);
+    const QByteArray path = request.path();
     auto& queue = queued[path];
     if (!queue.empty()) {
         ScriptedPeer::Answer next = queue.front();

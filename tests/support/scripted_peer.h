@@ -22,6 +22,8 @@ struct RecordedRequest {
 
     QByteArray header(const QByteArray& name) const;
     bool hasHeader(const QByteArray& name) const;
+    // The target without its query.
+    QByteArray path() const { return target.split('?').first(); }
 };
 
 // An HTTP peer on loopback that records every request and answers from a script: exact bytes, a
@@ -52,6 +54,9 @@ public:
     void releaseHeld(const Answer& answer);
     int heldCount() const { return int(held.size()); }
 
+    // The requests received for `path` (query left out), with `method` when one is given, in order.
+    QList<RecordedRequest> requestsTo(const QByteArray& path, const QByteArray& method = {}) const;
+
     QList<RecordedRequest> requests;
     int connections = 0;
 
@@ -78,5 +83,4 @@ struct PathRoutes {
     {
         return [this](const RecordedRequest& request) { return answer(request); };
     }
-    static QByteArray pathOf(const RecordedRequest& request);
 };

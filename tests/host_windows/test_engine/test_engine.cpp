@@ -8,6 +8,7 @@
 //   SV_TEST_ENGINE_FRAME_EVENT     name of an event set after each next-frame callback ran
 // They are read on every call, so a test may change them between steps.
 #include "sv_test_engine.h"
+#include "test_support.h"
 
 #include <windows.h>
 
@@ -58,19 +59,6 @@ std::wstring Environment(const wchar_t* name)
         return {};
     }
     return std::wstring(buffer, length);
-}
-
-std::string Utf8(const std::wstring& text)
-{
-    if (text.empty()) {
-        return {};
-    }
-    const int size = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
-                                           nullptr, nullptr);
-    std::string result(size, '\0');
-    ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), result.data(), size, nullptr,
-                          nullptr);
-    return result;
 }
 
 // Appends one line to the log file at once, so that the line survives whatever comes next.
@@ -228,9 +216,9 @@ SvViewControllerRef SvViewControllerCreate(int width, int height, const SvEngine
 {
     Log("create " + std::to_string(width) + "x" + std::to_string(height));
     if (project != nullptr && project->struct_size >= sizeof(SvEngineProject)) {
-        Log("assets " + Utf8(project->assets_path ? project->assets_path : L"(null)"));
-        Log("icu " + Utf8(project->icu_data_path ? project->icu_data_path : L"(null)"));
-        Log("app " + Utf8(project->app_module_path ? project->app_module_path : L"(null)"));
+        Log("assets " + support::Narrow(project->assets_path ? project->assets_path : L"(null)"));
+        Log("icu " + support::Narrow(project->icu_data_path ? project->icu_data_path : L"(null)"));
+        Log("app " + support::Narrow(project->app_module_path ? project->app_module_path : L"(null)"));
         Log("arguments " + std::to_string(project->entrypoint_argc));
         for (int i = 0; i < project->entrypoint_argc; ++i) {
             Log("argument " + std::to_string(i) + " " + project->entrypoint_argv[i]);
