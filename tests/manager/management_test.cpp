@@ -105,6 +105,14 @@ struct ManagementFixture {
         page = new AdminManagementPage(*api);
         navigator.push(page);
     }
+    // Opens the page with none of its four lists answered yet: all four requests are under way.
+    void openWithListsHeld()
+    {
+        for (const QByteArray& path : listPaths)
+            queued[path].push_back(ScriptedPeer::hold());
+        open();
+        QTRY_COMPARE(peer.heldCount(), 4);
+    }
     ManagementContent* content() const { return page ? page->content() : nullptr; }
     // Waits until the page shows content other than `previous`.
     ManagementContent* waitForContent(ManagementContent* previous = nullptr)
@@ -353,10 +361,7 @@ void ManagementTest::anyFailedLoadShowsTheErrorView()
     ManagementFixture f;
     f.serve();
     // Nothing answers until all four are in flight: they are started together.
-    for (const QByteArray& path : listPaths)
-        f.queued[path].push_back(ScriptedPeer::hold());
-    f.open();
-    QTRY_COMPARE(f.peer.heldCount(), 4);
+    f.openWithListsHeld();
     QVERIFY(f.page->view()->isLoading());
     QCOMPARE(f.page->view()->shownError(), QString());
     // The answers come back in request order; the failing one is answered with its failure.
@@ -743,10 +748,7 @@ void ManagementTest::closedWhileLoading()
 {
     ManagementFixture f;
     f.serve();
-    for (const QByteArray& path : listPaths)
-        f.queued[path].push_back(ScriptedPeer::hold());
-    f.open();
-    QTRY_COMPARE(f.peer.heldCount(), 4);
+    f.openWithListsHeld();
     QPointer<AdminManagementPage> page = f.page;
     f.navigator.replaceAll(new QWidget);
     QTRY_VERIFY(page.isNull());
