@@ -1,5 +1,6 @@
 #include "savo_vodariz_app.h"
 
+#include "app_tabs.h"
 #include "platform/components.h"
 #include "shell/login_page.h"
 #include "tontine_api/tontine_api.h"
@@ -21,6 +22,7 @@ SavoVodarizApp::SavoVodarizApp(QWidget* parent) : QWidget(parent)
     tontineApi = std::make_unique<TontineApi>(QStringLiteral(SAVO_VODARIZ_BASE_URL), std::move(client),
                                               [] () -> KeyValueStore& { return components::keyValueStore(); });
 
+    app_tabs::install();
     history = new Navigator(this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -3,9 +3,9 @@
 // search keystroke (filter, layout and repaint); reports the resident memory of each. Each size runs
 // in a process of its own so that the memory figures do not mix.
 
-#include "manager/admin_management_page.h"
-#include "manager/client_list_model.h"
-#include "manager/management_content.h"
+#include "manager/management/admin_management_page.h"
+#include "manager/management/client_record_list_model.h"
+#include "manager/management/management_content.h"
 #include "tontine_api/key_value_store.h"
 #include "tontine_api/tontine_api.h"
 #include "ui/navigator.h"
@@ -220,7 +220,7 @@ int measure(const QString& baseUrl, int limit)
     }
 
     // Lowering the searched texts, done once after the first paint.
-    ClientListModel lowered(std::make_shared<const Json>(all.clients));
+    ClientRecordListModel lowered(std::make_shared<const Json>(all.clients));
     QElapsedTimer lowering;
     lowering.start();
     lowered.prepareSearch();

@@ -1,8 +1,8 @@
 #include "client_profile_page.h"
 
-#include "client_values.h"
+#include "values/answer_values.h"
 #include "client_widgets.h"
-#include "shell/card_fact.h"
+#include "ui/card_fact.h"
 #include "tontine_api/all_answers.h"
 #include "tontine_api/tontine_api.h"
 #include "ui/async_view.h"
@@ -87,9 +87,9 @@ void ClientProfilePage::redraw()
 
 QWidget* ClientProfilePage::buildContent(const Json& dashboard, const Json& loans) const
 {
-    const Json cards = client_values::listOrEmpty(dashboard, "cards");
-    client_values::objects(cards);
-    client_values::objects(loans);
+    const Json cards = answer_values::listOrEmpty(dashboard, "cards");
+    answer_values::requireObjects(cards);
+    answer_values::requireObjects(loans);
 
     QVBoxLayout* column;
     auto content = std::unique_ptr<QScrollArea>(page_layout::scrollingColumn(column));
@@ -122,14 +122,14 @@ QWidget* ClientProfilePage::buildContent(const Json& dashboard, const Json& loan
 
 QWidget* ClientProfilePage::cardPanel(const Json& card)
 {
-    using namespace client_values;
+    using namespace answer_values;
     // The name, else the code, else "Carnet"; a code shown as the title must be a text too.
     QString title = stringOr(card, "name");
     if (card.value("name", Json()).is_null())
         title = stringOr(card, "code", QStringLiteral("Carnet"));
     const QString code = plainOr(card, "code", QStringLiteral("Non attribué"));
-    const QString balance = amountOrZero(card, "balance");
-    const QString mise = amountOrZero(card, "mise");
+    const QString balance = amountOr(card, "balance", 0);
+    const QString mise = amountOr(card, "mise", 0);
     const QString position = plainOr(card, "position", QStringLiteral("0"));
     const QString count = plainOr(card, "card_count", QStringLiteral("0"));
     const QString periodicity = stringOr(card, "periodicite_mise");
@@ -190,15 +190,15 @@ QWidget* ClientProfilePage::cardPanel(const Json& card)
 
 QWidget* ClientProfilePage::loanPanel(const Json& loan)
 {
-    using namespace client_values;
-    const QString title = plainOr(loan, "code") + QStringLiteral(" · ") + amount(loan, "principal");
+    using namespace answer_values;
+    const QString title = plainOr(loan, "code") + QStringLiteral(" · ") + requireAmount(loan, "principal");
     const QString subtitle = QStringLiteral("Échéance : ") + plainOr(loan, "due_date") + QStringLiteral(" · Reste : ")
-                             + amount(loan, "remaining");
+                             + requireAmount(loan, "remaining");
     const QString status = stringOr(loan, "status");
-    const QString interest = QStringLiteral("Intérêt : ") + amount(loan, "interest_amount")
-                             + QStringLiteral(" · Total remboursé : ") + amount(loan, "paid");
+    const QString interest = QStringLiteral("Intérêt : ") + requireAmount(loan, "interest_amount")
+                             + QStringLiteral(" · Total remboursé : ") + requireAmount(loan, "paid");
     const Json repayments = listOrEmpty(loan, "repayments");
-    objects(repayments);
+    requireObjects(repayments);
 
     auto panel = std::make_unique<ExpandablePanel>(title, subtitle);
     panel->setLeading(client_widgets::iconGlyph(QStringLiteral("account_balance"), theme::primary, 24));
@@ -223,7 +223,7 @@ QWidget* ClientProfilePage::loanPanel(const Json& loan)
         layout->addWidget(none);
     }
     for (const Json& repayment : repayments) {
-        const QString repaid = amount(repayment, "amount");
+        const QString repaid = requireAmount(repayment, "amount");
         const QString detail = plainOr(repayment, "reference") + QStringLiteral(" · ") + plainOr(repayment, "date");
         auto* row = new QWidget(body);
         row->setObjectName(QStringLiteral("repayment"));

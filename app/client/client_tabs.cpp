@@ -7,6 +7,14 @@
 
 namespace client_tabs {
 
+QList<NavigationBar::Destination> destinations()
+{
+    return {{QStringLiteral("Accueil"), QStringLiteral("home")},
+            {QStringLiteral("Groupes"), QStringLiteral("groups")},
+            {QStringLiteral("Opérations"), QStringLiteral("payments")},
+            {QStringLiteral("Profil"), QStringLiteral("person")}};
+}
+
 TabPage* make(TontineApi& api, const QString& displayName, int index, QWidget* parent)
 {
     switch (index) {

@@ -1,6 +1,6 @@
 #include "dashboard_page.h"
 
-#include "client_values.h"
+#include "values/answer_values.h"
 #include "client_widgets.h"
 #include "tontine_api/tontine_api.h"
 #include "ui/async_view.h"
@@ -70,10 +70,10 @@ void DashboardPage::redraw()
 QWidget* DashboardPage::buildContent(const Json& dashboard) const
 {
     // Read everything first: an answer that cannot be shown leaves the screen on its error text.
-    const QString balance = client_values::amount(dashboard, "balance");
-    const QString counts = client_values::plainOr(dashboard, "cards_count", QStringLiteral("0"))
+    const QString balance = answer_values::requireAmount(dashboard, "balance");
+    const QString counts = answer_values::plainOr(dashboard, "cards_count", QStringLiteral("0"))
                            + QStringLiteral(" carnet(s) · ")
-                           + client_values::plainOr(dashboard, "groups_count", QStringLiteral("0"))
+                           + answer_values::plainOr(dashboard, "groups_count", QStringLiteral("0"))
                            + QStringLiteral(" groupe(s)");
 
     QVBoxLayout* column;

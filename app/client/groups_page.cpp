@@ -1,6 +1,6 @@
 #include "groups_page.h"
 
-#include "client_values.h"
+#include "values/answer_values.h"
 #include "client_widgets.h"
 #include "row_delegate.h"
 #include "tontine_api/tontine_api.h"
@@ -26,9 +26,9 @@ void GroupsPage::redraw()
 std::vector<RowListModel::Row> GroupsPage::groupRows(const Json& groups)
 {
     std::vector<RowListModel::Row> rows;
-    for (const Json& group : client_values::objects(groups))
-        rows.push_back({QStringLiteral("groups"), client_values::stringOr(group, "name", QStringLiteral("Groupe")),
-                        {client_values::plainOr(group, "members_count", QStringLiteral("0")) + QStringLiteral(" membres")},
+    for (const Json& group : answer_values::requireObjects(groups))
+        rows.push_back({QStringLiteral("groups"), answer_values::stringOr(group, "name", QStringLiteral("Groupe")),
+                        {answer_values::plainOr(group, "members_count", QStringLiteral("0")) + QStringLiteral(" membres")},
                         QString()});
     return rows;
 }

@@ -1,6 +1,6 @@
 #include "operations_page.h"
 
-#include "client_values.h"
+#include "values/answer_values.h"
 #include "client_widgets.h"
 #include "operation_filter_sheet.h"
 #include "row_delegate.h"
@@ -37,16 +37,16 @@ QString dateText(const QString& value)
 RowListModel::Row operationRow(const Json& operation)
 {
     RowListModel::Row row;
-    row.title = client_values::stringOr(operation, "type", QStringLiteral("Opération"));
+    row.title = answer_values::stringOr(operation, "type", QStringLiteral("Opération"));
     // Down and to the left for exactly "RETRAIT"; up and to the right for everything else.
     row.icon = operation.value("type", Json()) == "RETRAIT" ? QStringLiteral("south_west") : QStringLiteral("north_east");
-    row.trailing = client_values::amount(operation, "amount");
+    row.trailing = answer_values::requireAmount(operation, "amount");
     const std::pair<QString, QString> lines[] = {
-        {QStringLiteral("Carte : "), client_values::plainOr(operation, "card_code")},
-        {QStringLiteral("Groupe : "), client_values::plainOr(operation, "group")},
-        {QStringLiteral("Date : "), dateText(client_values::plainOr(operation, "date"))},
-        {QStringLiteral("Effectuée par : "), client_values::plainOr(operation, "operator")},
-        {QStringLiteral("État : "), client_values::plainOr(operation, "status")},
+        {QStringLiteral("Carte : "), answer_values::plainOr(operation, "card_code")},
+        {QStringLiteral("Groupe : "), answer_values::plainOr(operation, "group")},
+        {QStringLiteral("Date : "), dateText(answer_values::plainOr(operation, "date"))},
+        {QStringLiteral("Effectuée par : "), answer_values::plainOr(operation, "operator")},
+        {QStringLiteral("État : "), answer_values::plainOr(operation, "status")},
     };
     for (const auto& [label, value] : lines)
         if (!value.isEmpty())
@@ -70,16 +70,13 @@ void OperationsPage::redraw()
 
 void OperationsPage::reload()
 {
-    const quint64 number = ++latestReload;
     waitingForCards = false;
     // The list area is drawn anew when a reload starts and again when its answer arrives; each time
     // the card list is asked again.
     requestCards();
     const OperationFilters asked = applied;
     asyncView->load([this, asked] { return api.operations(asked.cardId, asked.startDate, asked.endDate); },
-                    [this, number](Json operations) -> QWidget* {
-                        if (number != latestReload)
-                            return nullptr; // a later reload took over; this answer is dropped
+                    [this](Json operations) -> QWidget* {
                         rows = operationRows(operations);
                         requestCards();
                         return buildContent();
@@ -108,7 +105,7 @@ void OperationsPage::filter()
 std::vector<RowListModel::Row> OperationsPage::operationRows(const Json& operations)
 {
     std::vector<RowListModel::Row> rows;
-    rows.reserve(client_values::objects(operations).size());
+    rows.reserve(answer_values::requireObjects(operations).size());
     for (const Json& operation : operations)
         rows.push_back(operationRow(operation));
     return rows;
@@ -117,14 +114,14 @@ std::vector<RowListModel::Row> OperationsPage::operationRows(const Json& operati
 std::vector<FilterCard> OperationsPage::filterCards(const Json& dashboard)
 {
     std::vector<FilterCard> result;
-    const Json cards = json_read::listUnder(dashboard, "cards");
-    for (const Json& card : client_values::objects(cards)) {
+    const Json cards = answer_values::requireList(dashboard, "cards");
+    for (const Json& card : answer_values::requireObjects(cards)) {
         const auto id = card.find("id");
         if (id == card.end() || !id->is_number_integer())
             throw TypeFailure("a card id is not an integer");
-        result.push_back({id->get<qint64>(), client_values::plainOr(card, "code", QStringLiteral("Non attribué"))
+        result.push_back({id->get<qint64>(), answer_values::plainOr(card, "code", QStringLiteral("Non attribué"))
                                                  + QStringLiteral(" — ")
-                                                 + client_values::plainOr(card, "name", QStringLiteral("Carnet"))});
+                                                 + answer_values::plainOr(card, "name", QStringLiteral("Carnet"))});
     }
     return result;
 }

@@ -52,7 +52,6 @@ private:
     TontineApi& api;
     OperationFilters applied;
     AsyncView* asyncView;
-    quint64 latestReload = 0;
     std::vector<RowListModel::Row> rows;
     // The card list of the latest dashboard answer that could be read; it stays while the next one runs.
     std::optional<std::vector<FilterCard>> cards;

@@ -1,21 +1,25 @@
 #include "manager_tabs.h"
 
-#include "admin_dashboard_page.h"
-#include "admin_management_page.h"
-#include "profile_page.h"
-#include "shell/tab_pages.h"
+#include "manager/dashboard/admin_dashboard_page.h"
+#include "manager/management/admin_management_page.h"
+#include "manager/profile/profile_page.h"
 
 namespace manager_tabs {
 
+QList<NavigationBar::Destination> destinations()
+{
+    return {{QStringLiteral("Tableau de bord"), QStringLiteral("dashboard")},
+            {QStringLiteral("Gestion"), QStringLiteral("manage_accounts")},
+            {QStringLiteral("Profil"), QStringLiteral("person")}};
+}
+
 TabPage* make(TontineApi& api, const QString& displayName, int index, QWidget* parent)
 {
-    if (index == 0)
-        return new AdminDashboardPage(api, parent);
-    if (index == 1)
-        return new AdminManagementPage(api, parent);
-    if (index == 2)
-        return new ProfilePage(api, displayName, parent);
-    return tab_pages::placeholder(tab_pages::destinations(true).value(index).label, parent);
+    switch (index) {
+    case 1: return new AdminManagementPage(api, parent);
+    case 2: return new ProfilePage(api, displayName, parent);
+    default: return new AdminDashboardPage(api, parent);
+    }
 }
 
 }

@@ -1,10 +1,10 @@
 #include "login_page.h"
 
-#include "shell/display_name.h"
+#include "values/display_name.h"
 #include "shell/klasio_intro_page.h"
-#include "shell/tontine_home_page.h"
+#include "shell/shell_screens.h"
 #include "tontine_api/failures.h"
-#include "tontine_api/json_read.h"
+#include "values/answer_values.h"
 #include "tontine_api/tontine_api.h"
 #include "ui/assets.h"
 #include "ui/busy_button.h"
@@ -172,7 +172,7 @@ QCoro::Task<> LoginPage::submit()
             answer = co_await api.loginAsAdmin(login, secret);
         else
             answer = co_await api.loginWithCode(login);
-        const Json user = json_read::objectUnder(answer, admin ? "admin" : "client");
+        const Json user = answer_values::requireObject(answer, admin ? "admin" : "client");
         QString name = admin ? display_name::forManager(user) : display_name::forClient(user);
         if (!self)
             co_return;
@@ -181,7 +181,7 @@ QCoro::Task<> LoginPage::submit()
         // The sister product's page may have been opened on top while the request ran: it stays
         // there, with the home shell under it in place of this screen.
         if (Navigator* navigator = Navigator::of(this))
-            navigator->replace(this, new TontineHomePage(api, admin, name));
+            navigator->replace(this, shell_screens::home(api, admin, name));
     } catch (const TontineApiException& refused) {
         failure = refused.message;
     } catch (const std::exception&) {

@@ -2,8 +2,8 @@
 
 #include "platform/components.h"
 #include "platform/url_launcher.h"
-#include "shell/login_page.h"
-#include "shell/tab_pages.h"
+#include "shell/role_tabs.h"
+#include "shell/shell_screens.h"
 #include "tontine_api/failures.h"
 #include "tontine_api/tontine_api.h"
 #include "ui/app_bar.h"
@@ -37,7 +37,7 @@ TontineHomePage::TontineHomePage(TontineApi& api, bool isAdmin, QString displayN
     body->setContentsMargins(0, 0, 0, 0);
     layout->addLayout(body, 1);
 
-    tabs = new NavigationBar(tab_pages::destinations(isAdmin), this);
+    tabs = new NavigationBar(role_tabs::of(isAdmin).destinations, this);
     layout->addWidget(tabs);
 
     connect(web, &QToolButton::clicked, this, [this] { runDetached(openWebSession()); });
@@ -62,7 +62,7 @@ void TontineHomePage::selectTab(int index)
         page->hide();
         page->deleteLater();
     }
-    page = tab_pages::make(api, isAdmin, displayName, index, this);
+    page = role_tabs::of(isAdmin).make(api, displayName, index, this);
     body->addWidget(page);
 }
 
@@ -89,5 +89,5 @@ QCoro::Task<> TontineHomePage::signOut()
     if (!self)
         co_return;
     if (Navigator* navigator = Navigator::of(this))
-        navigator->replaceAll(new LoginPage(api));
+        navigator->replaceAll(shell_screens::login(api));
 }

@@ -20,7 +20,7 @@ const Json& valueUnder(const Json& object, std::string_view key)
 
 }
 
-Json listUnder(const Json& object, std::string_view key)
+Json requireList(const Json& object, std::string_view key)
 {
     const Json& value = valueUnder(object, key);
     if (!value.is_array())
@@ -28,7 +28,7 @@ Json listUnder(const Json& object, std::string_view key)
     return value;
 }
 
-Json objectUnder(const Json& object, std::string_view key)
+Json requireObject(const Json& object, std::string_view key)
 {
     const Json& value = valueUnder(object, key);
     if (!value.is_object())

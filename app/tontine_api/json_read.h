@@ -8,9 +8,9 @@
 namespace json_read {
 
 // The list under `key`; absent, null or not a list fails.
-Json listUnder(const Json& object, std::string_view key);
+Json requireList(const Json& object, std::string_view key);
 // The object under `key`; absent, null or not an object fails.
-Json objectUnder(const Json& object, std::string_view key);
+Json requireObject(const Json& object, std::string_view key);
 // Parses stored or received text; invalid UTF-8 or JSON, or nesting deeper than 512 levels, is a
 // FormatFailure.
 Json parse(std::string_view text);

@@ -4,6 +4,7 @@
 #include "json_read.h"
 #include "key_value_store.h"
 #include "one_shot_body.h"
+#include "reply_finished.h"
 
 #include <QCoreApplication>
 #include <QNetworkAccessManager>
@@ -12,7 +13,6 @@
 #include <QUrlQuery>
 
 #include <nlohmann/json.hpp>
-#include <qcoro/qcoronetworkreply.h>
 
 #include <cmath>
 
@@ -142,7 +142,7 @@ QCoro::Task<Json> TontineApi::request(QByteArray method, QString path, std::opti
     };
     QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, reply.get(), takeCookie);
 
-    co_await qCoro(reply.get()).waitForFinished();
+    co_await ReplyFinished(reply.get());
     takeCookie();
 
     const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
@@ -220,7 +220,7 @@ QCoro::Task<Json> TontineApi::dashboard()
 
 QCoro::Task<Json> TontineApi::groups()
 {
-    co_return json_read::listUnder(co_await request("GET", QStringLiteral("/api/tontine/groups")), "groups");
+    co_return json_read::requireList(co_await request("GET", QStringLiteral("/api/tontine/groups")), "groups");
 }
 
 QCoro::Task<Json> TontineApi::operations(std::optional<qint64> cardId, std::optional<QDate> dateStart,
@@ -234,12 +234,12 @@ QCoro::Task<Json> TontineApi::operations(std::optional<qint64> cardId, std::opti
     if (dateEnd)
         query.addQueryItem(QStringLiteral("date_end"), dayText(*dateEnd));
     const Json answer = co_await request("GET", withQuery(QStringLiteral("/api/tontine/operations"), query));
-    co_return json_read::listUnder(answer, "operations");
+    co_return json_read::requireList(answer, "operations");
 }
 
 QCoro::Task<Json> TontineApi::directLoans()
 {
-    co_return json_read::listUnder(co_await request("GET", QStringLiteral("/api/tontine/direct-loans")), "loans");
+    co_return json_read::requireList(co_await request("GET", QStringLiteral("/api/tontine/direct-loans")), "loans");
 }
 
 QCoro::Task<Json> TontineApi::adminDashboard()
@@ -252,7 +252,7 @@ QCoro::Task<Json> TontineApi::adminDashboard()
 QCoro::Task<Json> TontineApi::adminOperations()
 {
     co_return co_await cachedAdminList(QStringLiteral("operations"), [this]() -> QCoro::Task<Json> {
-        co_return json_read::listUnder(co_await request("GET", QStringLiteral("/api/tontine/admin/operations")),
+        co_return json_read::requireList(co_await request("GET", QStringLiteral("/api/tontine/admin/operations")),
                                        "operations");
     });
 }
@@ -260,14 +260,14 @@ QCoro::Task<Json> TontineApi::adminOperations()
 QCoro::Task<Json> TontineApi::adminGroups()
 {
     co_return co_await cachedAdminList(QStringLiteral("groups"), [this]() -> QCoro::Task<Json> {
-        co_return json_read::listUnder(co_await request("GET", QStringLiteral("/api/tontine/admin/groups")), "groups");
+        co_return json_read::requireList(co_await request("GET", QStringLiteral("/api/tontine/admin/groups")), "groups");
     });
 }
 
 QCoro::Task<Json> TontineApi::adminClients()
 {
     co_return co_await cachedAdminList(QStringLiteral("clients"), [this]() -> QCoro::Task<Json> {
-        co_return json_read::listUnder(co_await request("GET", QStringLiteral("/api/tontine/admin/clients")),
+        co_return json_read::requireList(co_await request("GET", QStringLiteral("/api/tontine/admin/clients")),
                                        "clients");
     });
 }
@@ -275,7 +275,7 @@ QCoro::Task<Json> TontineApi::adminClients()
 QCoro::Task<Json> TontineApi::adminCards()
 {
     co_return co_await cachedAdminList(QStringLiteral("cards"), [this]() -> QCoro::Task<Json> {
-        co_return json_read::listUnder(co_await request("GET", QStringLiteral("/api/tontine/admin/cards")), "cards");
+        co_return json_read::requireList(co_await request("GET", QStringLiteral("/api/tontine/admin/cards")), "cards");
     });
 }
 
@@ -308,7 +308,7 @@ QCoro::Task<Json> TontineApi::adminDirectLoans(qint64 clientId, QString status, 
     if (dateEnd)
         query.addQueryItem(QStringLiteral("date_end"), dayText(*dateEnd));
     const Json answer = co_await request("GET", withQuery(QStringLiteral("/api/tontine/admin/direct-loans"), query));
-    co_return json_read::listUnder(answer, "loans");
+    co_return json_read::requireList(answer, "loans");
 }
 
 QCoro::Task<Json> TontineApi::createDirectLoan(qint64 clientId, QString contractDate, QString dueDate,
@@ -324,7 +324,7 @@ QCoro::Task<Json> TontineApi::createDirectLoan(qint64 clientId, QString contract
                  {"due_date", dueDate.toStdString()},
                  {"notes", nullptr}};
     const Json answer = co_await request("POST", QStringLiteral("/api/tontine/admin/direct-loans"), std::move(body));
-    co_return json_read::objectUnder(answer, "loan");
+    co_return json_read::requireObject(answer, "loan");
 }
 
 QCoro::Task<> TontineApi::repayDirectLoan(qint64 loanId, double amountValue)

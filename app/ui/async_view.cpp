@@ -1,7 +1,7 @@
 #include "async_view.h"
 
 #include "progress_indicator.h"
-#include "shell/api_error.h"
+#include "ui/api_error.h"
 
 #include <QVBoxLayout>
 

@@ -28,14 +28,17 @@ public:
     // checking that it still exists; the two-step form below does that check for it.
     void load(Builder build);
 
-    // Fetches the data, then builds the content from it only if the view still exists.
+    // Fetches the data, then builds the content from it only if the view still exists and no newer
+    // load has started.
+    // An answer that a newer load has replaced is dropped before it is built.
     template <typename Fetch, typename Build>
     void load(Fetch fetch, Build build)
     {
         QPointer<AsyncView> self(this);
-        load([self, fetch = std::move(fetch), build = std::move(build)]() -> QCoro::Task<QWidget*> {
+        const quint64 number = latest + 1; // the number load(Builder) gives this load
+        load([self, number, fetch = std::move(fetch), build = std::move(build)]() -> QCoro::Task<QWidget*> {
             auto data = co_await fetch();
-            if (!self)
+            if (!self || self->latest != number)
                 co_return nullptr;
             co_return build(std::move(data));
         });

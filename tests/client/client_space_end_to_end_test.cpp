@@ -10,7 +10,7 @@
 #include "client/operations_page.h"
 #include "ui/async_view.h"
 #include "ui/expandable_panel.h"
-#include "ui/text_format.h"
+#include "values/text_format.h"
 
 #include <QComboBox>
 #include <QLabel>

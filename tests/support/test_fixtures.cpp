@@ -1,5 +1,7 @@
 #include "test_fixtures.h"
 
+#include "app_tabs.h"
+
 #include "platform/components.h"
 #include "scripted_peer.h"
 #include "tontine_api/failures.h"
@@ -60,3 +62,11 @@ FakeUrlLauncher& installFakeLauncher()
     components::setUrlLauncher(std::move(launcher));
     return result;
 }
+
+// Tests build screens without the program's root widget; the home shell still needs each role's
+// tabs, as the program installs them.
+static void installRoleTabs()
+{
+    app_tabs::install();
+}
+Q_COREAPP_STARTUP_FUNCTION(installRoleTabs)

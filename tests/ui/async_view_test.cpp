@@ -2,7 +2,7 @@
 #include "scripted_peer.h"
 #include "test_fixtures.h"
 
-#include "shell/api_error.h"
+#include "ui/api_error.h"
 #include "tontine_api/failures.h"
 #include "ui/async_view.h"
 #include "ui/progress_indicator.h"

@@ -1,6 +1,6 @@
 #include "test_fixtures.h"
 
-#include "shell/card_fact.h"
+#include "ui/card_fact.h"
 #include "ui/app_bar.h"
 #include "ui/chip.h"
 #include "ui/expandable_panel.h"

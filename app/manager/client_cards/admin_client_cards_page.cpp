@@ -1,0 +1,107 @@
+#include "admin_client_cards_page.h"
+
+#include "manager/client_cards/admin_card_operations_page.h"
+#include "manager/card_tiles/card_tile_list.h"
+#include "manager/direct_loans/direct_loans_page.h"
+#include "manager/client_cards/card_ownership.h"
+#include "values/answer_values.h"
+#include "values/display_name.h"
+#include "tontine_api/tontine_api.h"
+#include "ui/app_bar.h"
+#include "ui/async_view.h"
+#include "ui/icons.h"
+#include "ui/navigator.h"
+#include "ui/page_layout.h"
+#include "ui/theme.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <nlohmann/json.hpp>
+
+AdminClientCardsPage::AdminClientCardsPage(TontineApi& api, const Json& client, QWidget* parent)
+    : QWidget(parent), api(api), client(std::make_shared<const Json>(client)),
+      owned(std::make_shared<std::vector<Json>>())
+{
+    setObjectName(QStringLiteral("page"));
+    setAttribute(Qt::WA_StyledBackground);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    bar = new AppBar(QStringLiteral("Cartes de ") + display_name::fullName(client), this);
+    bar->addBackButton();
+    layout->addWidget(bar);
+    body = new AsyncView(this, QStringLiteral("Impossible de charger les cartes."));
+    layout->addWidget(body, 1);
+
+    body->load([&api]() { return api.adminCards(); }, [this](Json cards) { return buildContent(cards); });
+}
+
+const std::vector<Json>& AdminClientCardsPage::shownCards() const
+{
+    return *owned;
+}
+
+CardTileList* AdminClientCardsPage::tileList() const
+{
+    QWidget* content = body->content();
+    return content ? content->findChild<CardTileList*>() : nullptr;
+}
+
+QWidget* AdminClientCardsPage::buildContent(const Json& cards)
+{
+    owned->clear();
+    for (const Json& card : cards)
+        if (card_ownership::ownsCard(*client, card))
+            owned->push_back(card);
+
+    QVBoxLayout* column = nullptr;
+    QScrollArea* scroll = page_layout::scrollingColumn(column);
+    QWidget* holder = scroll->widget();
+
+    auto* intro = new QLabel(QStringLiteral("Sélectionnez une carte pour effectuer une opération."), holder);
+    intro->setWordWrap(true);
+    intro->setFont(theme::font(11));
+    column->addWidget(intro);
+
+    auto* loans = new QPushButton(QStringLiteral("Compte prêt direct"), holder);
+    loans->setObjectName(QStringLiteral("filled"));
+    loans->setCursor(Qt::PointingHandCursor);
+    loans->setIcon(icons::icon(QStringLiteral("account_balance"), theme::onPrimary, 20));
+    loans->setIconSize(QSize(20, 20));
+    loans->setMinimumHeight(48);
+    connect(loans, &QPushButton::clicked, this, &AdminClientCardsPage::openDirectLoans);
+    column->addWidget(loans);
+
+    if (owned->empty()) {
+        column->addWidget(page_layout::emptyCard(QStringLiteral("credit_card_off"),
+                                                 QStringLiteral("Aucune carte active pour ce client."), holder));
+    } else {
+        std::vector<CardTile> tiles;
+        tiles.reserve(owned->size());
+        for (const Json& card : *owned)
+            tiles.push_back(CardTile::ofClientCard(card));
+        auto* list = new CardTileList(std::move(tiles), true, holder);
+        connect(list, &CardTileList::tileChosen, this, &AdminClientCardsPage::openCard);
+        column->addWidget(list);
+    }
+    column->addStretch(1);
+    return scroll;
+}
+
+void AdminClientCardsPage::openCard(int row)
+{
+    if (row < 0 || std::size_t(row) >= owned->size())
+        return;
+    if (Navigator* navigator = Navigator::of(this))
+        navigator->push(new AdminCardOperationsPage(api, *client, (*owned)[std::size_t(row)]));
+}
+
+void AdminClientCardsPage::openDirectLoans()
+{
+    if (Navigator* navigator = Navigator::of(this))
+        navigator->push(new DirectLoansPage(api, *client));
+}

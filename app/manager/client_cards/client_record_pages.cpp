@@ -1,0 +1,14 @@
+#include "client_record_pages.h"
+
+#include "manager/client_cards/admin_client_cards_page.h"
+#include "ui/navigator.h"
+
+namespace client_record_pages {
+
+void openClientCards(QWidget* from, TontineApi& api, const Json& client)
+{
+    if (Navigator* navigator = Navigator::of(from))
+        navigator->push(new AdminClientCardsPage(api, client));
+}
+
+}

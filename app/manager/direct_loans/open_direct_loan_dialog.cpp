@@ -1,0 +1,130 @@
+#include "open_direct_loan_dialog.h"
+
+#include "values/answer_values.h"
+#include "manager/typed_number.h"
+#include "tontine_api/tontine_api.h"
+#include "ui/text_field.h"
+#include "ui/theme.h"
+
+#include <QComboBox>
+#include <QDateTime>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+struct OpenDirectLoanDialog::Parts {
+    QWidget* content;
+    TextField* principal;
+    TextField* fee;
+    QComboBox* mode;
+    TextField* interest;
+    TextField* contractDate;
+    TextField* dueDate;
+};
+
+namespace {
+
+QString interestLabel(const QString& mode)
+{
+    return mode == u"FIXE" ? QStringLiteral("Intérêt (FCFA)") : QStringLiteral("Intérêt (%)");
+}
+
+// The first ten characters of the local date and time in ISO 8601 form.
+QString localDay(const QDateTime& moment)
+{
+    return moment.toString(Qt::ISODate).left(10);
+}
+
+}
+
+OpenDirectLoanDialog::OpenDirectLoanDialog(QWidget* page, TontineApi& api, std::optional<qint64> clientId)
+    : OpenDirectLoanDialog(page, api, clientId, [] {
+          Parts parts;
+          // The fields scroll when the window is too short for them.
+          auto* scroll = new QScrollArea;
+          scroll->setWidgetResizable(true);
+          scroll->setFrameShape(QFrame::NoFrame);
+          scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+          auto* inner = new QWidget;
+          scroll->setWidget(inner);
+          auto* layout = new QVBoxLayout(inner);
+          layout->setContentsMargins(0, 0, 4, 0);
+          layout->setSpacing(12);
+          const QDateTime now = QDateTime::currentDateTime();
+          parts.principal = numberField(QStringLiteral("Montant du prêt (FCFA)"), QStringLiteral("payments"), QString(), inner);
+          parts.fee = numberField(QStringLiteral("Frais d’ouverture (FCFA)"), QStringLiteral("receipt"), QStringLiteral("5000"), inner);
+
+          auto* modeHolder = new QWidget(inner);
+          auto* modeLayout = new QVBoxLayout(modeHolder);
+          modeLayout->setContentsMargins(0, 0, 0, 0);
+          modeLayout->setSpacing(6);
+          auto* modeLabel = new QLabel(QStringLiteral("Mode d’intérêt"), modeHolder);
+          modeLabel->setFont(theme::font(9.5, QFont::DemiBold));
+          modeLabel->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(theme::muted)));
+          parts.mode = new QComboBox(modeHolder);
+          parts.mode->addItem(QStringLiteral("Montant fixe"), QStringLiteral("FIXE"));
+          parts.mode->addItem(QStringLiteral("Pourcentage"), QStringLiteral("POURCENTAGE"));
+          parts.mode->setAccessibleName(modeLabel->text());
+          parts.mode->setMinimumHeight(46);
+          parts.mode->setStyleSheet(QStringLiteral("QComboBox { background: %1; color: %2; border: 1px solid %3;"
+                                                   " border-radius: %4px; padding: 10px 14px; font-size: 11pt; }"
+                                                   "QComboBox:focus { border: 2px solid %5; }"
+                                                   "QComboBox::drop-down { border: none; width: 28px; }")
+                                        .arg(theme::css(theme::onPrimary), theme::css(theme::onSurface),
+                                             theme::css(theme::fieldBorder), QString::number(theme::fieldRadius),
+                                             theme::css(theme::secondary)));
+          modeLabel->setBuddy(parts.mode);
+          modeLayout->addWidget(modeLabel);
+          modeLayout->addWidget(parts.mode);
+
+          parts.interest = numberField(interestLabel(QStringLiteral("FIXE")), QStringLiteral("percent"), QString(), inner);
+          parts.contractDate = new TextField(QStringLiteral("Date du contrat (AAAA-MM-JJ)"), QStringLiteral("event"), inner);
+          parts.contractDate->edit()->setText(localDay(now));
+          // Thirty days (2,592,000 seconds) from now.
+          parts.dueDate = new TextField(QStringLiteral("Échéance (AAAA-MM-JJ)"), QStringLiteral("event_available"), inner);
+          parts.dueDate->edit()->setText(localDay(now.addSecs(2592000)));
+          for (QWidget* field : {static_cast<QWidget*>(parts.principal), static_cast<QWidget*>(parts.fee), modeHolder,
+                                 static_cast<QWidget*>(parts.interest), static_cast<QWidget*>(parts.contractDate),
+                                 static_cast<QWidget*>(parts.dueDate)})
+              layout->addWidget(field);
+          layout->addStretch(1);
+          parts.content = scroll;
+          return parts;
+      }())
+{
+}
+
+OpenDirectLoanDialog::OpenDirectLoanDialog(QWidget* page, TontineApi& api, std::optional<qint64> clientId, Parts parts)
+    : ActionDialog(page, QStringLiteral("Ouvrir un compte prêt"), parts.content, QStringLiteral("Créer")), api(api),
+      clientId(clientId), principal(parts.principal), fee(parts.fee), mode(parts.mode), interest(parts.interest),
+      contractDate(parts.contractDate), dueDate(parts.dueDate)
+{
+    // The label follows the mode at once; what was typed stays.
+    connect(mode, &QComboBox::currentIndexChanged, this, [this] { interest->setLabel(interestLabel(interestMode())); });
+}
+
+QString OpenDirectLoanDialog::interestMode() const
+{
+    return mode->currentData().toString();
+}
+
+bool OpenDirectLoanDialog::ready() const
+{
+    return typed_number::read(principal->text()) > 0 && typed_number::read(interest->text()) >= 0
+        && !dueDate->text().trimmed().isEmpty();
+}
+
+QCoro::Task<> OpenDirectLoanDialog::send()
+{
+    // The contract date and the fee are the server's to judge: an empty date and a fee of 0 or less
+    // go as they are.
+    const qint64 client = answer_values::requireId(clientId);
+    const QString contract = contractDate->text().trimmed();
+    const QString due = dueDate->text().trimmed();
+    const QString chosenMode = interestMode();
+    const double interestValue = typed_number::read(interest->text());
+    const double openingFee = typed_number::read(fee->text());
+    const double principalValue = typed_number::read(principal->text());
+    co_await api.createDirectLoan(client, contract, due, chosenMode, interestValue, openingFee, principalValue);
+}

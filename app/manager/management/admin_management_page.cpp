@@ -1,0 +1,100 @@
+#include "admin_management_page.h"
+
+#include "manager/management/client_record_list_model.h"
+#include "manager/client_cards/client_record_pages.h"
+#include "tontine_api/failures.h"
+#include "tontine_api/all_answers.h"
+#include "tontine_api/tontine_api.h"
+#include "ui/async_view.h"
+#include "ui/detached.h"
+#include "ui/snack_bar.h"
+
+#include <exception>
+
+AdminManagementPage::AdminManagementPage(TontineApi& api, QWidget* parent)
+    : AdminManagementPage(api, [&api] { return loadAll(api); }, parent)
+{
+}
+
+AdminManagementPage::AdminManagementPage(TontineApi& api, Fetch fetch, QWidget* parent)
+    : TabPage(parent), api(api), fetch(std::move(fetch))
+{
+    setObjectName(QStringLiteral("page"));
+    setAttribute(Qt::WA_StyledBackground);
+    asyncView = new AsyncView(this, QStringLiteral("Impossible de charger les données de gestion."));
+    refresh();
+}
+
+QCoro::Task<ManagementData> AdminManagementPage::loadAll(TontineApi& api)
+{
+    // All four are under way, in this order, before the first answer is awaited.
+    std::vector<QCoro::Task<Json>> requests;
+    requests.push_back(api.adminClients());
+    requests.push_back(api.adminGroups());
+    requests.push_back(api.adminOperations());
+    requests.push_back(api.adminCards());
+    std::vector<Json> answers = co_await allAnswers(std::move(requests));
+    ManagementData data;
+    data.clients = std::move(answers[0]);
+    data.groups = std::move(answers[1]);
+    data.operations = std::move(answers[2]);
+    data.cards = std::move(answers[3]);
+    co_return data;
+}
+
+void AdminManagementPage::refresh()
+{
+    asyncView->load(fetch, [this](ManagementData data) { return build(std::move(data)); });
+}
+
+QWidget* AdminManagementPage::build(ManagementData data)
+{
+    auto* next = new ManagementContent(std::move(data), search, deciding);
+    next->takeViewFrom(content());
+    connect(next, &ManagementContent::searchTextChanged, this, [this](const QString& text) { search = text; });
+    connect(next, &ManagementContent::refreshRequested, this, &AdminManagementPage::refresh);
+    connect(next, &ManagementContent::decisionRequested, this,
+            [this](qint64 operationId, bool approve) { runDetached(decide(operationId, approve)); });
+    QPointer<ManagementContent> shown(next);
+    connect(next, &ManagementContent::clientChosen, this, [this, shown](int row) {
+        if (shown)
+            client_record_pages::openClientCards(this, api, shown->clientModel()->record(row));
+    });
+    return next;
+}
+
+ManagementContent* AdminManagementPage::content() const
+{
+    return qobject_cast<ManagementContent*>(asyncView->content());
+}
+
+void AdminManagementPage::setDecidingId(std::optional<qint64> id)
+{
+    deciding = id;
+    if (ManagementContent* shown = content())
+        shown->setDecidingId(id);
+}
+
+QCoro::Task<> AdminManagementPage::decide(qint64 operationId, bool approve)
+{
+    QPointer<AdminManagementPage> self(this);
+    TontineApi& server = api;
+    setDecidingId(operationId);
+    std::exception_ptr unexpected;
+    try {
+        co_await server.decideOperation(operationId, approve);
+        if (self)
+            refresh();
+    } catch (const TontineApiException& refused) {
+        if (self)
+            snack_bar::show(self, refused.message);
+    } catch (...) {
+        unexpected = std::current_exception();
+    }
+    // The end of any decision clears the busy mark, whichever card carries it.
+    if (self)
+        setDecidingId(std::nullopt);
+    // Any other failure shows nothing here and goes to the report of uncaught errors.
+    if (unexpected)
+        std::rethrow_exception(unexpected);
+}

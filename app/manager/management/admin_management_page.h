@@ -1,0 +1,48 @@
+#pragma once
+
+#include "manager/management/management_content.h"
+#include "ui/tab_page.h"
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <optional>
+
+class AsyncView;
+class TontineApi;
+
+// The "Gestion" tab: counts and searches the company's clients, opens one client's cards, and lists
+// the operations with their "Rejeter" and "Valider" buttons. Its state lives as long as the tab is shown.
+class AdminManagementPage : public TabPage {
+    Q_OBJECT
+public:
+    using Fetch = std::function<QCoro::Task<ManagementData>()>;
+
+    explicit AdminManagementPage(TontineApi& api, QWidget* parent = nullptr);
+    // Takes its four lists from `fetch` instead of the server (used to measure the page alone).
+    AdminManagementPage(TontineApi& api, Fetch fetch, QWidget* parent = nullptr);
+
+    // The four lists, requested together in this order; fails when any of them fails, once all ended.
+    static QCoro::Task<ManagementData> loadAll(TontineApi& api);
+
+    // The tab chosen again while shown: the page stays as it is.
+    void redraw() override {}
+    // Requests the four lists again; what is on screen stays until they are in.
+    void refresh();
+
+    AsyncView* view() const { return asyncView; }
+    ManagementContent* content() const;
+    std::optional<qint64> decidingId() const { return deciding; }
+    QString searchText() const { return search; }
+
+private:
+    QCoro::Task<> decide(qint64 operationId, bool approve);
+    void setDecidingId(std::optional<qint64> id);
+    QWidget* build(ManagementData data);
+
+    TontineApi& api;
+    Fetch fetch;
+    AsyncView* asyncView;
+    QString search;
+    std::optional<qint64> deciding;
+};

@@ -1,0 +1,106 @@
+#include "admin_operation_list_model.h"
+
+#include "values/answer_values.h"
+#include "values/text_format.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+// The id a decision on this operation is sent with; none when the card cannot be decided.
+std::optional<qint64> decisionIdOf(const Json& operation)
+{
+    const Json& id = answer_values::at(operation, "id");
+    const Json& amount = answer_values::at(operation, "amount");
+    if (!amount.is_number() || !std::isfinite(amount.get<double>()))
+        return std::nullopt;
+    if (id.is_number_unsigned()) {
+        if (id.get<quint64>() > quint64(std::numeric_limits<qint64>::max()))
+            return std::nullopt;
+        return qint64(id.get<quint64>());
+    }
+    if (id.is_number_integer())
+        return id.get<qint64>();
+    return std::nullopt;
+}
+
+}
+
+AdminOperationListModel::AdminOperationListModel(std::shared_ptr<const Json> operations, QObject* parent)
+    : QAbstractListModel(parent), operations(std::move(operations))
+{
+    ids.reserve(size_t(rowCount()));
+    for (int row = 0; row < rowCount(); ++row)
+        ids.push_back(decisionIdOf((*this->operations)[size_t(row)]));
+}
+
+std::optional<qint64> AdminOperationListModel::decisionId(int row) const
+{
+    if (row < 0 || size_t(row) >= ids.size())
+        return std::nullopt;
+    return ids[size_t(row)];
+}
+
+QString AdminOperationListModel::headline(const Json& operation)
+{
+    const Json& amount = answer_values::at(operation, "amount");
+    // An amount that is not a number cannot be written as a sum: the line shows "-" in its place.
+    QString sum = QStringLiteral("-");
+    if (amount.is_number() && std::isfinite(amount.get<double>()))
+        sum = text_format::amountText(amount);
+    return text_format::plainText(answer_values::at(operation, "type")) + QStringLiteral(" · ") + sum;
+}
+
+void AdminOperationListModel::setDecidingId(std::optional<qint64> id)
+{
+    if (id == deciding)
+        return;
+    const int before = rowOf(deciding);
+    deciding = id;
+    const int after = rowOf(deciding);
+    for (int row : {before, after})
+        if (row >= 0)
+            emit dataChanged(index(row), index(row), {BusyRole});
+}
+
+int AdminOperationListModel::rowOf(std::optional<qint64> id) const
+{
+    if (!id)
+        return -1;
+    for (int row = 0; row < rowCount(); ++row)
+        if (decisionId(row) == id)
+            return row;
+    return -1;
+}
+
+int AdminOperationListModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() || !operations->is_array() ? 0 : int(operations->size());
+}
+
+QVariant AdminOperationListModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= rowCount())
+        return {};
+    const Json& operation = (*operations)[size_t(index.row())];
+    switch (role) {
+    case Qt::DisplayRole:
+    case HeadlineRole:
+        return headline(operation);
+    case ClientRole:
+        return answer_values::tryText(operation, "client").value_or(QStringLiteral("Client non renseigné"));
+    case StatusRole:
+        return QStringLiteral("État : ") + text_format::plainText(answer_values::at(operation, "status"));
+    case DecidableRole:
+        return decisionId(index.row()).has_value();
+    case BusyRole: {
+        const auto id = decisionId(index.row());
+        return id.has_value() && id == deciding;
+    }
+    default:
+        return {};
+    }
+}

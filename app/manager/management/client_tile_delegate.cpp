@@ -1,0 +1,78 @@
+#include "client_tile_delegate.h"
+
+#include "manager/management/client_record_list_model.h"
+#include "ui/icons.h"
+#include "ui/theme.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+ClientTileDelegate::ClientTileDelegate(QObject* parent)
+    : QAbstractItemDelegate(parent),
+      titleFont(theme::font(11, QFont::DemiBold)),
+      detailFont(theme::font(9.5)),
+      iconFont(icons::font(24)),
+      avatarFont(icons::font(24))
+{
+}
+
+QSize ClientTileDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const
+{
+    return QSize(240, rowHeight);
+}
+
+void ClientTileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    const QRect tile = option.rect.adjusted(0, 0, 0, -gap);
+    const bool hovered = option.state.testFlag(QStyle::State_MouseOver);
+
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(tile), theme::cardRadius, theme::cardRadius);
+    painter->fillPath(shape, hovered ? QColor(0xFFF7FBFD) : theme::onPrimary);
+    if (option.state.testFlag(QStyle::State_HasFocus)) {
+        // The tile the keyboard is on, its ring drawn inside the tile.
+        painter->setPen(QPen(theme::primary, 2));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRoundedRect(QRectF(tile).adjusted(1, 1, -1, -1), theme::cardRadius - 1, theme::cardRadius - 1);
+    } else if (hovered) {
+        painter->setPen(QPen(theme::fieldBorder, 1));
+        painter->drawPath(shape);
+    }
+
+    constexpr int padding = 16;
+    constexpr int avatarSize = 44;
+    const QRect avatar(tile.left() + padding, tile.center().y() - avatarSize / 2 + 1, avatarSize, avatarSize);
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(theme::primaryContainer);
+    painter->drawEllipse(avatar);
+    painter->setFont(avatarFont);
+    painter->setPen(theme::primary);
+    painter->drawText(avatar, Qt::AlignCenter, QStringLiteral("person"));
+
+    constexpr int trailing = 24;
+    const QRect cardIcon(tile.right() - padding - trailing, tile.center().y() - trailing / 2 + 1, trailing, trailing);
+    painter->setFont(iconFont);
+    painter->setPen(theme::secondary);
+    painter->drawText(cardIcon, Qt::AlignCenter, QStringLiteral("credit_card"));
+
+    const int textLeft = avatar.right() + 1 + 14;
+    const int textWidth = cardIcon.left() - 12 - textLeft;
+    const QFontMetrics titleMetrics(titleFont);
+    const QFontMetrics detailMetrics(detailFont);
+    const int textHeight = titleMetrics.height() + 2 + detailMetrics.height();
+    const int top = tile.top() + (tile.height() - textHeight) / 2;
+
+    painter->setFont(titleFont);
+    painter->setPen(theme::onSurface);
+    const QString title = index.data(ClientRecordListModel::TitleRole).toString();
+    painter->drawText(QRect(textLeft, top, textWidth, titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                      titleMetrics.elidedText(title, Qt::ElideRight, textWidth));
+    painter->setFont(detailFont);
+    painter->setPen(theme::muted);
+    const QString detail = index.data(ClientRecordListModel::DetailRole).toString();
+    painter->drawText(QRect(textLeft, top + titleMetrics.height() + 2, textWidth, detailMetrics.height()),
+                      Qt::AlignLeft | Qt::AlignVCenter, detailMetrics.elidedText(detail, Qt::ElideRight, textWidth));
+    painter->restore();
+}

@@ -1,0 +1,370 @@
+#include "management_content.h"
+
+#include "manager/management/client_record_list_model.h"
+#include "manager/management/client_tile_delegate.h"
+#include "manager/management/admin_operation_list_model.h"
+#include "ui/page_layout.h"
+#include "ui/pull_to_refresh.h"
+#include "ui/text_field.h"
+#include "ui/theme.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMouseEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+namespace {
+
+QListView* rowList(QAbstractItemModel* model, QAbstractItemDelegate* delegate, bool uniform, QWidget* parent)
+{
+    auto* list = new QListView(parent);
+    list->setModel(model);
+    list->setItemDelegate(delegate);
+    list->setUniformItemSizes(uniform);
+    list->setResizeMode(QListView::Adjust);
+    list->setSelectionMode(QAbstractItemView::NoSelection);
+    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list->setFocusPolicy(Qt::NoFocus);
+    list->setFrameShape(QFrame::NoFrame);
+    list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    list->setMouseTracking(true);
+    list->viewport()->setAttribute(Qt::WA_Hover);
+    list->viewport()->setAutoFillBackground(false);
+    list->setStyleSheet(QStringLiteral("QListView { background: transparent; border: none; }"));
+    return list;
+}
+
+}
+
+ManagementContent::ManagementContent(ManagementData data, const QString& searchText,
+                                     std::optional<qint64> decidingId, QWidget* parent)
+    : QWidget(parent),
+      clients(std::make_unique<ClientRecordListModel>(std::make_shared<const Json>(std::move(data.clients)))),
+      operations(std::make_unique<AdminOperationListModel>(std::make_shared<const Json>(std::move(data.operations)))),
+      clientDelegate(new ClientTileDelegate(this)),
+      operationDelegate(new OperationCardDelegate(this))
+{
+    // Groups are only counted; the cards are loaded for the offline copy and not shown here. Freeing
+    // ten thousand records takes a while, so they go once the page is on screen.
+    const int groupCount = data.groups.is_array() ? int(data.groups.size()) : 0;
+    unshown = std::make_unique<ManagementData>();
+    unshown->groups = std::move(data.groups);
+    unshown->cards = std::move(data.cards);
+
+    QVBoxLayout* column = nullptr;
+    scroll = page_layout::scrollingColumn(column);
+    pull = new PullToRefresh(scroll, this);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(pull);
+    QWidget* holder = column->parentWidget();
+
+    column->addWidget(page_layout::heading(QStringLiteral("Clients"), holder));
+    summary = new QLabel(QStringLiteral("%1 clients · %2 groupes").arg(clients->totalCount()).arg(groupCount), holder);
+    summary->setFont(theme::font(10.5));
+    summary->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(theme::muted)));
+    column->addWidget(summary);
+
+    search = new TextField(QStringLiteral("Code, alias, nom, prénom ou téléphone"), QStringLiteral("search"), holder);
+    search->edit()->setClearButtonEnabled(true);
+    column->addWidget(search);
+
+    clients->setSearchText(searchText);
+    clientView = rowList(clients.get(), clientDelegate, true, holder);
+    // The tiles take the keyboard too: Tab or Down from the search field, arrows between tiles,
+    // Enter opens the client. A click opens its tile without leaving a keyboard mark behind.
+    clientView->setFocusPolicy(Qt::TabFocus);
+    column->addWidget(clientView);
+    noMatch = page_layout::secondaryText(QStringLiteral("Aucun client ne correspond à la recherche."), holder);
+    noMatch->setAlignment(Qt::AlignCenter);
+    noMatch->setContentsMargins(0, 12, 0, 12);
+    column->addWidget(noMatch);
+
+    column->addSpacing(8);
+    column->addWidget(page_layout::heading(QStringLiteral("Opérations récentes"), holder));
+    operations->setDecidingId(decidingId);
+    // Cards with and without buttons differ in height; when all are alike the list lays out without
+    // asking every row for its size.
+    int decidable = 0;
+    for (int row = 0; row < operations->rowCount(); ++row)
+        decidable += operations->decisionId(row).has_value();
+    const bool sameHeights = decidable == 0 || decidable == operations->rowCount();
+    operationView = rowList(operations.get(), operationDelegate, sameHeights, holder);
+    // From the keyboard: arrows between cards, Left and Right between "Rejeter" and "Valider",
+    // Enter or Space presses the button chosen. Nothing is chosen on arriving at a card.
+    operationView->setFocusPolicy(Qt::TabFocus);
+    column->addWidget(operationView);
+    column->addStretch(1);
+
+    // Set after the list is filtered, so that building the page does not run the search twice.
+    search->edit()->setText(searchText);
+    connect(search->edit(), &QLineEdit::textChanged, this, [this](const QString& text) {
+        // Once the user searches, the place kept from the previous content no longer applies.
+        pendingScroll = -1;
+        clients->setSearchText(text);
+        fitClientList();
+        emit searchTextChanged(text);
+    });
+    connect(pull, &PullToRefresh::refreshRequested, this, &ManagementContent::refreshRequested);
+    for (QListView* list : {clientView, operationView})
+        list->viewport()->installEventFilter(this);
+    search->edit()->installEventFilter(this);
+    for (QListView* list : {clientView, operationView}) {
+        list->installEventFilter(this);
+        connect(list->selectionModel(), &QItemSelectionModel::currentChanged, this,
+                [this, list](const QModelIndex& current) { showRow(list, current); });
+    }
+    connect(clientView, &QListView::activated, this, [this](const QModelIndex& index) {
+        if (index.isValid())
+            emit clientChosen(index.row());
+    });
+
+    spinner.setInterval(33);
+    connect(&spinner, &QTimer::timeout, this, &ManagementContent::turnSpinner);
+    if (decidingId)
+        spinner.start();
+
+    connect(scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this](int, int maximum) {
+        if (pendingScroll < 0)
+            return;
+        scroll->verticalScrollBar()->setValue(qMin(pendingScroll, maximum));
+        if (maximum >= pendingScroll)
+            pendingScroll = -1;
+    });
+
+    fitClientList();
+    fitOperationList();
+}
+
+ManagementContent::~ManagementContent()
+{
+    // The views still send events while they are torn down: stop watching them first.
+    for (QListView* list : {clientView, operationView})
+        list->viewport()->removeEventFilter(this);
+    for (QListView* list : {clientView, operationView})
+        list->removeEventFilter(this);
+    search->edit()->removeEventFilter(this);
+    // The views go before the models they show.
+    delete pull;
+}
+
+void ManagementContent::takeViewFrom(const ManagementContent* previous)
+{
+    if (!previous)
+        return;
+    pendingScroll = previous->scroll->verticalScrollBar()->value();
+    if (previous->search->edit()->hasFocus()) {
+        const int cursor = previous->search->edit()->cursorPosition();
+        QPointer<QLineEdit> edit = search->edit();
+        QTimer::singleShot(0, edit, [edit, cursor] {
+            edit->setFocus();
+            edit->setCursorPosition(cursor);
+        });
+    }
+    // A keyboard user who decided an operation stays on the same row of the reloaded list.
+    const QList<std::pair<QListView*, QListView*>> lists{{previous->clientView, clientView},
+                                                          {previous->operationView, operationView}};
+    for (const auto& [before, now] : lists) {
+        if (!before->hasFocus())
+            continue;
+        const int row = qMin(before->currentIndex().row(), now->model()->rowCount() - 1);
+        QPointer<QListView> list = now;
+        QTimer::singleShot(0, list, [list, row] {
+            list->setFocus(Qt::OtherFocusReason);
+            if (row >= 0)
+                list->setCurrentIndex(list->model()->index(row, 0));
+        });
+    }
+}
+
+void ManagementContent::setDecidingId(std::optional<qint64> id)
+{
+    operations->setDecidingId(id);
+    if (id)
+        spinner.start();
+    else
+        spinner.stop();
+}
+
+void ManagementContent::turnSpinner()
+{
+    spinnerAngle = (spinnerAngle + 12) % 360;
+    operationDelegate->setSpinnerAngle(spinnerAngle);
+    for (int row = 0; row < operations->rowCount(); ++row)
+        if (operations->index(row).data(AdminOperationListModel::BusyRole).toBool())
+            operationView->viewport()->update(operationView->visualRect(operations->index(row)));
+}
+
+void ManagementContent::fitClientList()
+{
+    const int rows = clients->rowCount();
+    clientView->setFixedHeight(rows * ClientTileDelegate::rowHeight);
+    clientView->setVisible(rows > 0);
+    noMatch->setVisible(rows == 0);
+}
+
+void ManagementContent::fitOperationList()
+{
+    int height = 0;
+    for (int row = 0; row < operations->rowCount(); ++row)
+        height += OperationCardDelegate::rowHeight(operations->decisionId(row).has_value());
+    operationView->setFixedHeight(height);
+    operationView->setVisible(height > 0);
+}
+
+QPoint ManagementContent::buttonCentre(int row, OperationCardDelegate::Button button) const
+{
+    return OperationCardDelegate::buttonRect(operationView->visualRect(operations->index(row)), button).center();
+}
+
+void ManagementContent::showRow(QListView* list, const QModelIndex& current)
+{
+    if (list == operationView)
+        operationDelegate->setKeyboardButton(OperationCardDelegate::Button::None);
+    // The lists are as tall as their rows: it is the page that scrolls to the row the keyboard
+    // moved to. (A drag with the mouse moves the current row too, and must not scroll.)
+    if (!current.isValid() || !list->hasFocus())
+        return;
+    const QRect row = list->visualRect(current);
+    const QPoint centre = list->viewport()->mapTo(scroll->widget(), row.center());
+    scroll->ensureVisible(centre.x(), centre.y(), 0, row.height() / 2 + 16);
+}
+
+bool ManagementContent::keyPressed(QObject* watched, const QKeyEvent* key)
+{
+    if (watched == search->edit()) {
+        if (key->key() != Qt::Key_Down || clients->rowCount() == 0)
+            return false;
+        clientView->setFocus(Qt::TabFocusReason);
+        return true;
+    }
+    if (watched == clientView && key->key() == Qt::Key_Up && clientView->currentIndex().row() <= 0) {
+        search->edit()->setFocus(Qt::BacktabFocusReason);
+        return true;
+    }
+    if (watched != operationView)
+        return false;
+    const QModelIndex current = operationView->currentIndex();
+    const auto id = current.isValid() ? operations->decisionId(current.row()) : std::nullopt;
+    using Button = OperationCardDelegate::Button;
+    switch (key->key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+        if (id) {
+            operationDelegate->setKeyboardButton(key->key() == Qt::Key_Left ? Button::Reject : Button::Approve);
+            operationView->viewport()->update(operationView->visualRect(current));
+        }
+        return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space: {
+        const Button chosen = operationDelegate->keyboardChoice();
+        if (id && chosen != Button::None && !current.data(AdminOperationListModel::BusyRole).toBool())
+            emit decisionRequested(*id, chosen == Button::Approve);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+bool ManagementContent::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress && (watched == search->edit() || watched == clientView ||
+                                              watched == operationView))
+        return keyPressed(watched, static_cast<QKeyEvent*>(event));
+    if (event->type() == QEvent::FocusIn && (watched == clientView || watched == operationView)) {
+        // Arriving from the keyboard lands on the first row.
+        auto* list = static_cast<QListView*>(watched);
+        if (!list->currentIndex().isValid() && list->model()->rowCount() > 0)
+            list->setCurrentIndex(list->model()->index(0, 0));
+        return false;
+    }
+    QListView* list = watched == clientView->viewport()      ? clientView
+                      : watched == operationView->viewport() ? operationView
+                                                             : nullptr;
+    if (!list)
+        return QWidget::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease: {
+        // The rows sit inside the page's scrolling area: a drag that starts on them pulls to refresh
+        // as it does anywhere else on the page.
+        static_cast<QObject*>(pull)->eventFilter(scroll->viewport(), event);
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() != Qt::LeftButton)
+            return true;
+        if (event->type() == QEvent::MouseButtonPress) {
+            pressedAt = mouse->position().toPoint();
+            pressedIn = list;
+        } else if (pressedIn == list) {
+            pressedIn = nullptr;
+            // A tap, not a drag.
+            if ((mouse->position().toPoint() - pressedAt).manhattanLength() <= QApplication::startDragDistance())
+                click(list, mouse->position().toPoint());
+        }
+        return true;
+    }
+    case QEvent::MouseButtonDblClick:
+        return true;
+    case QEvent::Paint:
+        // Lowering the searched texts of a long list is the page's biggest cost: it waits until the
+        // tiles are on screen, and runs before the first keystroke is likely to come.
+        if (list == clientView && !afterFirstPaint) {
+            afterFirstPaint = true;
+            QTimer::singleShot(0, this, [this] {
+                unshown.reset();
+                clients->prepareSearch();
+            });
+        }
+        return false;
+    case QEvent::Wheel:
+        // The lists are as tall as their rows and never scroll themselves: the page does.
+        QApplication::sendEvent(scroll->viewport(), event);
+        return true;
+    case QEvent::MouseMove:
+        updateCursor(list, static_cast<QMouseEvent*>(event)->position().toPoint());
+        return false;
+    default:
+        return false;
+    }
+}
+
+void ManagementContent::click(QListView* list, const QPoint& at)
+{
+    const QModelIndex index = list->indexAt(at);
+    if (!index.isValid())
+        return;
+    if (list == clientView) {
+        emit clientChosen(index.row());
+        return;
+    }
+    const auto id = operations->decisionId(index.row());
+    if (!id || index.data(AdminOperationListModel::BusyRole).toBool())
+        return;
+    const auto button = OperationCardDelegate::buttonAt(list->visualRect(index), at);
+    if (button != OperationCardDelegate::Button::None)
+        emit decisionRequested(*id, button == OperationCardDelegate::Button::Approve);
+}
+
+void ManagementContent::updateCursor(QListView* list, const QPoint& at)
+{
+    const QModelIndex index = list->indexAt(at);
+    bool pointing = false;
+    if (index.isValid()) {
+        if (list == clientView)
+            pointing = true;
+        else
+            pointing = operations->decisionId(index.row()) && !index.data(AdminOperationListModel::BusyRole).toBool()
+                       && OperationCardDelegate::buttonAt(list->visualRect(index), at)
+                              != OperationCardDelegate::Button::None;
+    }
+    list->viewport()->setCursor(pointing ? Qt::PointingHandCursor : Qt::ArrowCursor);
+}

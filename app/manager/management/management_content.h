@@ -1,0 +1,96 @@
+#pragma once
+
+#include "manager/management/operation_card_delegate.h"
+#include "tontine_api/json.h"
+
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+#include <nlohmann/json.hpp>
+
+#include <memory>
+#include <optional>
+
+class ClientRecordListModel;
+class ClientTileDelegate;
+class AdminOperationListModel;
+class PullToRefresh;
+class QKeyEvent;
+class QLabel;
+class QListView;
+class QModelIndex;
+class QScrollArea;
+class TextField;
+
+// The four lists of the management page, as the server sent them.
+struct ManagementData {
+    Json clients = Json::array();
+    Json groups = Json::array();
+    Json operations = Json::array();
+    Json cards = Json::array();
+};
+
+// What the management page shows once its lists are in: one scrolling column with the client count,
+// the client search and its tiles, and the operation cards. Tiles and cards are rows of list views
+// that are as tall as their rows, so only the rows on screen are painted however long the lists are.
+class ManagementContent : public QWidget {
+    Q_OBJECT
+public:
+    ManagementContent(ManagementData data, const QString& searchText, std::optional<qint64> decidingId,
+                      QWidget* parent = nullptr);
+    ~ManagementContent() override;
+
+    // Keeps the place of the content this one replaces: its scroll position and the search field's focus.
+    void takeViewFrom(const ManagementContent* previous);
+    void setDecidingId(std::optional<qint64> id);
+
+    TextField* searchField() const { return search; }
+    QLabel* summaryLabel() const { return summary; }
+    QLabel* noMatchLabel() const { return noMatch; }
+    QListView* clientList() const { return clientView; }
+    QListView* operationList() const { return operationView; }
+    ClientRecordListModel* clientModel() const { return clients.get(); }
+    AdminOperationListModel* operationModel() const { return operations.get(); }
+    PullToRefresh* pullToRefresh() const { return pull; }
+    QScrollArea* scrollArea() const { return scroll; }
+    // The centre of a painted button of an operation card, in the operation list's viewport.
+    QPoint buttonCentre(int row, OperationCardDelegate::Button button) const;
+
+signals:
+    void searchTextChanged(const QString& text);
+    void clientChosen(int row);
+    void decisionRequested(qint64 operationId, bool approve);
+    void refreshRequested();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void fitClientList();
+    void fitOperationList();
+    void click(QListView* list, const QPoint& at);
+    bool keyPressed(QObject* watched, const QKeyEvent* key);
+    void showRow(QListView* list, const QModelIndex& current);
+    void updateCursor(QListView* list, const QPoint& at);
+    void turnSpinner();
+
+    std::unique_ptr<ClientRecordListModel> clients;
+    std::unique_ptr<AdminOperationListModel> operations;
+    ClientTileDelegate* clientDelegate;
+    OperationCardDelegate* operationDelegate;
+    PullToRefresh* pull;
+    QScrollArea* scroll;
+    QLabel* summary;
+    TextField* search;
+    QListView* clientView;
+    QLabel* noMatch;
+    QListView* operationView;
+    QPoint pressedAt;
+    QPointer<QListView> pressedIn;
+    QTimer spinner;
+    int spinnerAngle = 0;
+    int pendingScroll = -1;
+    bool afterFirstPaint = false;
+    std::unique_ptr<ManagementData> unshown;
+};

@@ -1,0 +1,128 @@
+#include "operation_card_delegate.h"
+
+#include "manager/management/admin_operation_list_model.h"
+#include "ui/theme.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+namespace {
+
+constexpr int padding = 20;
+constexpr int headlineHeight = 26;
+constexpr int lineHeight = 22;
+constexpr int buttonsTop = padding + headlineHeight + 4 + 2 * lineHeight + 14;
+constexpr int buttonHeight = 42;
+constexpr int buttonWidth = 120;
+constexpr int buttonSpacing = 12;
+
+}
+
+OperationCardDelegate::OperationCardDelegate(QObject* parent)
+    : QAbstractItemDelegate(parent),
+      headlineFont(theme::font(11.5, QFont::Bold)),
+      textFont(theme::font(10)),
+      buttonFont(theme::font(10.5, QFont::Bold))
+{
+}
+
+int OperationCardDelegate::rowHeight(bool decidable)
+{
+    const int textEnd = padding + headlineHeight + 4 + 2 * lineHeight;
+    return (decidable ? buttonsTop + buttonHeight : textEnd) + padding + gap;
+}
+
+QSize OperationCardDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const
+{
+    return QSize(320, rowHeight(index.data(AdminOperationListModel::DecidableRole).toBool()));
+}
+
+QRect OperationCardDelegate::buttonRect(const QRect& row, Button button)
+{
+    const int right = row.right() + 1 - padding;
+    const int top = row.top() + buttonsTop;
+    if (button == Button::Approve)
+        return QRect(right - buttonWidth, top, buttonWidth, buttonHeight);
+    if (button == Button::Reject)
+        return QRect(right - 2 * buttonWidth - buttonSpacing, top, buttonWidth, buttonHeight);
+    return QRect();
+}
+
+OperationCardDelegate::Button OperationCardDelegate::buttonAt(const QRect& row, const QPoint& point)
+{
+    for (Button button : {Button::Reject, Button::Approve})
+        if (buttonRect(row, button).contains(point))
+            return button;
+    return Button::None;
+}
+
+void OperationCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                                  const QModelIndex& index) const
+{
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    const QRect row = option.rect;
+    const QRect card = row.adjusted(0, 0, 0, -gap);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(card), theme::cardRadius, theme::cardRadius);
+    painter->fillPath(shape, theme::onPrimary);
+    const bool keyboardHere = option.state.testFlag(QStyle::State_HasFocus);
+    if (keyboardHere) {
+        painter->setPen(QPen(theme::primary, 2));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRoundedRect(QRectF(card).adjusted(1, 1, -1, -1), theme::cardRadius - 1, theme::cardRadius - 1);
+    }
+
+    const int textLeft = card.left() + padding;
+    const int textWidth = card.width() - 2 * padding;
+    int top = card.top() + padding;
+    const auto line = [&](const QFont& font, const QColor& colour, const QString& text, int height) {
+        painter->setFont(font);
+        painter->setPen(colour);
+        const QFontMetrics metrics(font);
+        painter->drawText(QRect(textLeft, top, textWidth, height), Qt::AlignLeft | Qt::AlignVCenter,
+                          metrics.elidedText(text, Qt::ElideRight, textWidth));
+        top += height;
+    };
+    line(headlineFont, theme::onSurface, index.data(AdminOperationListModel::HeadlineRole).toString(), headlineHeight);
+    top += 4;
+    line(textFont, theme::onSurface, index.data(AdminOperationListModel::ClientRole).toString(), lineHeight);
+    line(textFont, theme::muted, index.data(AdminOperationListModel::StatusRole).toString(), lineHeight);
+
+    if (index.data(AdminOperationListModel::DecidableRole).toBool()) {
+        const bool busy = index.data(AdminOperationListModel::BusyRole).toBool();
+        const QRectF reject = QRectF(buttonRect(row, Button::Reject)).adjusted(0.5, 0.5, -0.5, -0.5);
+        const QRectF approve = buttonRect(row, Button::Approve);
+        painter->setFont(buttonFont);
+
+        painter->setPen(QPen(theme::fieldBorder, 1));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRoundedRect(reject, theme::buttonRadius, theme::buttonRadius);
+        painter->setPen(busy ? QColor(0xFF9FB1BE) : theme::primary);
+        painter->drawText(reject, Qt::AlignCenter, QStringLiteral("Rejeter"));
+
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(busy ? QColor(0xFF9FB1BE) : theme::primary);
+        painter->drawRoundedRect(approve, theme::buttonRadius, theme::buttonRadius);
+        if (busy) {
+            constexpr int diameter = 20;
+            const QRectF arc(approve.center().x() - diameter / 2.0, approve.center().y() - diameter / 2.0, diameter,
+                             diameter);
+            QPen pen(Qt::white, 2.5);
+            pen.setCapStyle(Qt::RoundCap);
+            painter->setPen(pen);
+            painter->setBrush(Qt::NoBrush);
+            painter->drawArc(arc, -spinnerAngle * 16, 270 * 16);
+        } else {
+            painter->setPen(theme::onPrimary);
+            painter->drawText(approve, Qt::AlignCenter, QStringLiteral("Valider"));
+        }
+        if (keyboardHere && keyboardButton != Button::None) {
+            painter->setPen(QPen(theme::secondary, 2));
+            painter->setBrush(Qt::NoBrush);
+            const QRectF ring = QRectF(buttonRect(row, keyboardButton)).adjusted(-3, -3, 3, 3);
+            painter->drawRoundedRect(ring, theme::buttonRadius + 3, theme::buttonRadius + 3);
+        }
+    }
+    painter->restore();
+}

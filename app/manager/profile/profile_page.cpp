@@ -1,0 +1,145 @@
+#include "profile_page.h"
+
+#include "manager/card_tiles/card_tile_list.h"
+#include "ui/flow_layout.h"
+#include "manager/profile/profile_count.h"
+#include "tontine_api/all_answers.h"
+#include "tontine_api/tontine_api.h"
+#include "ui/async_view.h"
+#include "ui/icons.h"
+#include "ui/page_layout.h"
+#include "values/answer_values.h"
+#include "values/text_format.h"
+#include "ui/theme.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <nlohmann/json.hpp>
+
+
+namespace {
+
+struct Answers {
+    Json dashboard;
+    Json cards;
+};
+
+// Both calls start at once; the page waits for both, and either failing fails the whole.
+QCoro::Task<Answers> loadBoth(TontineApi& api)
+{
+    std::vector<QCoro::Task<Json>> requests;
+    requests.push_back(api.adminDashboard());
+    requests.push_back(api.adminCards());
+    std::vector<Json> both = co_await allAnswers(std::move(requests));
+    Answers answers{std::move(both[0]), std::move(both[1])};
+    co_return answers;
+}
+
+QFrame* entryRow(const QString& icon, const QString& title, QWidget* parent)
+{
+    auto* row = new QFrame(parent);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(4, 10, 4, 10);
+    layout->setSpacing(16);
+    layout->addWidget(icons::label(icon, theme::primary, 24, row));
+    auto* text = new QLabel(title, row);
+    text->setFont(theme::font(11, QFont::DemiBold));
+    layout->addWidget(text, 1);
+    return row;
+}
+
+QWidget* buildContent(const QString& displayName, const Answers& answers)
+{
+    QVBoxLayout* column = nullptr;
+    QScrollArea* scroll = page_layout::scrollingColumn(column);
+    QWidget* holder = scroll->widget();
+
+    QLabel* avatar = icons::label(QStringLiteral("admin_panel_settings"), theme::primary, 48, holder);
+    avatar->setFixedSize(104, 104);
+    avatar->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 52px;")
+                              .arg(theme::css(theme::primary), theme::css(theme::primaryContainer)));
+    column->addWidget(avatar, 0, Qt::AlignHCenter);
+
+    auto* name = new QLabel(displayName, holder);
+    name->setObjectName(QStringLiteral("displayName"));
+    name->setTextFormat(Qt::PlainText);
+    name->setAlignment(Qt::AlignCenter);
+    name->setWordWrap(true);
+    name->setFont(theme::font(20, QFont::Bold));
+    column->addWidget(name);
+    QLabel* role = page_layout::secondaryText(QStringLiteral("Responsable"), holder);
+    role->setAlignment(Qt::AlignCenter);
+    column->addWidget(role);
+
+    auto* counts = new QWidget(holder);
+    counts->setObjectName(QStringLiteral("profileCounts"));
+    auto* flow = new FlowLayout(counts, 12, true);
+    const struct {
+        const char* icon;
+        const char* label;
+        const char* key;
+    } tiles[] = {{"people", "Clients", "clients_count"},
+                 {"credit_card", "Carnets", "cards_count"},
+                 {"receipt_long", "Opérations", "operations_count"}};
+    for (const auto& tile : tiles)
+        flow->addWidget(new ProfileCount(QString::fromLatin1(tile.icon), QString::fromUtf8(tile.label),
+                                         answer_values::tryText(answers.dashboard, tile.key).value_or(QStringLiteral("0")), counts));
+    column->addWidget(counts);
+
+    column->addSpacing(8);
+    column->addWidget(page_layout::sectionTitle(QStringLiteral("Carnets de l’entreprise"), holder));
+    if (answers.cards.empty()) {
+        column->addWidget(
+            page_layout::emptyCard(QStringLiteral("credit_card_off"), QStringLiteral("Aucun carnet actif."), holder));
+    } else {
+        std::vector<CardTile> cards;
+        cards.reserve(answers.cards.size());
+        for (const Json& card : answers.cards)
+            cards.push_back(CardTile::ofCompanyCard(card));
+        column->addWidget(new CardTileList(std::move(cards), false, holder));
+    }
+
+    QVBoxLayout* entriesLayout = nullptr;
+    QFrame* entries = page_layout::card(entriesLayout, holder, 12);
+    entriesLayout->setSpacing(0);
+    entriesLayout->addWidget(entryRow(QStringLiteral("lock"), QStringLiteral("Sécurité"), entries));
+    auto* divider = new QFrame(entries);
+    divider->setFixedHeight(1);
+    divider->setStyleSheet(QStringLiteral("background: %1;").arg(theme::css(theme::fieldBorder)));
+    entriesLayout->addWidget(divider);
+    entriesLayout->addWidget(entryRow(QStringLiteral("help_outline"), QStringLiteral("Aide et assistance"), entries));
+    column->addWidget(entries);
+    column->addStretch(1);
+    return scroll;
+}
+
+}
+
+ProfilePage::ProfilePage(TontineApi& api, QString displayName, QWidget* parent)
+    : TabPage(parent), displayName(std::move(displayName)), api(api)
+{
+    body = new AsyncView(this, QStringLiteral("Impossible de charger le profil Responsable."));
+    load();
+}
+
+void ProfilePage::redraw()
+{
+    load();
+}
+
+void ProfilePage::load()
+{
+    TontineApi& server = api;
+    body->load([&server]() { return loadBoth(server); },
+               [this](Answers answers) { return buildContent(displayName, answers); });
+}
+
+CardTileList* ProfilePage::tileList() const
+{
+    QWidget* content = body->content();
+    return content ? content->findChild<CardTileList*>() : nullptr;
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "tontine_api/json.h"
+
+#include <QString>
+
+// How every screen writes values from the server.
+namespace text_format {
+
+// A sum of money: rounded to a whole number, halves away from zero, no decimal part, no digit
+// grouping, a leading minus when negative, then " FCFA". Only numbers are amounts; anything else is a
+// TypeFailure.
+QString amountText(const Json& value);
+QString amountText(double value);
+
+// The number alone, as amountText writes it, without " FCFA".
+QString wholeNumber(double value);
+
+// A text unchanged; an integer as its digits; a real in its shortest decimal form, always with a
+// decimal point (3.0 stays "3.0"); true/false; null as the empty text.
+QString plainText(const Json& value);
+
+}
