@@ -69,6 +69,7 @@ private slots:
     void staleAnswerDropped();
     void closedViewUntouched();
     void closedViewSkipsTheBuildStep();
+    void supersededAnswerIsNotBuilt();
     void failureShowsTheScreensOwnText_data();
     void failureShowsTheScreensOwnText();
     void serverRefusalShowsTheScreensOwnText();
@@ -162,6 +163,33 @@ void AsyncViewTest::closedViewSkipsTheBuildStep()
     QTRY_VERIFY(fetched);
     QCoreApplication::processEvents();
     QVERIFY(!buildCalled);
+}
+
+void AsyncViewTest::supersededAnswerIsNotBuilt()
+{
+    ViewFixture f;
+    Gate first, second;
+    QStringList built;
+    const auto fetchAfter = [](Gate& gate, QString text) {
+        return [&gate, text]() -> QCoro::Task<QString> {
+            co_await qCoro(&gate, &Gate::opened);
+            co_return text;
+        };
+    };
+    const auto build = [&built](QString text) -> QWidget* {
+        built << text;
+        return new QLabel(text);
+    };
+    f.view->load(fetchAfter(first, QStringLiteral("ancien")), build);
+    f.view->load(fetchAfter(second, QStringLiteral("récent")), build);
+    // The older answer arrives first, while the newer load is still under way: it is not built.
+    emit first.opened();
+    QCoreApplication::processEvents();
+    QVERIFY(built.isEmpty());
+    QVERIFY(f.view->isLoading());
+    emit second.opened();
+    QTRY_COMPARE(shownText(*f.view), QStringLiteral("récent"));
+    QCOMPARE(built, QStringList{QStringLiteral("récent")});
 }
 
 void AsyncViewTest::failureShowsTheScreensOwnText_data()
