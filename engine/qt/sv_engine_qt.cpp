@@ -12,6 +12,7 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QWidget>
+#include <QWindow>
 
 #include <cstdio>
 #include <iostream>
@@ -75,6 +76,10 @@ struct SvView {
 struct SvViewController {
     std::unique_ptr<SvEngine> engine;
     std::unique_ptr<SvView> view;
+#ifdef _WIN32
+    // The host's top-level window, known to Qt as a foreign window once the view sits in it.
+    std::unique_ptr<QWindow> hostWindow;
+#endif
 };
 
 namespace {
@@ -126,6 +131,10 @@ SvViewControllerRef SvViewControllerCreate(int width, int height, const SvEngine
     auto view = std::make_unique<SvView>();
     view->widget = new QWidget;
     view->widget->resize(width, height);
+#ifdef _WIN32
+    // The host adopts the view's window as the content of its own: no frame of its own.
+    view->widget->setWindowFlags(Qt::FramelessWindowHint);
+#endif
     view->widget->installEventFilter(&engine->watcher);
 
     engine->assetsPath = fromPath(project->assets_path);
@@ -149,6 +158,9 @@ void SvViewControllerDestroy(SvViewControllerRef controller)
         return;
     if (controller->view && controller->view->widget)
         delete controller->view->widget.data();
+#ifdef _WIN32
+    controller->hostWindow.reset();
+#endif
     if (QCoreApplication::instance())
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     // The app module stays loaded: objects it made may still be queued for deletion by Qt.
@@ -228,8 +240,28 @@ void SvDesktopResyncOutputStreams(void)
 }
 
 #ifdef _WIN32
-bool SvViewControllerHandleTopLevelWindowProc(SvViewControllerRef, HWND, UINT, WPARAM, LPARAM, LRESULT*)
+bool SvViewControllerHandleTopLevelWindowProc(SvViewControllerRef controller, HWND hwnd, UINT message, WPARAM wparam,
+                                              LPARAM, LRESULT*)
 {
+    // The host made the view's window a child of its own with the system's call alone; Qt still takes
+    // it for a hidden top-level window. When the host's window first shows, Qt is told the view is a
+    // child of that (foreign) window, so it places popups and maps positions from it, and the view
+    // shows and fills it. The host's window handles every message itself.
+    if (!controller || controller->hostWindow || !controller->view || !controller->view->widget)
+        return false;
+    if (message != WM_SHOWWINDOW || !wparam)
+        return false;
+    QWidget* widget = controller->view->widget;
+    controller->hostWindow.reset(QWindow::fromWinId(reinterpret_cast<WId>(hwnd)));
+    if (!controller->hostWindow)
+        return false;
+    widget->winId();
+    widget->windowHandle()->setParent(controller->hostWindow.get());
+    RECT client{};
+    ::GetClientRect(hwnd, &client);
+    const qreal ratio = widget->devicePixelRatioF() > 0 ? widget->devicePixelRatioF() : 1.0;
+    widget->setGeometry(0, 0, qRound((client.right - client.left) / ratio), qRound((client.bottom - client.top) / ratio));
+    widget->show();
     return false;
 }
 

@@ -1,0 +1,47 @@
+# Lays out beside savo_vodariz.exe what the Windows program loads, as Qt's deployment tool would: the
+# Qt libraries, the plug-ins (platform, style, SQL driver, TLS back-end, image formats) and the
+# compiler's runtime libraries. bin/ is then the folder a user installs.
+set(qt_prefix ${QT6_INSTALL_PREFIX})
+if(NOT qt_prefix)
+    get_filename_component(qt_prefix "${Qt6_DIR}/../../.." ABSOLUTE)
+endif()
+set(qt_libraries Qt6Core Qt6Gui Qt6Widgets Qt6Network Qt6Sql)
+set(qt_plugins
+    platforms/qwindows
+    styles/qwindowsvistastyle
+    sqldrivers/qsqlite
+    tls/qschannelbackend
+    tls/qcertonlybackend
+    imageformats/qico)
+
+# The runtime of the posix-thread compilers that built Qt and the program.
+execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libstdc++-6.dll
+                OUTPUT_VARIABLE libstdcxx OUTPUT_STRIP_TRAILING_WHITESPACE)
+execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libgcc_s_seh-1.dll
+                OUTPUT_VARIABLE libgcc OUTPUT_STRIP_TRAILING_WHITESPACE)
+find_file(libwinpthread libwinpthread-1.dll PATHS /usr/${MINGW_PREFIX}/lib NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+
+set(bin ${CMAKE_BINARY_DIR}/bin)
+set(deployed)
+foreach(library IN LISTS qt_libraries)
+    list(APPEND deployed ${bin}/${library}.dll)
+    add_custom_command(OUTPUT ${bin}/${library}.dll
+        COMMAND ${CMAKE_COMMAND} -E copy_if_different ${qt_prefix}/bin/${library}.dll ${bin}/
+        DEPENDS ${qt_prefix}/bin/${library}.dll)
+endforeach()
+foreach(plugin IN LISTS qt_plugins)
+    get_filename_component(folder ${plugin} DIRECTORY)
+    list(APPEND deployed ${bin}/${plugin}.dll)
+    add_custom_command(OUTPUT ${bin}/${plugin}.dll
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${bin}/${folder}
+        COMMAND ${CMAKE_COMMAND} -E copy_if_different ${qt_prefix}/plugins/${plugin}.dll ${bin}/${folder}/
+        DEPENDS ${qt_prefix}/plugins/${plugin}.dll)
+endforeach()
+foreach(runtime IN ITEMS ${libstdcxx} ${libgcc} ${libwinpthread})
+    get_filename_component(name ${runtime} NAME)
+    list(APPEND deployed ${bin}/${name})
+    add_custom_command(OUTPUT ${bin}/${name}
+        COMMAND ${CMAKE_COMMAND} -E copy_if_different ${runtime} ${bin}/
+        DEPENDS ${runtime})
+endforeach()
+add_custom_target(windows_deployment ALL DEPENDS ${deployed})
