@@ -1,6 +1,6 @@
 # Lays out beside savo_vodariz.exe what the Windows program loads, as Qt's deployment tool would: the
 # Qt libraries, the plug-ins (platform, style, SQL driver, TLS back-end, image formats) and the
-# compiler's runtime libraries. bin/ is then the folder a user installs.
+# compiler's runtime libraries, without their symbol tables. bin/ is then the folder a user installs.
 set(qt_prefix ${QT6_INSTALL_PREFIX})
 if(NOT qt_prefix)
     get_filename_component(qt_prefix "${Qt6_DIR}/../../.." ABSOLUTE)
@@ -27,6 +27,7 @@ foreach(library IN LISTS qt_libraries)
     list(APPEND deployed ${bin}/${library}.dll)
     add_custom_command(OUTPUT ${bin}/${library}.dll
         COMMAND ${CMAKE_COMMAND} -E copy_if_different ${qt_prefix}/bin/${library}.dll ${bin}/
+        COMMAND ${CMAKE_STRIP} --strip-unneeded ${bin}/${library}.dll
         DEPENDS ${qt_prefix}/bin/${library}.dll)
 endforeach()
 foreach(plugin IN LISTS qt_plugins)
@@ -35,6 +36,7 @@ foreach(plugin IN LISTS qt_plugins)
     add_custom_command(OUTPUT ${bin}/${plugin}.dll
         COMMAND ${CMAKE_COMMAND} -E make_directory ${bin}/${folder}
         COMMAND ${CMAKE_COMMAND} -E copy_if_different ${qt_prefix}/plugins/${plugin}.dll ${bin}/${folder}/
+        COMMAND ${CMAKE_STRIP} --strip-unneeded ${bin}/${plugin}.dll
         DEPENDS ${qt_prefix}/plugins/${plugin}.dll)
 endforeach()
 foreach(runtime IN ITEMS ${libstdcxx} ${libgcc} ${libwinpthread})
@@ -42,6 +44,7 @@ foreach(runtime IN ITEMS ${libstdcxx} ${libgcc} ${libwinpthread})
     list(APPEND deployed ${bin}/${name})
     add_custom_command(OUTPUT ${bin}/${name}
         COMMAND ${CMAKE_COMMAND} -E copy_if_different ${runtime} ${bin}/
+        COMMAND ${CMAKE_STRIP} --strip-unneeded ${bin}/${name}
         DEPENDS ${runtime})
 endforeach()
 add_custom_target(windows_deployment ALL DEPENDS ${deployed})

@@ -7,7 +7,7 @@
 ;   ICON         the program's icon
 ; files.nsh and unfiles.nsh, made beside this file from STAGE, list what is installed and removed.
 
-Unicode true
+Target amd64-unicode
 SetCompressor /SOLID lzma
 !include "MUI2.nsh"
 !include "x64.nsh"
@@ -54,6 +54,8 @@ FunctionEnd
 
 Section "${PRODUCT}" SectionProgram
     SectionIn RO
+    ; Installed for every user of the machine: shortcuts in the common Start menu and desktop.
+    SetShellVarContext all
     SetOutPath "$INSTDIR"
     !include "files.nsh"
     WriteUninstaller "$INSTDIR\uninstall.exe"
@@ -75,6 +77,7 @@ Section "${PRODUCT}" SectionProgram
 SectionEnd
 
 Section "Raccourci sur le bureau" SectionDesktop
+    SetShellVarContext all
     CreateShortcut "$DESKTOP\${PRODUCT}.lnk" "$INSTDIR\savo_vodariz.exe" "" "$INSTDIR\savo_vodariz.exe" 0
 SectionEnd
 
@@ -84,6 +87,7 @@ SectionEnd
 !insertmacro MUI_FUNCTION_DESCRIPTION_END
 
 Section "Uninstall"
+    SetShellVarContext all
     !include "unfiles.nsh"
     Delete "$INSTDIR\uninstall.exe"
     RMDir "$INSTDIR"

@@ -3,25 +3,44 @@
 #
 # SHOTS must name a folder for the screenshots.
 
-shot_count=0
-
 # Takes a screenshot of the whole screen; prints its path.
 screen_shot() {
-    shot_count=$((shot_count + 1))
-    local path=$SHOTS/$(printf '%02d' "$shot_count")-$1.png
+    local path
+    path=$SHOTS/$(date +%H%M%S%N | cut -c1-9)-$1.png
     import -window root "$path"
     echo "$path"
 }
 
 # Reads the words of a screenshot with their boxes, as "left top width height word" lines, in screen
-# pixels (the picture is read at twice its size, which OCR reads better).
+# pixels. The picture is read at twice its size, which OCR reads better, once as it is and once with
+# grey made black. Light text on dark areas (buttons, bars) is read area by area: each dark area is
+# cut out and read in negative.
 screen_words() {
-    local picture=$1 big
-    big=${picture%.png}-x2.png
-    convert "$picture" -resize 200% -colorspace Gray "$big"
-    tesseract "$big" - --psm 11 tsv 2>/dev/null |
-        awk -F'\t' 'NR > 1 && $12 != "" && $11 > 30 { print int($7 / 2), int($8 / 2), int($9 / 2), int($10 / 2), $12 }'
-    rm -f "$big"
+    local picture=$1 gray
+    gray=${picture%.png}-gray.png
+    convert "$picture" -colorspace Gray "$gray"
+    read_words "$gray" 0 0
+    # Grey captions read better once made black.
+    convert "$gray" -threshold 80% "$gray-strong.png"
+    read_words "$gray-strong.png" 0 0
+    convert "$gray" -threshold 50% -define connected-components:verbose=true \
+        -define connected-components:area-threshold=1500 -connected-components 8 null: 2>/dev/null |
+        awk '$NF == "gray(0)" { split($2, box, /[x+]/); if (box[1] < 1400 && box[2] > 20) print box[1], box[2], box[3], box[4] }' |
+        while read -r width height left top; do
+            convert "$gray" -crop "${width}x${height}+${left}+${top}" +repage -negate "$gray-area.png"
+            read_words "$gray-area.png" "$left" "$top"
+        done
+    rm -f "$gray" "$gray-strong.png" "$gray-area.png"
+}
+
+# The words of one picture, placed at (left, top) on the screen.
+read_words() {
+    local picture=$1 left=$2 top=$3
+    convert "$picture" -resize 200% "$picture-x2.png"
+    tesseract "$picture-x2.png" - --psm 11 tsv 2>/dev/null |
+        awk -F'\t' -v left="$left" -v top="$top" 'NR > 1 && $12 != "" && $11 > 30 {
+            print left + int($7 / 2), top + int($8 / 2), int($9 / 2), int($10 / 2), $12 }'
+    rm -f "$picture-x2.png"
 }
 
 # The centre "x y" of the first word of the screenshot that matches the pattern (an extended regular
@@ -49,7 +68,6 @@ wait_for_word() {
             return 1
         fi
         rm -f "$picture"
-        shot_count=$((shot_count - 1))
         sleep 1
     done
 }
