@@ -10,6 +10,7 @@
 #include "ui/icons.h"
 #include "ui/page_layout.h"
 #include "ui/theme.h"
+#include "ui/widget_kind.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -48,7 +49,7 @@ QLabel* styled(QLabel* label, qreal pointSize, QFont::Weight weight, const QColo
 QFrame* outlinedBox(QVBoxLayout*& layout)
 {
     QFrame* box = page_layout::card(layout, nullptr, 18);
-    box->setStyleSheet(QStringLiteral("QFrame#card { border: 1px solid %1; }").arg(theme::css(theme::fieldBorder)));
+    theme::setKind(box, theme::Kind::OutlinedCard);
     return box;
 }
 

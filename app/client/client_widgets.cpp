@@ -1,5 +1,6 @@
 #include "client_widgets.h"
 
+#include "ui/badge.h"
 #include "ui/icons.h"
 #include "ui/page_layout.h"
 #include "ui/theme.h"
@@ -47,12 +48,8 @@ QLabel* iconGlyph(const QString& icon, const QColor& colour, int size, QWidget* 
 
 QLabel* iconTile(const QString& icon, int size, QWidget* parent)
 {
-    auto* tile = new QLabel(icon, parent);
-    tile->setFixedSize(size, size);
-    tile->setAlignment(Qt::AlignCenter);
-    tile->setFont(icons::font(size * 3 / 5));
-    tile->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 12px;")
-                            .arg(theme::css(theme::primary), theme::css(theme::secondaryContainer)));
+    Badge* tile = Badge::icon(icon, size * 3 / 5, size, theme::primary, theme::secondaryContainer, parent);
+    tile->setCornerRadius(12);
     return tile;
 }
 

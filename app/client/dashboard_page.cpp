@@ -1,5 +1,6 @@
 #include "dashboard_page.h"
 
+#include "ui/widget_kind.h"
 #include "values/answer_values.h"
 #include "client_widgets.h"
 #include "tontine_api/tontine_api.h"
@@ -24,10 +25,6 @@ QFrame* summaryPanel(const QString& balance, const QString& counts)
 {
     auto* panel = new QFrame;
     panel->setObjectName(QStringLiteral("summaryPanel"));
-    panel->setStyleSheet(QStringLiteral("QFrame#summaryPanel { border-radius: %1px; background: qlineargradient("
-                                        "x1:0, y1:0, x2:1, y2:1, stop:0 %2, stop:1 %3); }")
-                             .arg(theme::cardRadius)
-                             .arg(theme::css(theme::primary), theme::css(theme::primaryGradientEnd)));
     auto* layout = new QVBoxLayout(panel);
     layout->setContentsMargins(24, 22, 24, 22);
     layout->setSpacing(10);
@@ -37,7 +34,7 @@ QFrame* summaryPanel(const QString& balance, const QString& counts)
     captionRow->addWidget(icons::label(QStringLiteral("account_balance_wallet"), theme::lightBlue, 22, panel));
     auto* caption = new QLabel(QStringLiteral("ÉPARGNE TOTALE"), panel);
     caption->setFont(theme::font(9.5, QFont::Bold));
-    caption->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(theme::css(theme::lightBlue)));
+    theme::setKind(caption, theme::Kind::OnDarkSubtleText);
     captionRow->addWidget(caption);
     captionRow->addStretch(1);
     layout->addLayout(captionRow);
@@ -45,7 +42,7 @@ QFrame* summaryPanel(const QString& balance, const QString& counts)
     auto* total = client_widgets::plainLabel(balance, panel);
     total->setObjectName(QStringLiteral("balance"));
     total->setFont(theme::font(26, QFont::Bold));
-    total->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(theme::css(theme::onPrimary)));
+    theme::setKind(total, theme::Kind::OnDarkText);
     layout->addWidget(total);
 
     auto* chip = new Chip(counts, panel);

@@ -4,6 +4,7 @@
 #include "ui/date_picker.h"
 #include "ui/icons.h"
 #include "ui/theme.h"
+#include "ui/widget_kind.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -24,7 +25,7 @@ QPushButton* dateRow(const QString& icon, QWidget* parent)
     row->setIcon(icons::icon(icon, theme::primary, 22));
     row->setIconSize(QSize(22, 22));
     row->setCursor(Qt::PointingHandCursor);
-    row->setStyleSheet(QStringLiteral("text-align: left; font-weight: 500; color: %1;").arg(theme::css(theme::onSurface)));
+    theme::setKind(row, theme::Kind::FieldButton);
     return row;
 }
 
@@ -57,25 +58,13 @@ OperationFilterSheet::OperationFilterSheet(const std::vector<FilterCard>& cards,
 
     auto* cardLabel = new QLabel(QStringLiteral("Carte"), this);
     cardLabel->setFont(theme::font(9.5, QFont::DemiBold));
-    cardLabel->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(theme::muted)));
+    theme::setKind(cardLabel, theme::Kind::MutedText);
     card = new QComboBox(this);
     card->setAccessibleName(QStringLiteral("Carte"));
-    // A styled delegate, so that the list's rows follow the style sheet below.
+    // A styled delegate, so that the list's rows follow the style sheet.
     card->setItemDelegate(new QStyledItemDelegate(card));
     card->setMinimumHeight(44);
-    card->setStyleSheet(QStringLiteral("QComboBox { background: %1; border: 1px solid %2; border-radius: %3px;"
-                                       " padding: 8px 14px; font-size: 11pt; color: %4; }"
-                                       "QComboBox:focus { border: 2px solid %5; }"
-                                       "QComboBox::drop-down { border: none; width: 36px; }"
-                                       "QComboBox::down-arrow { image: none; }"
-                                       "QComboBox QAbstractItemView { background: %1; border: 1px solid %2;"
-                                       " outline: none; padding: 6px; selection-background-color: %6;"
-                                       " selection-color: %4; }"
-                                       "QComboBox QAbstractItemView::item { min-height: 36px; padding: 0 8px; }")
-                            .arg(theme::css(theme::onPrimary), theme::css(theme::fieldBorder))
-                            .arg(theme::fieldRadius)
-                            .arg(theme::css(theme::onSurface), theme::css(theme::secondary),
-                                 theme::css(theme::secondaryContainer)));
+    theme::setKind(card, theme::Kind::OwnArrowCombo);
     // The style sheet hides the platform's arrow; the field draws its own.
     auto* arrowRow = new QHBoxLayout(card);
     arrowRow->setContentsMargins(0, 0, 12, 0);

@@ -3,6 +3,7 @@
 #include "row_list_model.h"
 #include "ui/icons.h"
 #include "ui/theme.h"
+#include "ui/widget_kind.h"
 
 #include <QFontMetrics>
 #include <QListView>
@@ -30,7 +31,7 @@ QListView* RowDelegate::listView(QAbstractItemModel* model, int minimumLines, QW
     list->setModel(model);
     list->setItemDelegate(new RowDelegate(minimumLines, list));
     list->setFrameShape(QFrame::NoFrame);
-    list->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+    theme::setKind(list, theme::Kind::TransparentList);
     list->viewport()->setAutoFillBackground(false);
     list->setSelectionMode(QAbstractItemView::NoSelection);
     list->setEditTriggers(QAbstractItemView::NoEditTriggers);

@@ -3,12 +3,14 @@
 #include "platform/components.h"
 #include "platform/url_launcher.h"
 #include "ui/app_bar.h"
+#include "ui/badge.h"
 #include "ui/detached.h"
 #include "ui/icons.h"
 #include "ui/navigator.h"
 #include "ui/page_layout.h"
 #include "ui/snack_bar.h"
 #include "ui/theme.h"
+#include "ui/widget_kind.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -47,11 +49,11 @@ public:
         layout->addWidget(icons::label(QStringLiteral("school"), Qt::white, 56, this));
         auto* name = new QLabel(QStringLiteral("Klasio"), this);
         name->setFont(theme::font(30, QFont::ExtraBold));
-        name->setStyleSheet(QStringLiteral("color: white;"));
+        theme::setKind(name, theme::Kind::OnDarkText);
         auto* tagline = new QLabel(QStringLiteral("Pilotez votre établissement. Accompagnez chaque réussite."), this);
         tagline->setWordWrap(true);
         tagline->setFont(theme::font(12));
-        tagline->setStyleSheet(QStringLiteral("color: rgba(255,255,255,0.88);"));
+        theme::setKind(tagline, theme::Kind::OnDarkSoftText);
         layout->addWidget(name);
         layout->addWidget(tagline);
     }
@@ -77,18 +79,14 @@ QWidget* featureTile(const KlasioFeature& feature, QWidget* parent)
     auto* layout = new QHBoxLayout(card);
     layout->setContentsMargins(18, 18, 18, 18);
     layout->setSpacing(16);
-    auto* badge = icons::label(feature.icon, indigo, 26, card);
-    badge->setFixedSize(52, 52);
-    badge->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 26px;")
-                             .arg(indigo.name(), indigoLight.name()));
-    layout->addWidget(badge, 0, Qt::AlignTop);
+    layout->addWidget(Badge::icon(feature.icon, 26, 52, indigo, indigoLight, card), 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(4);
     auto* title = new QLabel(feature.title, card);
     title->setFont(theme::font(12, QFont::ExtraBold));
     auto* description = new QLabel(feature.description, card);
     description->setWordWrap(true);
-    description->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(theme::muted)));
+    theme::setKind(description, theme::Kind::MutedText);
     texts->addWidget(title);
     texts->addWidget(description);
     layout->addLayout(texts, 1);

@@ -15,6 +15,7 @@
 #include "ui/segmented_switch.h"
 #include "ui/text_field.h"
 #include "ui/theme.h"
+#include "ui/widget_kind.h"
 
 #include <QLabel>
 #include <QLinearGradient>
@@ -31,13 +32,13 @@ namespace {
 
 const QString logoPath = QStringLiteral("images/savo_vodariz_logo.png");
 
-QLabel* centredLabel(const QString& text, const QFont& font, const QColor& colour, QWidget* parent)
+QLabel* centredLabel(const QString& text, const QFont& font, theme::Kind kind, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
     label->setFont(font);
     label->setAlignment(Qt::AlignCenter);
     label->setWordWrap(true);
-    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(theme::css(colour)));
+    theme::setKind(label, kind);
     return label;
 }
 
@@ -62,8 +63,10 @@ LoginPage::LoginPage(TontineApi& api, QWidget* parent) : QWidget(parent), api(ap
     logo->setAccessibleName(QStringLiteral("SAVO-VODARIZ"));
     layout->addWidget(logo);
     layout->addSpacing(4);
-    layout->addWidget(centredLabel(QStringLiteral("SAVO-VODARIZ"), theme::font(22, QFont::ExtraBold), Qt::white, column));
-    layout->addWidget(centredLabel(QStringLiteral("Votre épargne, simplement."), theme::font(11), theme::lightBlue, column));
+    layout->addWidget(centredLabel(QStringLiteral("SAVO-VODARIZ"), theme::font(22, QFont::ExtraBold),
+                                   theme::Kind::OnDarkText, column));
+    layout->addWidget(centredLabel(QStringLiteral("Votre épargne, simplement."), theme::font(11),
+                                   theme::Kind::OnDarkSubtleText, column));
     layout->addSpacing(20);
 
     auto* card = new QFrame(column);
@@ -74,7 +77,7 @@ LoginPage::LoginPage(TontineApi& api, QWidget* parent) : QWidget(parent), api(ap
     auto* heading = new QLabel(QStringLiteral("Bienvenue"), card);
     heading->setFont(theme::font(17, QFont::Bold));
     auto* intro = new QLabel(QStringLiteral("Connectez-vous à votre espace sécurisé."), card);
-    intro->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(theme::muted)));
+    theme::setKind(intro, theme::Kind::MutedText);
     intro->setWordWrap(true);
     form->addWidget(heading);
     form->addWidget(intro);
@@ -93,7 +96,7 @@ LoginPage::LoginPage(TontineApi& api, QWidget* parent) : QWidget(parent), api(ap
     // The server's own message: shown as written, never as markup.
     error->setTextFormat(Qt::PlainText);
     error->setWordWrap(true);
-    error->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(theme::error)));
+    theme::setKind(error, theme::Kind::ErrorText);
     error->hide();
     form->addWidget(error);
     signIn = new BusyButton(QStringLiteral("Se connecter"), card);

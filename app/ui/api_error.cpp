@@ -14,7 +14,6 @@ ApiError::ApiError(QString message, QWidget* parent)
     text->setWordWrap(true);
     text->setTextFormat(Qt::PlainText);
     text->setFont(theme::font(11));
-    text->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(theme::css(theme::onSurface)));
     text->setAccessibleName(this->message);
     layout->addStretch(1);
     layout->addWidget(text);

@@ -18,7 +18,7 @@ AppBar::AppBar(const QString& title, QWidget* parent)
     // Titles carry names from the server: shown as written, never as markup.
     titleLabel->setTextFormat(Qt::PlainText);
     titleLabel->setFont(theme::font(18, QFont::Bold));
-    titleLabel->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
+    titleLabel->setObjectName(QStringLiteral("appBarTitle"));
     titleLabel->setAccessibleName(title);
     layout->addWidget(titleLabel, 1);
 }
@@ -33,8 +33,7 @@ QToolButton* AppBar::iconButton(const QString& icon, const QString& tooltip)
     button->setAutoRaise(true);
     button->setCursor(Qt::PointingHandCursor);
     button->setFixedSize(44, 44);
-    button->setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: 22px; background: transparent; }"
-                                         "QToolButton:hover { background: rgba(255,255,255,0.14); }"));
+    button->setObjectName(QStringLiteral("appBarAction"));
     return button;
 }
 

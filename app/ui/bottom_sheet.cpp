@@ -1,6 +1,7 @@
 #include "bottom_sheet.h"
 
 #include "theme.h"
+#include "widget_kind.h"
 
 #include <QFrame>
 #include <QMouseEvent>
@@ -18,15 +19,13 @@ constexpr int dismissDistance = 80;
 BottomSheet::BottomSheet(QWidget* anchor, QWidget* content)
     : Overlay(anchor), inner(content), slide(new QPropertyAnimation(panel(), "geometry", this))
 {
-    panel()->setStyleSheet(QStringLiteral("QFrame#overlayPanel { background: %1; border-top-left-radius: 28px;"
-                                          " border-top-right-radius: 28px; }")
-                               .arg(theme::css(theme::onPrimary)));
+    theme::setKind(panel(), theme::Kind::SheetPanel);
     auto* layout = new QVBoxLayout(panel());
     layout->setContentsMargins(24, 12, 24, 24);
     layout->setSpacing(12);
     auto* handle = new QFrame(panel());
     handle->setFixedSize(32, 4);
-    handle->setStyleSheet(QStringLiteral("background: %1; border-radius: 2px;").arg(theme::css(theme::fieldBorder)));
+    handle->setObjectName(QStringLiteral("sheetHandle"));
     layout->addWidget(handle, 0, Qt::AlignHCenter);
     layout->addWidget(content);
     slide->setDuration(theme::themeAnimationMs);

@@ -2,6 +2,7 @@
 
 #include "ui/icons.h"
 #include "ui/theme.h"
+#include "ui/widget_kind.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -18,11 +19,10 @@ CardFact::CardFact(QString icon, QString label, QString value, QWidget* parent)
     caption = new QLabel(this->label, this);
     caption->setTextFormat(Qt::PlainText);
     caption->setFont(theme::font(8.5));
-    caption->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(theme::css(theme::muted)));
+    theme::setKind(caption, theme::Kind::MutedText);
     figure = new QLabel(this->value, this);
     figure->setTextFormat(Qt::PlainText);
     figure->setFont(theme::font(10.5, QFont::Bold));
-    figure->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(theme::css(theme::onSurface)));
     // An empty value still takes its line, so facts side by side keep their rows aligned.
     figure->setMinimumHeight(figure->fontMetrics().height());
 

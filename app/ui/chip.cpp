@@ -2,6 +2,7 @@
 
 #include "icons.h"
 #include "theme.h"
+#include "widget_kind.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -19,18 +20,16 @@ Chip::Chip(const QString& text, QWidget* parent)
     glyph->setFont(icons::font(16));
     glyph->setFixedSize(16, 16);
     glyph->setAlignment(Qt::AlignCenter);
-    glyph->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(theme::css(theme::primary)));
+    theme::setKind(glyph, theme::Kind::AccentText);
     glyph->hide();
     caption->setTextFormat(Qt::PlainText);
     caption->setFont(theme::font(9.5, QFont::DemiBold));
-    caption->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(theme::css(theme::onSurface)));
     close->setIcon(icons::icon(QStringLiteral("close"), theme::muted, 16));
     close->setIconSize(QSize(16, 16));
     close->setFixedSize(20, 20);
     close->setAutoRaise(true);
     close->setCursor(Qt::PointingHandCursor);
-    close->setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: 10px; background: transparent; }"
-                                        "QToolButton:hover { background: rgba(0,0,0,0.08); }"));
+    close->setObjectName(QStringLiteral("chipClose"));
     close->hide();
     layout->addWidget(glyph);
     layout->addWidget(caption);

@@ -1,6 +1,7 @@
 #include "dialogs.h"
 
 #include "theme.h"
+#include "widget_kind.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -13,8 +14,7 @@ namespace dialogs {
 Frame::Frame(QWidget* anchor, const QString& title, QWidget* content, const QString& confirmText)
     : Overlay(anchor), heading(new QLabel(title, panel())), inner(content)
 {
-    panel()->setStyleSheet(QStringLiteral("QFrame#overlayPanel { background: %1; border-radius: 28px; }")
-                               .arg(theme::css(theme::onPrimary)));
+    theme::setKind(panel(), theme::Kind::DialogPanel);
     auto* layout = new QVBoxLayout(panel());
     layout->setContentsMargins(24, 24, 24, 16);
     layout->setSpacing(16);

@@ -2,6 +2,7 @@
 
 #include "icons.h"
 #include "theme.h"
+#include "widget_kind.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -36,7 +37,7 @@ ExpandablePanel::ExpandablePanel(const QString& title, const QString& subtitle, 
     subtitleLabel->setTextFormat(Qt::PlainText);
     subtitleLabel->setWordWrap(true);
     subtitleLabel->setFont(theme::font(9.5));
-    subtitleLabel->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(theme::muted)));
+    theme::setKind(subtitleLabel, theme::Kind::MutedText);
     subtitleLabel->setVisible(!subtitle.isEmpty());
     texts->addWidget(titleLabel);
     texts->addWidget(subtitleLabel);

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPalette>
 #include <QPixmap>
 
 namespace icons {
@@ -55,7 +56,10 @@ QLabel* label(const QString& name, const QColor& colour, int pixelSize, QWidget*
 {
     auto* result = new QLabel(name, parent);
     result->setFont(font(pixelSize));
-    result->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(colour.name()));
+    // The colour is the caller's: a palette colour, as no rule of the style sheet can know it.
+    QPalette palette = result->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    result->setPalette(palette);
     result->setFixedSize(pixelSize, pixelSize);
     result->setAlignment(Qt::AlignCenter);
     result->setAccessibleName(QString());

@@ -5,6 +5,7 @@
 
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QStyle>
 #include <QToolButton>
 
 NavigationBar::NavigationBar(const QList<Destination>& destinations, QWidget* parent)
@@ -23,6 +24,7 @@ NavigationBar::NavigationBar(const QList<Destination>& destinations, QWidget* pa
         button->setCursor(Qt::PointingHandCursor);
         button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
         button->setCheckable(true);
+        button->setObjectName(QStringLiteral("navigationDestination"));
         connect(button, &QToolButton::clicked, this, [this, index] {
             select(index);
             emit destinationSelected(index);
@@ -63,9 +65,13 @@ void NavigationBar::restyle()
         glyph.paint(&painter, QRect(17, 4, 22, 22));
         painter.end();
         button->setIcon(QIcon(pill));
-        button->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; color: %1; "
-                                             "font-weight: %2; padding-top: 2px; }")
-                                  .arg(theme::css(on ? theme::onSurface : theme::muted), on ? "700" : "500"));
+        // The style sheet sets the label's colour and weight from the property; a font changes only when
+        // the button is styled again.
+        if (button->property("current") != QVariant(on)) {
+            button->setProperty("current", on);
+            button->style()->unpolish(button);
+            button->style()->polish(button);
+        }
     }
 }
 

@@ -1,7 +1,9 @@
 #include "page_layout.h"
 
+#include "badge.h"
 #include "icons.h"
 #include "theme.h"
+#include "widget_kind.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -60,7 +62,6 @@ QLabel* heading(const QString& text, QWidget* parent)
     auto* label = new QLabel(text, parent);
     label->setFont(theme::font(20, QFont::Bold));
     label->setWordWrap(true);
-    label->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(theme::onSurface)));
     return label;
 }
 
@@ -69,7 +70,6 @@ QLabel* sectionTitle(const QString& text, QWidget* parent)
     auto* label = new QLabel(text, parent);
     label->setFont(theme::font(14, QFont::Bold));
     label->setWordWrap(true);
-    label->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(theme::onSurface)));
     return label;
 }
 
@@ -77,20 +77,14 @@ QLabel* secondaryText(const QString& text, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
     label->setWordWrap(true);
-    label->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(theme::muted)));
+    theme::setKind(label, theme::Kind::MutedText);
     return label;
 }
 
 QLabel* avatar(const QString& text, int diameter, QWidget* parent)
 {
-    auto* label = new QLabel(text, parent);
-    label->setFixedSize(diameter, diameter);
-    label->setAlignment(Qt::AlignCenter);
-    label->setFont(theme::font(diameter / 3.2, QFont::Bold));
-    label->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: %3px;")
-                             .arg(theme::css(theme::primary), theme::css(theme::primaryContainer))
-                             .arg(diameter / 2));
-    return label;
+    return new Badge(text, theme::font(diameter / 3.2, QFont::Bold), diameter, theme::primary, theme::primaryContainer,
+                     parent);
 }
 
 }

@@ -30,15 +30,6 @@ SegmentedSwitch::SegmentedSwitch(const Segment& first, const Segment& second, QW
         restyle();
         emit selectionChanged(id);
     });
-    setStyleSheet(QStringLiteral(R"(
-QPushButton { background: %1; color: %2; border: 1px solid %3; padding: 8px 12px; font-weight: 600; }
-QPushButton:checked { background: %4; color: %5; border-color: %6; }
-QPushButton#segmentLeft { border-top-left-radius: 22px; border-bottom-left-radius: 22px; border-right: none; }
-QPushButton#segmentRight { border-top-right-radius: 22px; border-bottom-right-radius: 22px; }
-)")
-                      .arg(theme::css(theme::onPrimary), theme::css(theme::onSurface), theme::css(theme::fieldBorder),
-                           theme::css(theme::primaryContainer), theme::css(theme::primary),
-                           theme::css(theme::secondary)));
     restyle();
 }
 

@@ -23,8 +23,6 @@ public:
         // Messages often come from the server: shown as written, never as markup.
         setTextFormat(Qt::PlainText);
         setWordWrap(true);
-        setStyleSheet(QStringLiteral("background: %1; color: white; border-radius: 10px; padding: 14px 18px;")
-                          .arg(theme::css(theme::onSurface)));
         setFont(theme::font(10.5));
         setAccessibleName(message);
         window->installEventFilter(this);

@@ -2,6 +2,7 @@
 
 #include "icons.h"
 #include "theme.h"
+#include "widget_kind.h"
 
 #include <QAction>
 #include <QLabel>
@@ -15,10 +16,10 @@ TextField::TextField(const QString& label, const QString& icon, QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
     caption->setFont(theme::font(9.5, QFont::DemiBold));
-    caption->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(theme::muted)));
+    theme::setKind(caption, theme::Kind::MutedText);
     caption->setBuddy(line);
     message->setFont(theme::font(9));
-    message->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(theme::error)));
+    theme::setKind(message, theme::Kind::ErrorText);
     message->setWordWrap(true);
     message->hide();
     layout->addWidget(caption);

@@ -5,6 +5,8 @@
 #include <QFontDatabase>
 #include <QPalette>
 
+#include <utility>
+
 namespace theme {
 
 namespace {
@@ -13,42 +15,117 @@ QString uiFamily = QStringLiteral("Noto Sans");
 
 QString styleSheet()
 {
-    // Shapes that the palette cannot express. Object names select the variants.
-    return QStringLiteral(R"(
-QWidget#page { background: %1; }
+    // Every look of the program, selected by object names (variants and unique pieces) and by the
+    // `kind` property (what a widget is). Colours and sizes are named `@...` and filled in below.
+    QString sheet = QStringLiteral(R"(
+QWidget#page { background: @background; }
 QLineEdit {
-    background: %2; color: %3; border: 1px solid %4; border-radius: %5px;
-    padding: 12px 14px; font-size: 11pt; selection-background-color: %6;
+    background: @onPrimary; color: @onSurface; border: 1px solid @fieldBorder; border-radius: @fieldRadiuspx;
+    padding: 12px 14px; font-size: 11pt; selection-background-color: @secondary;
 }
-QLineEdit:focus { border: 2px solid %6; padding: 11px 13px; }
+QLineEdit:focus { border: 2px solid @secondary; padding: 11px 13px; }
 QPushButton#filled {
-    background: %7; color: %2; border: none; border-radius: %8px;
+    background: @primary; color: @onPrimary; border: none; border-radius: @buttonRadiuspx;
     padding: 12px 20px; font-size: 11pt; font-weight: 700;
 }
 QPushButton#filled:hover { background: #0B4D6D; }
 QPushButton#filled:disabled { background: #9FB1BE; }
+QPushButton#filled[kind="floatingButton"] { border-radius: 16px; padding: 14px 22px 14px 18px; }
 QPushButton#outlined {
-    background: transparent; color: %7; border: 1px solid %4; border-radius: %8px;
+    background: transparent; color: @primary; border: 1px solid @fieldBorder; border-radius: @buttonRadiuspx;
     padding: 11px 20px; font-size: 11pt; font-weight: 600;
 }
-QPushButton#outlined:hover { background: %9; }
-QPushButton#text { background: transparent; color: %7; border: none; padding: 8px 12px; font-weight: 600; }
-QPushButton#text:hover { background: %9; border-radius: 12px; }
-QFrame#card { background: %2; border-radius: %10px; border: none; }
+QPushButton#outlined:hover { background: @secondaryContainer; }
+QPushButton#outlined[kind="fieldButton"] { text-align: left; font-weight: 500; color: @onSurface; }
+QPushButton#text { background: transparent; color: @primary; border: none; padding: 8px 12px; font-weight: 600; }
+QPushButton#text:hover { background: @secondaryContainer; border-radius: 12px; }
+QPushButton#segmentLeft, QPushButton#segmentRight {
+    background: @onPrimary; color: @onSurface; border: 1px solid @fieldBorder; padding: 8px 12px; font-weight: 600;
+}
+QPushButton#segmentLeft:checked, QPushButton#segmentRight:checked {
+    background: @primaryContainer; color: @primary; border-color: @secondary;
+}
+QPushButton#segmentLeft { border-top-left-radius: 22px; border-bottom-left-radius: 22px; border-right: none; }
+QPushButton#segmentRight { border-top-right-radius: 22px; border-bottom-right-radius: 22px; }
+QToolButton[kind="tonalIconButton"] { border: none; border-radius: 22px; background: @secondaryContainer; }
+QToolButton[kind="tonalIconButton"]:hover { background: @primaryContainer; }
+QToolButton#appBarAction { border: none; border-radius: 22px; background: transparent; }
+QToolButton#appBarAction:hover { background: rgba(255,255,255,0.14); }
+QToolButton#appBarAction::menu-indicator { image: none; width: 0; }
+QToolButton#navigationDestination {
+    border: none; background: transparent; color: @muted; font-weight: 500; padding-top: 2px;
+}
+QToolButton#navigationDestination[current="true"] { color: @onSurface; font-weight: 700; }
+QToolButton#chipClose { border: none; border-radius: 10px; background: transparent; }
+QToolButton#chipClose:hover { background: rgba(0,0,0,0.08); }
+QComboBox {
+    background: @onPrimary; color: @onSurface; border: 1px solid @fieldBorder; border-radius: @fieldRadiuspx;
+    padding: 10px 14px; font-size: 11pt;
+}
+QComboBox:focus { border: 2px solid @secondary; }
+QComboBox::drop-down { border: none; width: 28px; }
+QComboBox[kind="ownArrowCombo"] { padding: 8px 14px; }
+QComboBox[kind="ownArrowCombo"]::drop-down { width: 36px; }
+QComboBox[kind="ownArrowCombo"]::down-arrow { image: none; }
+QComboBox[kind="ownArrowCombo"] QAbstractItemView {
+    background: @onPrimary; border: 1px solid @fieldBorder; outline: none; padding: 6px;
+    selection-background-color: @secondaryContainer; selection-color: @onSurface;
+}
+QComboBox[kind="ownArrowCombo"] QAbstractItemView::item { min-height: 36px; padding: 0 8px; }
+QFrame#card { background: @onPrimary; border-radius: @cardRadiuspx; border: none; }
+QFrame#card[kind="outlinedCard"] { border: 1px solid @fieldBorder; }
+QFrame#summaryPanel {
+    border-radius: @cardRadiuspx;
+    background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 @primary, stop:1 @primaryGradientEnd);
+}
+QFrame#profileCount { background: @secondaryContainer; border-radius: 18px; }
+QFrame#divider { background: @fieldBorder; }
+QFrame#overlayPanel[kind="dialogPanel"] { background: @onPrimary; border-radius: 28px; }
+QFrame#overlayPanel[kind="sheetPanel"] {
+    background: @onPrimary; border-top-left-radius: 28px; border-top-right-radius: 28px;
+}
+QFrame#sheetHandle { background: @fieldBorder; border-radius: 2px; }
+QLabel#snackBar { background: @onSurface; color: white; border-radius: 10px; padding: 14px 18px; }
+QLabel#appBarTitle { color: white; }
+QLabel[kind="mutedText"] { color: @muted; }
+QLabel[kind="errorText"] { color: @error; }
+QLabel[kind="accentText"] { color: @primary; }
+QLabel[kind="onDarkText"] { color: @onPrimary; }
+QLabel[kind="onDarkSoftText"] { color: rgba(255,255,255,0.88); }
+QLabel[kind="onDarkSubtleText"] { color: @lightBlue; }
+QListView[kind="transparentList"] { background: transparent; border: none; }
 QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; border: none; }
-QToolTip { color: %2; background: %3; border: none; padding: 4px 8px; }
+QToolTip { color: @onPrimary; background: @onSurface; border: none; padding: 4px 8px; }
 QScrollBar:vertical { background: transparent; width: 10px; margin: 2px; }
 QScrollBar:horizontal { background: transparent; height: 10px; margin: 2px; }
 QScrollBar::handle { background: #C3D2DC; border-radius: 3px; }
 QScrollBar::handle:vertical { min-height: 36px; }
 QScrollBar::handle:horizontal { min-width: 36px; }
-QScrollBar::handle:hover { background: %6; }
+QScrollBar::handle:hover { background: @secondary; }
 QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; border: none; }
 QScrollBar::add-page, QScrollBar::sub-page { background: none; }
-)")
-        .arg(css(background), css(onPrimary), css(onSurface), css(fieldBorder), QString::number(fieldRadius),
-             css(secondary), css(primary), QString::number(buttonRadius), css(secondaryContainer))
-        .arg(QString::number(cardRadius));
+)");
+    // Longer names first, so that no name is replaced inside a longer one.
+    const std::pair<const char*, QString> values[] = {
+        {"@primaryGradientEnd", css(primaryGradientEnd)},
+        {"@primaryContainer", css(primaryContainer)},
+        {"@secondaryContainer", css(secondaryContainer)},
+        {"@primary", css(primary)},
+        {"@onPrimary", css(onPrimary)},
+        {"@secondary", css(secondary)},
+        {"@onSurface", css(onSurface)},
+        {"@error", css(error)},
+        {"@background", css(background)},
+        {"@fieldBorder", css(fieldBorder)},
+        {"@muted", css(muted)},
+        {"@lightBlue", css(lightBlue)},
+        {"@fieldRadius", QString::number(fieldRadius)},
+        {"@buttonRadius", QString::number(buttonRadius)},
+        {"@cardRadius", QString::number(cardRadius)},
+    };
+    for (const auto& [name, value] : values)
+        sheet.replace(QLatin1String(name), value);
+    return sheet;
 }
 
 }

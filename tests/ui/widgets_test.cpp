@@ -205,8 +205,9 @@ void WidgetsTest::cardFactShowsItsTextsInOrder()
     QCOMPARE(fact->iconLabel()->text(), QStringLiteral("savings"));
     QVERIFY(fact->valueLabel()->font().bold());
     QVERIFY(fact->labelLabel()->font().pointSizeF() < fact->valueLabel()->font().pointSizeF());
-    QVERIFY(fact->labelLabel()->styleSheet().contains(theme::css(theme::muted)));
-    QVERIFY(fact->iconLabel()->styleSheet().contains(theme::css(theme::secondary)));
+    // The colours as drawn: a grey caption, an icon in the secondary colour.
+    QCOMPARE(fact->labelLabel()->palette().color(QPalette::WindowText), theme::muted);
+    QCOMPARE(fact->iconLabel()->palette().color(QPalette::WindowText), theme::secondary);
     // A column: icon, then label, then value, each starting at the same edge; an empty value still
     // takes its line.
     const QRect icon = fact->iconLabel()->geometry();

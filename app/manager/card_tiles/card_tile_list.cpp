@@ -2,6 +2,7 @@
 
 #include "manager/card_tiles/card_tile_delegate.h"
 #include "manager/card_tiles/card_tile_model.h"
+#include "ui/widget_kind.h"
 
 #include <QKeyEvent>
 #include <QWheelEvent>
@@ -25,7 +26,7 @@ CardTileList::CardTileList(std::vector<CardTile> tiles, bool clickable, QWidget*
     setAttribute(Qt::WA_TranslucentBackground);
     viewport()->setAttribute(Qt::WA_TranslucentBackground);
     viewport()->setAutoFillBackground(false);
-    setStyleSheet(QStringLiteral("QListView { background: transparent; border: none; }"));
+    theme::setKind(this, theme::Kind::TransparentList);
     if (clickable) {
         viewport()->setAttribute(Qt::WA_Hover);
         viewport()->setCursor(Qt::PointingHandCursor);

@@ -1,6 +1,8 @@
 #include "admin_card_operations_page.h"
 
 #include "manager/client_cards/card_operation_dialog.h"
+#include "ui/badge.h"
+#include "ui/widget_kind.h"
 #include "values/answer_values.h"
 #include "ui/app_bar.h"
 #include "ui/icons.h"
@@ -37,18 +39,15 @@ AdminCardOperationsPage::AdminCardOperationsPage(TontineApi& api, const Json& cl
     QFrame* tile = page_layout::card(tileLayout);
     auto* header = new QHBoxLayout;
     header->setSpacing(16);
-    QLabel* avatar = icons::label(QStringLiteral("credit_card"), theme::primary, 26, tile);
-    avatar->setFixedSize(52, 52);
-    avatar->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 26px;")
-                              .arg(theme::css(theme::primary), theme::css(theme::primaryContainer)));
-    header->addWidget(avatar, 0, Qt::AlignVCenter);
+    header->addWidget(Badge::icon(QStringLiteral("credit_card"), 26, 52, theme::primary, theme::primaryContainer, tile),
+                      0, Qt::AlignVCenter);
     auto* lines = new QVBoxLayout;
     lines->setSpacing(4);
     code = page_layout::sectionTitle(answer_values::tryText(card, "code").value_or(QStringLiteral("Carte")), tile);
     code->setTextFormat(Qt::PlainText);
     balance = new QLabel(QStringLiteral("Solde : ") + answer_values::tryAmount(card, "balance").value_or(QStringLiteral("0 FCFA")), tile);
     balance->setFont(theme::font(11));
-    balance->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(theme::muted)));
+    theme::setKind(balance, theme::Kind::MutedText);
     lines->addWidget(code);
     lines->addWidget(balance);
     header->addLayout(lines, 1);

@@ -2,8 +2,10 @@
 
 #include "tontine_api/tontine_api.h"
 #include "ui/async_view.h"
+#include "ui/badge.h"
 #include "ui/icons.h"
 #include "ui/page_layout.h"
+#include "ui/widget_kind.h"
 #include "values/answer_values.h"
 #include "values/text_format.h"
 #include "ui/theme.h"
@@ -71,29 +73,19 @@ QWidget* AdminDashboardPage::buildContent(const Json& answer)
         row->setSpacing(16);
         inside->addLayout(row);
 
-        auto* glyph = icons::label(QString::fromLatin1(tile.icon), theme::primary, 26, card);
-        auto* badge = new QWidget(card);
-        badge->setObjectName(QStringLiteral("badge"));
-        badge->setAttribute(Qt::WA_StyledBackground);
-        badge->setFixedSize(48, 48);
-        badge->setStyleSheet(QStringLiteral("QWidget#badge { background: %1; border-radius: 24px; }")
-                                 .arg(theme::css(theme::primaryContainer)));
-        auto* badgeLayout = new QHBoxLayout(badge);
-        badgeLayout->setContentsMargins(0, 0, 0, 0);
-        badgeLayout->addWidget(glyph, 0, Qt::AlignCenter);
-        row->addWidget(badge);
+        const QString icon = QString::fromLatin1(tile.icon);
+        row->addWidget(Badge::icon(icon, 26, 48, theme::primary, theme::primaryContainer, card));
 
         auto* label = new QLabel(QString::fromUtf8(tile.label), card);
         label->setObjectName(QStringLiteral("tileLabel"));
         label->setFont(theme::font(12, QFont::DemiBold));
-        label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(theme::css(theme::onSurface)));
         row->addWidget(label, 1);
 
         auto* count = new QLabel(countText(answer, tile.key), card);
         count->setObjectName(QStringLiteral("tileCount"));
         count->setTextFormat(Qt::PlainText);
         count->setFont(theme::font(22, QFont::Bold));
-        count->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(theme::css(theme::primary)));
+        theme::setKind(count, theme::Kind::AccentText);
         count->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         row->addWidget(count);
         column->addWidget(card);

@@ -8,12 +8,14 @@
 #include "tontine_api/tontine_api.h"
 #include "ui/app_bar.h"
 #include "ui/async_view.h"
+#include "ui/badge.h"
 #include "ui/chip.h"
 #include "ui/date_range_picker.h"
 #include "ui/icons.h"
 #include "ui/page_layout.h"
 #include "values/text_format.h"
 #include "ui/theme.h"
+#include "ui/widget_kind.h"
 
 #include <QActionGroup>
 #include <QFrame>
@@ -79,7 +81,6 @@ DirectLoansPage::DirectLoansPage(TontineApi& api, const Json& client, QWidget* p
     });
     statusAction->setMenu(menu);
     statusAction->setPopupMode(QToolButton::InstantPopup);
-    statusAction->setStyleSheet(statusAction->styleSheet() + QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
 
     periodAction = bar->addAction(QStringLiteral("date_range"), QStringLiteral("Filtrer par période de contrat"));
     connect(periodAction, &QToolButton::clicked, this, &DirectLoansPage::selectContractPeriod);
@@ -94,7 +95,7 @@ DirectLoansPage::DirectLoansPage(TontineApi& api, const Json& client, QWidget* p
     open->setIcon(icons::icon(QStringLiteral("add"), theme::onPrimary, 22));
     open->setIconSize(QSize(22, 22));
     open->setMinimumHeight(56);
-    open->setStyleSheet(QStringLiteral("QPushButton#filled { border-radius: 16px; padding: 14px 22px 14px 18px; }"));
+    theme::setKind(open, theme::Kind::FloatingButton);
     connect(open, &QPushButton::clicked, this, [this] { openLoan(); });
     placeOpenButton();
 
@@ -228,11 +229,8 @@ QWidget* DirectLoansPage::loanCard(const Json& loan, QWidget* parent)
     QFrame* card = page_layout::card(cardLayout, parent, 16);
     auto* row = new QHBoxLayout;
     row->setSpacing(14);
-    QLabel* icon = icons::label(QStringLiteral("account_balance"), theme::primary, 22, card);
-    icon->setFixedSize(44, 44);
-    icon->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 22px;")
-                            .arg(theme::css(theme::primary), theme::css(theme::primaryContainer)));
-    row->addWidget(icon, 0, Qt::AlignVCenter);
+    const QString icon = QStringLiteral("account_balance");
+    row->addWidget(Badge::icon(icon, 22, 44, theme::primary, theme::primaryContainer, card), 0, Qt::AlignVCenter);
 
     auto* lines = new QVBoxLayout;
     lines->setSpacing(4);
@@ -245,7 +243,7 @@ QWidget* DirectLoansPage::loanCard(const Json& loan, QWidget* parent)
     subtitle->setObjectName(QStringLiteral("loanSubtitle"));
     subtitle->setTextFormat(Qt::PlainText);
     subtitle->setWordWrap(true);
-    subtitle->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(theme::muted)));
+    theme::setKind(subtitle, theme::Kind::MutedText);
     lines->addWidget(title);
     lines->addWidget(subtitle);
     row->addLayout(lines, 1);
@@ -259,9 +257,7 @@ QWidget* DirectLoansPage::loanCard(const Json& loan, QWidget* parent)
         pay->setAccessibleName(pay->toolTip());
         pay->setCursor(Qt::PointingHandCursor);
         pay->setFixedSize(44, 44);
-        pay->setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: 22px; background: %1; }"
-                                          "QToolButton:hover { background: %2; }")
-                               .arg(theme::css(theme::secondaryContainer), theme::css(theme::primaryContainer)));
+        theme::setKind(pay, theme::Kind::TonalIconButton);
         auto record = std::make_shared<const Json>(loan);
         connect(pay, &QToolButton::clicked, this, [this, record] { repay(*record); });
         row->addWidget(pay, 0, Qt::AlignVCenter);

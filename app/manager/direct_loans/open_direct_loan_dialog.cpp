@@ -5,6 +5,7 @@
 #include "tontine_api/tontine_api.h"
 #include "ui/text_field.h"
 #include "ui/theme.h"
+#include "ui/widget_kind.h"
 
 #include <QComboBox>
 #include <QDateTime>
@@ -61,19 +62,12 @@ OpenDirectLoanDialog::OpenDirectLoanDialog(QWidget* page, TontineApi& api, std::
           modeLayout->setSpacing(6);
           auto* modeLabel = new QLabel(QStringLiteral("Mode d’intérêt"), modeHolder);
           modeLabel->setFont(theme::font(9.5, QFont::DemiBold));
-          modeLabel->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(theme::muted)));
+          theme::setKind(modeLabel, theme::Kind::MutedText);
           parts.mode = new QComboBox(modeHolder);
           parts.mode->addItem(QStringLiteral("Montant fixe"), QStringLiteral("FIXE"));
           parts.mode->addItem(QStringLiteral("Pourcentage"), QStringLiteral("POURCENTAGE"));
           parts.mode->setAccessibleName(modeLabel->text());
           parts.mode->setMinimumHeight(46);
-          parts.mode->setStyleSheet(QStringLiteral("QComboBox { background: %1; color: %2; border: 1px solid %3;"
-                                                   " border-radius: %4px; padding: 10px 14px; font-size: 11pt; }"
-                                                   "QComboBox:focus { border: 2px solid %5; }"
-                                                   "QComboBox::drop-down { border: none; width: 28px; }")
-                                        .arg(theme::css(theme::onPrimary), theme::css(theme::onSurface),
-                                             theme::css(theme::fieldBorder), QString::number(theme::fieldRadius),
-                                             theme::css(theme::secondary)));
           modeLabel->setBuddy(parts.mode);
           modeLayout->addWidget(modeLabel);
           modeLayout->addWidget(parts.mode);

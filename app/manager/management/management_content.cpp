@@ -7,6 +7,7 @@
 #include "ui/pull_to_refresh.h"
 #include "ui/text_field.h"
 #include "ui/theme.h"
+#include "ui/widget_kind.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -37,7 +38,7 @@ QListView* rowList(QAbstractItemModel* model, QAbstractItemDelegate* delegate, b
     list->setMouseTracking(true);
     list->viewport()->setAttribute(Qt::WA_Hover);
     list->viewport()->setAutoFillBackground(false);
-    list->setStyleSheet(QStringLiteral("QListView { background: transparent; border: none; }"));
+    theme::setKind(list, theme::Kind::TransparentList);
     return list;
 }
 
@@ -69,7 +70,7 @@ ManagementContent::ManagementContent(ManagementData data, const QString& searchT
     column->addWidget(page_layout::heading(QStringLiteral("Clients"), holder));
     summary = new QLabel(QStringLiteral("%1 clients · %2 groupes").arg(clients->totalCount()).arg(groupCount), holder);
     summary->setFont(theme::font(10.5));
-    summary->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(theme::muted)));
+    theme::setKind(summary, theme::Kind::MutedText);
     column->addWidget(summary);
 
     search = new TextField(QStringLiteral("Code, alias, nom, prénom ou téléphone"), QStringLiteral("search"), holder);

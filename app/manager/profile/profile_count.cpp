@@ -2,6 +2,7 @@
 
 #include "ui/icons.h"
 #include "ui/theme.h"
+#include "ui/widget_kind.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -11,8 +12,6 @@ ProfileCount::ProfileCount(QString icon, QString label, QString value, QWidget* 
 {
     setObjectName(QStringLiteral("profileCount"));
     setFixedWidth(168);
-    setStyleSheet(QStringLiteral("QFrame#profileCount { background: %1; border-radius: 18px; }")
-                      .arg(theme::css(theme::secondaryContainer)));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 16, 16, 16);
     layout->setSpacing(4);
@@ -21,12 +20,11 @@ ProfileCount::ProfileCount(QString icon, QString label, QString value, QWidget* 
     figure->setTextFormat(Qt::PlainText);
     figure->setAlignment(Qt::AlignCenter);
     figure->setFont(theme::font(16, QFont::Bold));
-    figure->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(theme::css(theme::onSurface)));
     auto* caption = new QLabel(this->label, this);
     caption->setTextFormat(Qt::PlainText);
     caption->setAlignment(Qt::AlignCenter);
     caption->setFont(theme::font(9));
-    caption->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(theme::css(theme::muted)));
+    theme::setKind(caption, theme::Kind::MutedText);
     layout->addWidget(figure);
     layout->addWidget(caption);
     setAccessibleName(this->label + QStringLiteral(" : ") + this->value);

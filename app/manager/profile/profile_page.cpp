@@ -1,6 +1,7 @@
 #include "profile_page.h"
 
 #include "manager/card_tiles/card_tile_list.h"
+#include "ui/badge.h"
 #include "ui/flow_layout.h"
 #include "manager/profile/profile_count.h"
 #include "tontine_api/all_answers.h"
@@ -58,11 +59,9 @@ QWidget* buildContent(const QString& displayName, const Answers& answers)
     QScrollArea* scroll = page_layout::scrollingColumn(column);
     QWidget* holder = scroll->widget();
 
-    QLabel* avatar = icons::label(QStringLiteral("admin_panel_settings"), theme::primary, 48, holder);
-    avatar->setFixedSize(104, 104);
-    avatar->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 52px;")
-                              .arg(theme::css(theme::primary), theme::css(theme::primaryContainer)));
-    column->addWidget(avatar, 0, Qt::AlignHCenter);
+    column->addWidget(Badge::icon(QStringLiteral("admin_panel_settings"), 48, 104, theme::primary,
+                                  theme::primaryContainer, holder),
+                      0, Qt::AlignHCenter);
 
     auto* name = new QLabel(displayName, holder);
     name->setObjectName(QStringLiteral("displayName"));
@@ -109,7 +108,7 @@ QWidget* buildContent(const QString& displayName, const Answers& answers)
     entriesLayout->addWidget(entryRow(QStringLiteral("lock"), QStringLiteral("Sécurité"), entries));
     auto* divider = new QFrame(entries);
     divider->setFixedHeight(1);
-    divider->setStyleSheet(QStringLiteral("background: %1;").arg(theme::css(theme::fieldBorder)));
+    divider->setObjectName(QStringLiteral("divider"));
     entriesLayout->addWidget(divider);
     entriesLayout->addWidget(entryRow(QStringLiteral("help_outline"), QStringLiteral("Aide et assistance"), entries));
     column->addWidget(entries);
