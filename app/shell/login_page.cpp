@@ -9,6 +9,7 @@
 #include "ui/assets.h"
 #include "ui/busy_button.h"
 #include "ui/detached.h"
+#include "ui/fitted_label.h"
 #include "ui/icons.h"
 #include "ui/navigator.h"
 #include "ui/page_layout.h"
@@ -92,10 +93,8 @@ LoginPage::LoginPage(TontineApi& api, QWidget* parent) : QWidget(parent), api(ap
     password->setPassword(true);
     password->hide();
     form->addWidget(password);
-    error = new QLabel(card);
-    // The server's own message: shown as written, never as markup.
-    error->setTextFormat(Qt::PlainText);
-    error->setWordWrap(true);
+    // The server's own message: shown as written, never as markup, wrapped inside the card.
+    error = new FittedLabel(QString(), FittedLabel::Fit::Wrap, card);
     theme::setKind(error, theme::Kind::ErrorText);
     error->hide();
     form->addWidget(error);
