@@ -3,6 +3,7 @@
 #include "values/answer_values.h"
 #include "client_widgets.h"
 #include "ui/card_fact.h"
+#include "ui/fitted_label.h"
 #include "tontine_api/all_answers.h"
 #include "tontine_api/tontine_api.h"
 #include "ui/async_view.h"
@@ -155,9 +156,12 @@ QWidget* ClientProfilePage::cardPanel(const Json& card)
     sums->setSpacing(2);
     QLabel* caption = styled(new QLabel(QStringLiteral("SOLDE"), box.get()), 8.5, QFont::Bold, theme::muted);
     caption->setAlignment(Qt::AlignRight);
-    QLabel* balanceLabel = styled(client_widgets::plainLabel(balance, box.get()), 12, QFont::Bold, theme::onSurface);
+    FittedLabel* balanceLabel = client_widgets::plainLabel(balance, box.get());
+    styled(balanceLabel, 12, QFont::Bold, theme::onSurface);
     balanceLabel->setObjectName(QStringLiteral("cardBalance"));
-    balanceLabel->setWordWrap(false);
+    balanceLabel->setFit(FittedLabel::Fit::Elide);
+    // However long the amount, the card's title keeps most of the line.
+    balanceLabel->setMaximumWidth(balanceLabel->fontMetrics().averageCharWidth() * 24);
     balanceLabel->setAlignment(Qt::AlignRight);
     sums->addWidget(caption);
     sums->addWidget(balanceLabel);
@@ -203,9 +207,10 @@ QWidget* ClientProfilePage::loanPanel(const Json& loan)
 
     auto panel = std::make_unique<ExpandablePanel>(title, subtitle);
     panel->setLeading(client_widgets::iconGlyph(QStringLiteral("account_balance"), theme::primary, 24));
-    QLabel* statusLabel = styled(client_widgets::plainLabel(status), 9.5, QFont::Bold, theme::primary);
+    FittedLabel* statusLabel = client_widgets::plainLabel(status);
+    styled(statusLabel, 9.5, QFont::Bold, theme::primary);
     statusLabel->setObjectName(QStringLiteral("loanStatus"));
-    statusLabel->setWordWrap(false);
+    statusLabel->setFit(FittedLabel::Fit::Elide);
     panel->setTrailing(statusLabel);
 
     auto* body = new QWidget(panel.get());

@@ -1,6 +1,7 @@
 #include "client_widgets.h"
 
 #include "ui/badge.h"
+#include "ui/fitted_label.h"
 #include "ui/icons.h"
 #include "ui/page_layout.h"
 #include "ui/theme.h"
@@ -53,12 +54,9 @@ QLabel* iconTile(const QString& icon, int size, QWidget* parent)
     return tile;
 }
 
-QLabel* plainLabel(const QString& text, QWidget* parent)
+FittedLabel* plainLabel(const QString& text, QWidget* parent)
 {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    return label;
+    return new FittedLabel(text, FittedLabel::Fit::Wrap, parent);
 }
 
 QFrame* rowCard(QWidget* leading, const QString& title, const QString& subtitle, QWidget* parent)

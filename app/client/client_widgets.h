@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/fitted_label.h"
+
 #include <QString>
 
 class QColor;
@@ -25,8 +27,8 @@ QLabel* iconGlyph(const QString& icon, const QColor& colour, int size, QWidget* 
 // A rounded tinted square holding an icon.
 QLabel* iconTile(const QString& icon, int size, QWidget* parent = nullptr);
 
-// A label for a text that may come from the server.
-QLabel* plainLabel(const QString& text, QWidget* parent = nullptr);
+// A label for a text that may come from the server: plain text that wraps inside its card.
+FittedLabel* plainLabel(const QString& text, QWidget* parent = nullptr);
 
 // A white card holding one row: the leading widget (if any), the title and, when not empty, a grey subtitle.
 QFrame* rowCard(QWidget* leading, const QString& title, const QString& subtitle = QString(),

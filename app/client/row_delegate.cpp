@@ -52,6 +52,7 @@ QSize RowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelInde
 void RowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     painter->save();
+    tips.startRow(index);
     painter->setRenderHint(QPainter::Antialiasing);
     const QRect card = option.rect.adjusted(0, 0, 0, -gap);
     QPainterPath shape;
@@ -68,13 +69,15 @@ void RowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, c
     painter->setPen(theme::onSurface);
     painter->drawText(circle, Qt::AlignCenter, index.data(RowListModel::IconRole).toString());
 
-    // The trailing text, centred on the row's height.
+    // The trailing text, centred on the row's height; at most half the row, cut with an ellipsis.
     const QString trailing = index.data(RowListModel::TrailingRole).toString();
     const QFontMetrics trailingMetrics(trailingFont);
-    const int trailingWidth = trailing.isEmpty() ? 0 : trailingMetrics.horizontalAdvance(trailing) + padding;
+    const int trailingWidth =
+        trailing.isEmpty() ? 0 : qMin(trailingMetrics.horizontalAdvance(trailing) + padding, inner.width() / 2);
     painter->setFont(trailingFont);
     painter->drawText(QRect(inner.right() - trailingWidth, inner.top(), trailingWidth + 1, inner.height()),
-                      Qt::AlignRight | Qt::AlignVCenter, trailing);
+                      Qt::AlignRight | Qt::AlignVCenter,
+                      tips.elided(index, trailingMetrics, trailing, trailingWidth - padding + 1));
 
     // Title and lines, cut with an ellipsis where the row is too narrow.
     const int textLeft = circle.right() + 1 + padding;
@@ -88,14 +91,20 @@ void RowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, c
     int top = inner.top() + qMax(0, (iconCircle - textsHeight) / 2);
     painter->setFont(titleFont);
     painter->drawText(QRect(textLeft, top, textWidth, titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                      titleMetrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, textWidth));
+                      tips.elided(index, titleMetrics, index.data(Qt::DisplayRole).toString(), textWidth));
     top += titleMetrics.height() + 4;
     painter->setFont(lineFont);
     painter->setPen(theme::muted);
     for (const QString& line : lines) {
         painter->drawText(QRect(textLeft, top, textWidth, lineMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                          lineMetrics.elidedText(line, Qt::ElideRight, textWidth));
+                          tips.elided(index, lineMetrics, line, textWidth));
         top += lineMetrics.lineSpacing();
     }
     painter->restore();
+}
+
+bool RowDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                            const QModelIndex& index)
+{
+    return tips.showFor(event, view, index) || QStyledItemDelegate::helpEvent(event, view, option, index);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/elision_tips.h"
+
 #include <QFont>
 #include <QStyledItemDelegate>
 
@@ -15,6 +17,9 @@ public:
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    // The texts of a row that were cut short to fit, whole in a tooltip.
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override;
 
     // A list view over `model` painted by this delegate, transparent over the page, read-only.
     static QListView* listView(QAbstractItemModel* model, int minimumLines, QWidget* parent = nullptr);
@@ -25,4 +30,5 @@ private:
     QFont lineFont;
     QFont trailingFont;
     QFont iconFont;
+    ElisionTips tips;
 };

@@ -9,6 +9,7 @@
 #include "ui/assets.h"
 #include "ui/busy_button.h"
 #include "ui/detached.h"
+#include "ui/fitted_label.h"
 #include "ui/icons.h"
 #include "ui/navigator.h"
 #include "ui/page_layout.h"
@@ -57,7 +58,8 @@ LoginPage::LoginPage(TontineApi& api, QWidget* parent) : QWidget(parent), api(ap
     logo->setAlignment(Qt::AlignCenter);
     const QPixmap image(assets::path(logoPath));
     const qreal ratio = devicePixelRatioF();
-    QPixmap scaled = image.scaled(QSize(88, 88) * ratio, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    // Sized, like the gaps below, so that the manager's form still fits a 1280 × 720 window.
+    QPixmap scaled = image.scaled(QSize(64, 64) * ratio, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     scaled.setDevicePixelRatio(ratio);
     logo->setPixmap(scaled);
     logo->setAccessibleName(QStringLiteral("SAVO-VODARIZ"));
@@ -67,13 +69,13 @@ LoginPage::LoginPage(TontineApi& api, QWidget* parent) : QWidget(parent), api(ap
                                    theme::Kind::OnDarkText, column));
     layout->addWidget(centredLabel(QStringLiteral("Votre épargne, simplement."), theme::font(11),
                                    theme::Kind::OnDarkSubtleText, column));
-    layout->addSpacing(20);
+    layout->addSpacing(14);
 
     auto* card = new QFrame(column);
     card->setObjectName(QStringLiteral("card"));
     auto* form = new QVBoxLayout(card);
-    form->setContentsMargins(28, 28, 28, 28);
-    form->setSpacing(14);
+    form->setContentsMargins(24, 24, 24, 24);
+    form->setSpacing(12);
     auto* heading = new QLabel(QStringLiteral("Bienvenue"), card);
     heading->setFont(theme::font(17, QFont::Bold));
     auto* intro = new QLabel(QStringLiteral("Connectez-vous à votre espace sécurisé."), card);
@@ -92,10 +94,8 @@ LoginPage::LoginPage(TontineApi& api, QWidget* parent) : QWidget(parent), api(ap
     password->setPassword(true);
     password->hide();
     form->addWidget(password);
-    error = new QLabel(card);
-    // The server's own message: shown as written, never as markup.
-    error->setTextFormat(Qt::PlainText);
-    error->setWordWrap(true);
+    // The server's own message: shown as written, never as markup, wrapped inside the card.
+    error = new FittedLabel(QString(), FittedLabel::Fit::Wrap, card);
     theme::setKind(error, theme::Kind::ErrorText);
     error->hide();
     form->addWidget(error);
@@ -103,7 +103,7 @@ LoginPage::LoginPage(TontineApi& api, QWidget* parent) : QWidget(parent), api(ap
     form->addSpacing(4);
     form->addWidget(signIn);
     layout->addWidget(card);
-    layout->addSpacing(16);
+    layout->addSpacing(12);
 
     discover = new QPushButton(icons::icon(QStringLiteral("school"), theme::primary, 20),
                                QStringLiteral("Découvrir Klasio"), column);

@@ -1,5 +1,6 @@
 #include "app_bar.h"
 
+#include "fitted_label.h"
 #include "icons.h"
 #include "navigator.h"
 #include "theme.h"
@@ -10,13 +11,12 @@
 #include <QToolButton>
 
 AppBar::AppBar(const QString& title, QWidget* parent)
-    : QWidget(parent), layout(new QHBoxLayout(this)), titleLabel(new QLabel(title, this))
+    : QWidget(parent), layout(new QHBoxLayout(this)), titleLabel(new FittedLabel(title, FittedLabel::Fit::Elide, this))
 {
     setFixedHeight(64);
     layout->setContentsMargins(16, 0, 8, 0);
     layout->setSpacing(4);
-    // Titles carry names from the server: shown as written, never as markup.
-    titleLabel->setTextFormat(Qt::PlainText);
+    // Titles carry names from the server: shown as written, never as markup, cut short to fit.
     titleLabel->setFont(theme::font(18, QFont::Bold));
     titleLabel->setObjectName(QStringLiteral("appBarTitle"));
     titleLabel->setAccessibleName(title);

@@ -1,5 +1,6 @@
 #include "card_fact.h"
 
+#include "ui/fitted_label.h"
 #include "ui/icons.h"
 #include "ui/theme.h"
 #include "ui/widget_kind.h"
@@ -20,8 +21,7 @@ CardFact::CardFact(QString icon, QString label, QString value, QWidget* parent)
     caption->setTextFormat(Qt::PlainText);
     caption->setFont(theme::font(8.5));
     theme::setKind(caption, theme::Kind::MutedText);
-    figure = new QLabel(this->value, this);
-    figure->setTextFormat(Qt::PlainText);
+    figure = new FittedLabel(this->value, FittedLabel::Fit::Elide, this);
     figure->setFont(theme::font(10.5, QFont::Bold));
     // An empty value still takes its line, so facts side by side keep their rows aligned.
     figure->setMinimumHeight(figure->fontMetrics().height());

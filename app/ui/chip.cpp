@@ -1,5 +1,6 @@
 #include "chip.h"
 
+#include "fitted_label.h"
 #include "icons.h"
 #include "theme.h"
 #include "widget_kind.h"
@@ -12,7 +13,8 @@
 #include <QToolButton>
 
 Chip::Chip(const QString& text, QWidget* parent)
-    : QWidget(parent), glyph(new QLabel(this)), caption(new QLabel(text, this)), close(new QToolButton(this))
+    : QWidget(parent), glyph(new QLabel(this)), caption(new FittedLabel(text, FittedLabel::Fit::Elide, this)),
+      close(new QToolButton(this))
 {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(12, 4, 12, 4);
@@ -22,7 +24,6 @@ Chip::Chip(const QString& text, QWidget* parent)
     glyph->setAlignment(Qt::AlignCenter);
     theme::setKind(glyph, theme::Kind::AccentText);
     glyph->hide();
-    caption->setTextFormat(Qt::PlainText);
     caption->setFont(theme::font(9.5, QFont::DemiBold));
     close->setIcon(icons::icon(QStringLiteral("close"), theme::muted, 16));
     close->setIconSize(QSize(16, 16));

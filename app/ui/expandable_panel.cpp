@@ -1,5 +1,6 @@
 #include "expandable_panel.h"
 
+#include "fitted_label.h"
 #include "icons.h"
 #include "theme.h"
 #include "widget_kind.h"
@@ -29,13 +30,9 @@ ExpandablePanel::ExpandablePanel(const QString& title, const QString& subtitle, 
     headLayout->setSpacing(12);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    titleLabel = new QLabel(title, head);
-    titleLabel->setTextFormat(Qt::PlainText);
-    titleLabel->setWordWrap(true);
+    titleLabel = new FittedLabel(title, FittedLabel::Fit::Wrap, head);
     titleLabel->setFont(theme::font(11, QFont::Bold));
-    subtitleLabel = new QLabel(subtitle, head);
-    subtitleLabel->setTextFormat(Qt::PlainText);
-    subtitleLabel->setWordWrap(true);
+    subtitleLabel = new FittedLabel(subtitle, FittedLabel::Fit::Wrap, head);
     subtitleLabel->setFont(theme::font(9.5));
     theme::setKind(subtitleLabel, theme::Kind::MutedText);
     subtitleLabel->setVisible(!subtitle.isEmpty());

@@ -1,6 +1,7 @@
 #include "page_layout.h"
 
 #include "badge.h"
+#include "fitted_label.h"
 #include "icons.h"
 #include "theme.h"
 #include "widget_kind.h"
@@ -59,24 +60,21 @@ QFrame* emptyCard(const QString& icon, const QString& text, QWidget* parent)
 
 QLabel* heading(const QString& text, QWidget* parent)
 {
-    auto* label = new QLabel(text, parent);
+    auto* label = new FittedLabel(text, FittedLabel::Fit::Wrap, parent);
     label->setFont(theme::font(20, QFont::Bold));
-    label->setWordWrap(true);
     return label;
 }
 
 QLabel* sectionTitle(const QString& text, QWidget* parent)
 {
-    auto* label = new QLabel(text, parent);
+    auto* label = new FittedLabel(text, FittedLabel::Fit::Wrap, parent);
     label->setFont(theme::font(14, QFont::Bold));
-    label->setWordWrap(true);
     return label;
 }
 
 QLabel* secondaryText(const QString& text, QWidget* parent)
 {
-    auto* label = new QLabel(text, parent);
-    label->setWordWrap(true);
+    auto* label = new FittedLabel(text, FittedLabel::Fit::Wrap, parent);
     theme::setKind(label, theme::Kind::MutedText);
     return label;
 }

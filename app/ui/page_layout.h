@@ -21,7 +21,8 @@ QFrame* card(QVBoxLayout*& layout, QWidget* parent = nullptr, int padding = 20);
 // A card saying that a list is empty: a grey icon and a text that wraps.
 QFrame* emptyCard(const QString& icon, const QString& text, QWidget* parent = nullptr);
 
-// A large bold heading, a section title, and a grey secondary line.
+// A large bold heading, a section title, and a grey secondary line: plain texts that wrap inside
+// their column whatever their length.
 QLabel* heading(const QString& text, QWidget* parent = nullptr);
 QLabel* sectionTitle(const QString& text, QWidget* parent = nullptr);
 QLabel* secondaryText(const QString& text, QWidget* parent = nullptr);

@@ -6,24 +6,42 @@
 
 #include <charconv>
 #include <cmath>
+#include <string>
+#include <string_view>
 
 namespace text_format {
 
 namespace {
 
+// The shortest decimal digits that read back to the same number, written out in full (no exponent)
+// with a decimal point.
 QString realText(double value)
 {
-    char buffer[512];
-    auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
-    std::string text(buffer, error == std::errc() ? end : buffer);
-    if (text.find_first_of("e") != std::string::npos) {
-        // Written out in full rather than with an exponent.
-        auto [fixedEnd, fixedError] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
-        text.assign(buffer, fixedError == std::errc() ? fixedEnd : buffer);
-    }
-    if (text.find_first_of(".ni") == std::string::npos)
-        text += ".0";
-    return QString::fromStdString(text);
+    char buffer[64];
+    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
+    const std::string_view shortest(buffer, error == std::errc() ? end : buffer);
+    const std::size_t exponentAt = shortest.find('e');
+    if (exponentAt == std::string_view::npos) // not finite: "inf", "nan"
+        return QString::fromLatin1(shortest.data(), qsizetype(shortest.size()));
+    const bool negative = shortest.front() == '-';
+    std::string digits;
+    for (char c : shortest.substr(negative ? 1 : 0, exponentAt - (negative ? 1 : 0)))
+        if (c != '.')
+            digits += c;
+    int exponent = 0;
+    const std::string_view power = shortest.substr(exponentAt + 1);
+    std::from_chars(power.data() + (power.front() == '+' ? 1 : 0), power.data() + power.size(), exponent);
+
+    // The digits are d.ddd × 10^exponent: the decimal point goes after the first exponent + 1 digits.
+    const int whole = exponent + 1;
+    std::string text = negative ? "-" : "";
+    if (whole <= 0)
+        text += "0." + std::string(std::size_t(-whole), '0') + digits;
+    else if (std::size_t(whole) >= digits.size())
+        text += digits + std::string(std::size_t(whole) - digits.size(), '0') + ".0";
+    else
+        text += digits.substr(0, std::size_t(whole)) + "." + digits.substr(std::size_t(whole));
+    return QString::fromLatin1(text.data(), qsizetype(text.size()));
 }
 
 }

@@ -16,8 +16,9 @@ QString amountText(double value);
 // The number alone, as amountText writes it, without " FCFA".
 QString wholeNumber(double value);
 
-// A text unchanged; an integer as its digits; a real in its shortest decimal form, always with a
-// decimal point (3.0 stays "3.0"); true/false; null as the empty text.
+// A text unchanged; an integer as its digits; a real in the shortest decimal digits that read back to
+// the same number, written out without an exponent and always with a decimal point (3.0 stays "3.0",
+// 1e30 is "1000000000000000000000000000000.0"); true/false; null as the empty text.
 QString plainText(const Json& value);
 
 }

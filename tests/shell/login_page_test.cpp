@@ -11,6 +11,8 @@
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <algorithm>
@@ -62,6 +64,8 @@ private slots:
     void enterDoesNotSignIn();
     void discardedWhileWaitingIsLeftAlone();
     void sisterPageOpenedWhileWaitingStaysOnTop();
+    void fitsTheDefaultWindow_data();
+    void fitsTheDefaultWindow();
 };
 
 void LoginPageTest::validatorsStopTheRequest_data()
@@ -248,6 +252,39 @@ void LoginPageTest::sisterPageOpenedWhileWaitingStaysOnTop()
     QCOMPARE(f.navigator.top(), sister);
     f.navigator.pop();
     QVERIFY(f.home());
+}
+
+void LoginPageTest::fitsTheDefaultWindow_data()
+{
+    QTest::addColumn<bool>("manager");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("client") << false << "";
+    QTest::newRow("manager") << true << "";
+    QTest::newRow("manager, one line of error") << true << "Identifiants incorrects.";
+}
+
+// The first screen fits the program's own window (1280 × 720) whichever role is chosen: no scrollbar.
+void LoginPageTest::fitsTheDefaultWindow()
+{
+    QFETCH(bool, manager);
+    QFETCH(QString, error);
+    LoginFixture f;
+    if (manager)
+        f.chooseManager();
+    if (!error.isEmpty()) {
+        f.peer.enqueue(ScriptedPeer::json(401, QByteArray(R"({"error":")") + error.toUtf8() + QByteArray(R"("})")));
+        f.type(f.page->identifierField(), QStringLiteral("admin"));
+        f.type(f.page->passwordField(), QStringLiteral("secret"));
+        f.press();
+        QTRY_COMPARE(f.page->errorText(), error);
+    }
+    auto* scroll = f.page->findChild<QScrollArea*>();
+    QVERIFY(scroll);
+    QTRY_VERIFY(scroll->widget()->height() <= scroll->viewport()->height());
+    QVERIFY(!scroll->verticalScrollBar()->isVisible());
+    QVERIFY(f.page->klasioButton()->isVisible());
+    const QRect klasio(f.page->klasioButton()->mapTo(f.page, QPoint(0, 0)), f.page->klasioButton()->size());
+    QVERIFY(f.page->rect().contains(klasio));
 }
 
 QTEST_MAIN(LoginPageTest)

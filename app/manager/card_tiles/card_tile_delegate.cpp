@@ -36,12 +36,12 @@ int factsHeight()
     return factIcon + 2 + lineHeight(factLabelFont()) + 2 + lineHeight(factValueFont());
 }
 
-void drawLine(QPainter* painter, const QRect& rect, const QFont& font, const QColor& colour, const QString& text,
+// `shown` is the text already fitted to the rectangle's width.
+void drawLine(QPainter* painter, const QRect& rect, const QFont& font, const QColor& colour, const QString& shown,
               Qt::Alignment alignment = Qt::AlignLeft)
 {
     painter->setFont(font);
     painter->setPen(colour);
-    const QString shown = QFontMetrics(font).elidedText(text, Qt::ElideRight, rect.width());
     painter->drawText(rect, int(alignment | Qt::AlignVCenter) | Qt::TextSingleLine, shown);
 }
 
@@ -75,6 +75,10 @@ void CardTileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
         return;
     const CardTile& tile = model->tile(index.row());
     painter->save();
+    tips.startRow(index);
+    const auto fitted = [&](const QFont& font, const QString& text, int width) {
+        return tips.elided(index, QFontMetrics(font), text, width);
+    };
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setRenderHint(QPainter::TextAntialiasing);
 
@@ -108,16 +112,17 @@ void CardTileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
         // A little room over the measured width: the painter's metrics may round up.
         const int shownWidth = qMin(width + 6, inner.width() / 2);
         drawLine(painter, QRect(inner.right() - shownWidth + 1, headerTop, shownWidth, header), amountFont(),
-                 theme::onSurface, tile.amount, Qt::AlignRight);
+                 theme::onSurface, fitted(amountFont(), tile.amount, shownWidth), Qt::AlignRight);
         right -= shownWidth + 12;
     }
     const int textWidth = qMax(0, right - x + 1);
     const int titleHeight = lineHeight(titleFont());
     const int subtitleHeight = lineHeight(subtitleFont());
     const int textTop = headerTop + (header - titleHeight - 2 - subtitleHeight) / 2;
-    drawLine(painter, QRect(x, textTop, textWidth, titleHeight), titleFont(), theme::onSurface, tile.title);
+    drawLine(painter, QRect(x, textTop, textWidth, titleHeight), titleFont(), theme::onSurface,
+             fitted(titleFont(), tile.title, textWidth));
     drawLine(painter, QRect(x, textTop + titleHeight + 2, textWidth, subtitleHeight), subtitleFont(), theme::muted,
-             tile.subtitle);
+             fitted(subtitleFont(), tile.subtitle, textWidth));
 
     const int dividerY = headerTop + header + 14;
     painter->fillRect(QRect(inner.left(), dividerY, inner.width(), 1), theme::fieldBorder);
@@ -133,13 +138,20 @@ void CardTileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
         painter->drawText(QRect(left, factsTop, factIcon, factIcon), Qt::AlignCenter, fact.icon);
         const int labelTop = factsTop + factIcon + 2;
         const int labelHeight = lineHeight(factLabelFont());
-        drawLine(painter, QRect(left, labelTop, width, labelHeight), factLabelFont(), theme::muted, fact.label);
+        drawLine(painter, QRect(left, labelTop, width, labelHeight), factLabelFont(), theme::muted,
+                 fitted(factLabelFont(), fact.label, width));
         drawLine(painter, QRect(left, labelTop + labelHeight + 2, width, lineHeight(factValueFont())), factValueFont(),
-                 theme::onSurface, fact.value);
+                 theme::onSurface, fitted(factValueFont(), fact.value, width));
     }
 
     if (!tile.footer.isEmpty())
         drawLine(painter, QRect(inner.left(), factsTop + factsHeight() + 12, inner.width(), lineHeight(subtitleFont())),
-                 subtitleFont(), theme::muted, tile.footer);
+                 subtitleFont(), theme::muted, fitted(subtitleFont(), tile.footer, inner.width()));
     painter->restore();
+}
+
+bool CardTileDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                                 const QModelIndex& index)
+{
+    return tips.showFor(event, view, index) || QStyledItemDelegate::helpEvent(event, view, option, index);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/elision_tips.h"
+
 #include <QStyledItemDelegate>
 
 struct CardTile;
@@ -13,6 +15,9 @@ public:
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    // The texts of a row that were cut short to fit, whole in a tooltip.
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override;
 
     // The height of a tile with or without its footer line, gap below included.
     int tileHeight(bool withFooter) const;
@@ -21,4 +26,5 @@ public:
 
 private:
     bool clickable;
+    ElisionTips tips;
 };

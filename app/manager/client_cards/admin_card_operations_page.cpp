@@ -2,6 +2,7 @@
 
 #include "manager/client_cards/card_operation_dialog.h"
 #include "ui/badge.h"
+#include "ui/fitted_label.h"
 #include "ui/widget_kind.h"
 #include "values/answer_values.h"
 #include "ui/app_bar.h"
@@ -45,7 +46,8 @@ AdminCardOperationsPage::AdminCardOperationsPage(TontineApi& api, const Json& cl
     lines->setSpacing(4);
     code = page_layout::sectionTitle(answer_values::tryText(card, "code").value_or(QStringLiteral("Carte")), tile);
     code->setTextFormat(Qt::PlainText);
-    balance = new QLabel(QStringLiteral("Solde : ") + answer_values::tryAmount(card, "balance").value_or(QStringLiteral("0 FCFA")), tile);
+    const QString balanceText = answer_values::tryAmount(card, "balance").value_or(QStringLiteral("0 FCFA"));
+    balance = new FittedLabel(QStringLiteral("Solde : ") + balanceText, FittedLabel::Fit::Wrap, tile);
     balance->setFont(theme::font(11));
     theme::setKind(balance, theme::Kind::MutedText);
     lines->addWidget(code);

@@ -3,6 +3,7 @@
 #include "tontine_api/tontine_api.h"
 #include "ui/async_view.h"
 #include "ui/badge.h"
+#include "ui/fitted_label.h"
 #include "ui/icons.h"
 #include "ui/page_layout.h"
 #include "ui/widget_kind.h"
@@ -81,9 +82,8 @@ QWidget* AdminDashboardPage::buildContent(const Json& answer)
         label->setFont(theme::font(12, QFont::DemiBold));
         row->addWidget(label, 1);
 
-        auto* count = new QLabel(countText(answer, tile.key), card);
+        auto* count = new FittedLabel(countText(answer, tile.key), FittedLabel::Fit::Elide, card);
         count->setObjectName(QStringLiteral("tileCount"));
-        count->setTextFormat(Qt::PlainText);
         count->setFont(theme::font(22, QFont::Bold));
         theme::setKind(count, theme::Kind::AccentText);
         count->setAlignment(Qt::AlignRight | Qt::AlignVCenter);

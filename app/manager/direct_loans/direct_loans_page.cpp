@@ -11,6 +11,7 @@
 #include "ui/badge.h"
 #include "ui/chip.h"
 #include "ui/date_range_picker.h"
+#include "ui/fitted_label.h"
 #include "ui/icons.h"
 #include "ui/page_layout.h"
 #include "values/text_format.h"
@@ -234,15 +235,11 @@ QWidget* DirectLoansPage::loanCard(const Json& loan, QWidget* parent)
 
     auto* lines = new QVBoxLayout;
     lines->setSpacing(4);
-    auto* title = new QLabel(loanTitle(loan), card);
+    auto* title = new FittedLabel(loanTitle(loan), FittedLabel::Fit::Wrap, card);
     title->setObjectName(QStringLiteral("loanTitle"));
-    title->setTextFormat(Qt::PlainText);
     title->setFont(theme::font(11, QFont::Bold));
-    title->setWordWrap(true);
-    auto* subtitle = new QLabel(loanSubtitle(loan), card);
+    auto* subtitle = new FittedLabel(loanSubtitle(loan), FittedLabel::Fit::Wrap, card);
     subtitle->setObjectName(QStringLiteral("loanSubtitle"));
-    subtitle->setTextFormat(Qt::PlainText);
-    subtitle->setWordWrap(true);
     theme::setKind(subtitle, theme::Kind::MutedText);
     lines->addWidget(title);
     lines->addWidget(subtitle);

@@ -24,6 +24,7 @@ QSize ClientTileDelegate::sizeHint(const QStyleOptionViewItem&, const QModelInde
 void ClientTileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     painter->save();
+    tips.startRow(index);
     painter->setRenderHint(QPainter::Antialiasing);
     const QRect tile = option.rect.adjusted(0, 0, 0, -gap);
     const bool hovered = option.state.testFlag(QStyle::State_MouseOver);
@@ -68,11 +69,17 @@ void ClientTileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     painter->setPen(theme::onSurface);
     const QString title = index.data(ClientRecordListModel::TitleRole).toString();
     painter->drawText(QRect(textLeft, top, textWidth, titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                      titleMetrics.elidedText(title, Qt::ElideRight, textWidth));
+                      tips.elided(index, titleMetrics, title, textWidth));
     painter->setFont(detailFont);
     painter->setPen(theme::muted);
     const QString detail = index.data(ClientRecordListModel::DetailRole).toString();
     painter->drawText(QRect(textLeft, top + titleMetrics.height() + 2, textWidth, detailMetrics.height()),
-                      Qt::AlignLeft | Qt::AlignVCenter, detailMetrics.elidedText(detail, Qt::ElideRight, textWidth));
+                      Qt::AlignLeft | Qt::AlignVCenter, tips.elided(index, detailMetrics, detail, textWidth));
     painter->restore();
+}
+
+bool ClientTileDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                                   const QModelIndex& index)
+{
+    return tips.showFor(event, view, index) || QAbstractItemDelegate::helpEvent(event, view, option, index);
 }

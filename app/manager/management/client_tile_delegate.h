@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/elision_tips.h"
+
 #include <QAbstractItemDelegate>
 #include <QFont>
 
@@ -17,10 +19,14 @@ public:
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    // The texts of a row that were cut short to fit, whole in a tooltip.
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override;
 
 private:
     QFont titleFont;
     QFont detailFont;
     QFont iconFont;
     QFont avatarFont;
+    ElisionTips tips;
 };

@@ -60,6 +60,7 @@ void OperationCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
                                   const QModelIndex& index) const
 {
     painter->save();
+    tips.startRow(index);
     painter->setRenderHint(QPainter::Antialiasing);
     const QRect row = option.rect;
     const QRect card = row.adjusted(0, 0, 0, -gap);
@@ -81,7 +82,7 @@ void OperationCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
         painter->setPen(colour);
         const QFontMetrics metrics(font);
         painter->drawText(QRect(textLeft, top, textWidth, height), Qt::AlignLeft | Qt::AlignVCenter,
-                          metrics.elidedText(text, Qt::ElideRight, textWidth));
+                          tips.elided(index, metrics, text, textWidth));
         top += height;
     };
     line(headlineFont, theme::onSurface, index.data(AdminOperationListModel::HeadlineRole).toString(), headlineHeight);
@@ -125,4 +126,10 @@ void OperationCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
         }
     }
     painter->restore();
+}
+
+bool OperationCardDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                                      const QModelIndex& index)
+{
+    return tips.showFor(event, view, index) || QAbstractItemDelegate::helpEvent(event, view, option, index);
 }

@@ -1,5 +1,6 @@
 #include "profile_count.h"
 
+#include "ui/fitted_label.h"
 #include "ui/icons.h"
 #include "ui/theme.h"
 #include "ui/widget_kind.h"
@@ -16,8 +17,7 @@ ProfileCount::ProfileCount(QString icon, QString label, QString value, QWidget* 
     layout->setContentsMargins(16, 16, 16, 16);
     layout->setSpacing(4);
     layout->addWidget(icons::label(this->icon, theme::primary, 26, this), 0, Qt::AlignHCenter);
-    auto* figure = new QLabel(this->value, this);
-    figure->setTextFormat(Qt::PlainText);
+    auto* figure = new FittedLabel(this->value, FittedLabel::Fit::Elide, this);
     figure->setAlignment(Qt::AlignCenter);
     figure->setFont(theme::font(16, QFont::Bold));
     auto* caption = new QLabel(this->label, this);

@@ -2,6 +2,7 @@
 
 #include "manager/card_tiles/card_tile_list.h"
 #include "ui/badge.h"
+#include "ui/fitted_label.h"
 #include "ui/flow_layout.h"
 #include "manager/profile/profile_count.h"
 #include "tontine_api/all_answers.h"
@@ -63,11 +64,9 @@ QWidget* buildContent(const QString& displayName, const Answers& answers)
                                   theme::primaryContainer, holder),
                       0, Qt::AlignHCenter);
 
-    auto* name = new QLabel(displayName, holder);
+    auto* name = new FittedLabel(displayName, FittedLabel::Fit::Wrap, holder);
     name->setObjectName(QStringLiteral("displayName"));
-    name->setTextFormat(Qt::PlainText);
     name->setAlignment(Qt::AlignCenter);
-    name->setWordWrap(true);
     name->setFont(theme::font(20, QFont::Bold));
     column->addWidget(name);
     QLabel* role = page_layout::secondaryText(QStringLiteral("Responsable"), holder);

@@ -20,10 +20,12 @@
 #include "ui/date_range_picker.h"
 #include "ui/text_field.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -129,6 +131,8 @@ private slots:
     void loanList_data();
     void loanList();
     void statusMenuAndPeriodPicker();
+    void openButtonSitsUnderADialogsBackdrop();
+    void popupsAreOpaque();
     void newestLoadWins();
     void refusalKeepsDialogAsTyped_data();
     void refusalKeepsDialogAsTyped();
@@ -562,6 +566,58 @@ void ClientCardsTest::loanList()
         QCOMPARE(page->statusFilter(), QString());
         QVERIFY(!page->contractPeriod());
     }
+}
+
+// The floating "Ouvrir" button is part of the page: an open dialog's backdrop dims it and takes its
+// clicks, also after the window was resized under the dialog.
+void ClientCardsTest::openButtonSitsUnderADialogsBackdrop()
+{
+    ManagerPagesFixture f;
+    auto* page = f.push(new DirectLoansPage(*f.api, ManagerPagesFixture::client()));
+    QTRY_VERIFY(page->view()->content());
+    QPushButton* open = page->openButton();
+    const auto centre = [&] { return open->mapTo(&f.navigator, open->rect().center()); };
+    const QColor bright = f.navigator.grab().toImage().pixelColor(centre());
+
+    QPointer<OpenDirectLoanDialog> dialog = page->openLoan();
+    f.navigator.resize(1100, 700);
+    QTRY_VERIFY(open->isVisible() && open->geometry().right() > 1000);
+    QCOMPARE(f.navigator.childAt(centre()), static_cast<QWidget*>(dialog.data()));
+    const QColor dimmed = f.navigator.grab().toImage().pixelColor(centre());
+    const QString colours = dimmed.name() + QStringLiteral(" over ") + bright.name();
+    QVERIFY2(dimmed.lightness() < bright.lightness(), qPrintable(colours));
+    QTest::mouseClick(dialog, Qt::LeftButton, {}, dialog->mapFrom(&f.navigator, centre()));
+    QTRY_VERIFY(!dialog);
+    QCOMPARE(f.posts().size(), 0);
+}
+
+// Menus and drop-down lists draw their own opaque, square background, so they show whether or not
+// the display composites translucent windows.
+void ClientCardsTest::popupsAreOpaque()
+{
+    ManagerPagesFixture f;
+    auto* page = f.push(new DirectLoansPage(*f.api, ManagerPagesFixture::client()));
+    QTRY_VERIFY(page->view()->content());
+    const auto checkOpaque = [](QWidget* popup) {
+        QVERIFY(popup->isVisible());
+        QVERIFY(!popup->testAttribute(Qt::WA_TranslucentBackground));
+        const QImage image = popup->grab().toImage();
+        for (const QPoint& corner : {QPoint(0, 0), QPoint(image.width() - 1, 0), QPoint(0, image.height() - 1),
+                                     QPoint(image.width() - 1, image.height() - 1)})
+            QCOMPARE(image.pixelColor(corner).alpha(), 255);
+    };
+    QMenu* menu = page->statusMenu();
+    menu->popup(page->statusButton()->mapToGlobal(QPoint(0, page->statusButton()->height())));
+    QTRY_VERIFY(menu->isVisible());
+    checkOpaque(menu);
+    menu->close();
+
+    QPointer<OpenDirectLoanDialog> dialog = page->openLoan();
+    dialog->modeBox()->showPopup();
+    QWidget* list = dialog->modeBox()->view()->window();
+    QTRY_VERIFY(list->isVisible());
+    checkOpaque(list);
+    dialog->modeBox()->hidePopup();
 }
 
 void ClientCardsTest::statusMenuAndPeriodPicker()
