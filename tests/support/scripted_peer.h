@@ -53,6 +53,8 @@ public:
     // Answers the oldest request still held.
     void releaseHeld(const Answer& answer);
     int heldCount() const { return int(held.size()); }
+    // From now on a connection is refused: nothing listens on the port any more.
+    void stopListening() { server.close(); }
 
     // The requests received for `path` (query left out), with `method` when one is given, in order.
     QList<RecordedRequest> requestsTo(const QByteArray& path, const QByteArray& method = {}) const;
@@ -71,6 +73,8 @@ private:
     std::function<Answer(const RecordedRequest&)> fallback;
     std::deque<QPointer<QTcpSocket>> held;
 };
+
+Q_DECLARE_METATYPE(ScriptedPeer::Answer)
 
 // Answers by path, the query left out: first what is queued for that path, in order, then the path's
 // standing answer, else 404. Install with `peer.setFallback(routes.handler())`.

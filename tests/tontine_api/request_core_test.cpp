@@ -22,6 +22,8 @@ private slots:
     void connectionRefused();
     void closedAfterRequestIsSentOnce_data();
     void closedAfterRequestIsSentOnce();
+    void failureSaysWhetherTheRequestWentOut_data();
+    void failureSaysWhetherTheRequestWentOut();
     void logoutClearsCookieOnlyOnSuccess();
     void webLink_data();
     void webLink();
@@ -195,6 +197,47 @@ void RequestCoreTest::closedAfterRequestIsSentOnce()
     if (post)
         QCOMPARE(peer.requests[0].body,
                  QByteArray(R"({"type":"DEPOT","client_id":7,"card_id":3,"amount":5000.0,"interest":0.0})"));
+}
+
+void RequestCoreTest::failureSaysWhetherTheRequestWentOut_data()
+{
+    QTest::addColumn<Answer>("answer");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("afterSending");
+    QTest::newRow("closed after the request") << ScriptedPeer::closeAfterRequest() << "connection|protocol" << true;
+    QTest::newRow("body cut short")
+        << ScriptedPeer::raw("HTTP/1.1 200 OK\r\ncontent-length: 50\r\n\r\n{\"ok\":") << "protocol" << true;
+    QTest::newRow("unreadable 200") << ScriptedPeer::json(200, "<html>") << "format" << true;
+    QTest::newRow("200 not an object") << ScriptedPeer::json(200, "[]") << "type" << true;
+    QTest::newRow("garbage") << ScriptedPeer::raw("garbage\r\n\r\n") << "protocol" << true;
+    QTest::newRow("connection refused") << Answer{} << "connection" << false;
+}
+
+// A write whose request went out may have been recorded; one refused before anything was sent was not.
+// The failure's kind stays what the offline copy goes by.
+void RequestCoreTest::failureSaysWhetherTheRequestWentOut()
+{
+    QFETCH(Answer, answer);
+    QFETCH(QString, kind);
+    QFETCH(bool, afterSending);
+    ScriptedPeer peer;
+    peer.enqueue(answer);
+    if (!afterSending)
+        peer.stopListening();
+    auto api = apiFor(peer);
+    try {
+        finish(api->repayDirectLoan(41, 2500));
+        QFAIL("the repayment succeeded");
+    } catch (const Failure& failure) {
+        const QString found = dynamic_cast<const ConnectionFailure*>(&failure)     ? QStringLiteral("connection")
+                              : dynamic_cast<const HttpProtocolFailure*>(&failure) ? QStringLiteral("protocol")
+                              : dynamic_cast<const FormatFailure*>(&failure)       ? QStringLiteral("format")
+                              : dynamic_cast<const TypeFailure*>(&failure)         ? QStringLiteral("type")
+                                                                                   : QStringLiteral("other");
+        QVERIFY2(kind.split(u'|').contains(found), qPrintable(found));
+        QCOMPARE(failure.afterSending, afterSending);
+    }
+    QCOMPARE(peer.requests.size(), afterSending ? 1 : 0);
 }
 
 void RequestCoreTest::logoutClearsCookieOnlyOnSuccess()
