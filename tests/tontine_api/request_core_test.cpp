@@ -71,6 +71,7 @@ void RequestCoreTest::answerOutcomes_data()
     QTest::newRow("html error page") << json(502, "<html>Bad gateway</html>") << "format";
     QTest::newRow("invalid utf-8") << json(200, "{\"a\":\"\xff\xfe\"}") << "format";
     QTest::newRow("number out of range") << json(200, R"({"a":1e400})") << "format";
+    QTest::newRow("NUL byte after the object") << json(200, QByteArray("{\"client\":{}}\0{\"x\"", 18)) << "format";
     QTest::newRow("utf-8 whatever the charset")
         << json(400, "{\"error\":\"Refus\xc3\xa9 ici.\"}", {"content-type: application/json; charset=iso-8859-1"})
         << QString::fromUtf8("api:Refusé ici.");
