@@ -14,6 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -187,7 +188,14 @@ void TontineApi::rememberCookie(const QByteArray& setCookieHeader)
     const qsizetype lineEnd = setCookieHeader.indexOf('\n');
     const QByteArray first = lineEnd < 0 ? setCookieHeader : setCookieHeader.left(lineEnd);
     const QList<QNetworkCookie> parsed = QNetworkCookie::parseCookies(first);
-    if (!parsed.isEmpty())
+    if (parsed.isEmpty())
+        return;
+    // A name or value with a control character (a NUL, a lone carriage return) would go back as a
+    // broken or split "cookie" header line: such a cookie is not taken, as a malformed one is not.
+    const auto clean = [](const QByteArray& text) {
+        return std::none_of(text.begin(), text.end(), [](char c) { return uchar(c) < 0x20 || uchar(c) == 0x7f; });
+    };
+    if (clean(parsed.first().name()) && clean(parsed.first().value()))
         sessionCookie = parsed.first();
 }
 

@@ -18,6 +18,8 @@ private slots:
     void deepNesting();
     void sendsJsonHeadersAndNoCookieBeforeSignIn();
     void keepsFirstCookieOfAnyAnswer();
+    void cookieWithControlCharacters_data();
+    void cookieWithControlCharacters();
     void passesQueryThroughUnchanged();
     void connectionRefused();
     void closedAfterRequestIsSentOnce_data();
@@ -155,6 +157,31 @@ void RequestCoreTest::keepsFirstCookieOfAnyAnswer()
     QCOMPARE(peer.requests[1].header("cookie"), QByteArray("sid=first"));
     QCOMPARE(peer.requests[2].header("cookie"), QByteArray("sid=first"));
     QCOMPARE(peer.requests[3].header("cookie"), QByteArray("sid=third"));
+}
+
+void RequestCoreTest::cookieWithControlCharacters_data()
+{
+    QTest::addColumn<QByteArray>("setCookie");
+    QTest::newRow("NUL in the value") << QByteArray("set-cookie: sid=ab\0cd; Path=/", 30);
+    QTest::newRow("control character in the value") << QByteArray("set-cookie: sid=ab\x01" "cd; Path=/");
+    QTest::newRow("lone CR in the value") << QByteArray("set-cookie: sid=ab\rx-injected: 1; Path=/");
+    QTest::newRow("DEL in the name") << QByteArray("set-cookie: s\x7fid=abcd; Path=/");
+}
+
+// A cookie that could not go back as one clean header line is not kept: the held one stays.
+void RequestCoreTest::cookieWithControlCharacters()
+{
+    QFETCH(QByteArray, setCookie);
+    ScriptedPeer peer;
+    peer.enqueue(ScriptedPeer::json(200, R"({"admin":{}})", {"set-cookie: sid=first"}));
+    peer.enqueue(ScriptedPeer::json(200, R"({"balance":1})", {setCookie}));
+    peer.enqueue(ScriptedPeer::json(200, R"({"balance":2})"));
+    auto api = apiFor(peer);
+    QCOMPARE(outcomeOf(api->loginAsAdmin(QStringLiteral("admin"), QStringLiteral("secret"))), QStringLiteral("ok"));
+    QCOMPARE(outcomeOf(api->dashboard()), QStringLiteral("ok"));
+    QCOMPARE(outcomeOf(api->dashboard()), QStringLiteral("ok"));
+    QCOMPARE(peer.requests.size(), 3);
+    QCOMPARE(peer.requests[2].header("cookie"), QByteArray("sid=first"));
 }
 
 void RequestCoreTest::passesQueryThroughUnchanged()
