@@ -14,6 +14,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <iostream>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -34,12 +35,15 @@ struct Options
     DemoData::Size size = DemoData::Size::Demo;
     bool printPort = false;
     std::string webUrl = "https://tontine.example.com";
+    // Both set: the service speaks https with this certificate chain and key (PEM files).
+    std::string tlsCertificate;
+    std::string tlsKey;
 };
 
 void printUsage(std::ostream& out)
 {
     out << "Usage : tontine_server [--host 127.0.0.1] [--port 8765] [--db FICHIER] [--demo | --large-company]\n"
-           "                       [--web-url https://...] [--print-port]\n"
+           "                       [--web-url https://...] [--print-port] [--tls-cert FICHIER --tls-key FICHIER]\n"
            "  --host           adresse d’écoute, de bouclage uniquement (127.0.0.1, ::1, localhost)\n"
            "  --port           port TCP ; 0 choisit un port libre\n"
            "  --db             fichier SQLite, créé avec les données choisies s’il est vide ou absent\n"
@@ -48,6 +52,8 @@ void printUsage(std::ostream& out)
            "  --large-company  10 000 clients, 10 000 cartes, 2 000 opérations\n"
            "  --web-url        adresse du site Web remise aux utilisateurs connectés\n"
            "  --print-port     écrit « PORT <n> » sur la sortie standard une fois à l’écoute\n"
+           "  --tls-cert       certificat du service (PEM, chaîne comprise) : le service parle https\n"
+           "  --tls-key        clé privée de ce certificat (PEM)\n"
            "Le mot de passe du responsable de démonstration vient de "
         << passwordVariable << " (sinon " << demoAdminPassword << ").\n";
 }
@@ -114,6 +120,15 @@ std::optional<Options> parseOptions(int argc, char** argv)
             }
             options.size = size;
             sizeChosen = true;
+        } else if (argument == "--tls-cert" || argument == "--tls-key") {
+            const auto path = value();
+            if (!path)
+                return std::nullopt;
+            if (path->empty()) {
+                std::cerr << "tontine_server : chemin vide après " << argument << ".\n";
+                return std::nullopt;
+            }
+            (argument == "--tls-cert" ? options.tlsCertificate : options.tlsKey) = *path;
         } else if (argument == "--print-port") {
             options.printPort = true;
         } else if (argument == "--web-url") {
@@ -136,6 +151,10 @@ std::optional<Options> parseOptions(int argc, char** argv)
             printUsage(std::cerr);
             return std::nullopt;
         }
+    }
+    if (options.tlsCertificate.empty() != options.tlsKey.empty()) {
+        std::cerr << "tontine_server : --tls-cert et --tls-key vont ensemble.\n";
+        return std::nullopt;
     }
     return options;
 }
@@ -210,7 +229,18 @@ int main(int argc, char** argv)
         prepareDatabase(db, *options);
 
         TontineService service(db, options->webUrl);
-        httplib::Server server;
+        const bool secure = !options->tlsCertificate.empty();
+        std::unique_ptr<httplib::Server> listening;
+        if (secure) {
+            auto tls = std::make_unique<httplib::SSLServer>(options->tlsCertificate.c_str(), options->tlsKey.c_str());
+            if (!tls->is_valid())
+                throw std::runtime_error("certificat « " + options->tlsCertificate + " » ou clé « " + options->tlsKey
+                                         + " » illisible, ou qui ne vont pas ensemble");
+            listening = std::move(tls);
+        } else {
+            listening = std::make_unique<httplib::Server>();
+        }
+        httplib::Server& server = *listening;
         service.install(server);
 
         int port = options->port;
@@ -226,7 +256,7 @@ int main(int argc, char** argv)
         printSignIns(db);
         const std::string shownHost =
             options->host.find(':') != std::string::npos ? "[" + options->host + "]" : options->host;
-        std::cout << "Service à l’écoute sur http://" << shownHost << ":" << port << " (Ctrl+C pour arrêter)\n";
+        std::cout << "Service à l’écoute sur " << (secure ? "https://" : "http://") << shownHost << ":" << port << " (Ctrl+C pour arrêter)\n";
         if (options->printPort)
             std::cout << "PORT " << port << "\n";
         std::cout.flush();

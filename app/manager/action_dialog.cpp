@@ -10,6 +10,9 @@
 #include <QLayout>
 #include <QLineEdit>
 
+const QString ActionDialog::unknownOutcomeText = QStringLiteral(
+    "Réponse du serveur illisible : l’opération a peut-être été enregistrée. Vérifiez avant de recommencer.");
+
 ActionDialog::ActionDialog(QWidget* page, const QString& title, QWidget* content, const QString& confirmText)
     : dialogs::Frame(page, title, content, confirmText), busy(new BusyButton(confirmText, panel())), page(page)
 {
@@ -42,10 +45,11 @@ void ActionDialog::accept()
     if (isClosing() || isSending() || !ready())
         return;
     busy->setBusy(true);
-    runDetached(run(this, page, send()));
+    runDetached(run(this, page, send(), afterUnknownOutcome));
 }
 
-QCoro::Task<> ActionDialog::run(QPointer<ActionDialog> self, QPointer<QWidget> page, QCoro::Task<> request)
+QCoro::Task<> ActionDialog::run(QPointer<ActionDialog> self, QPointer<QWidget> page, QCoro::Task<> request,
+                                std::function<void()> afterUnknownOutcome)
 {
     try {
         co_await std::move(request);
@@ -55,6 +59,19 @@ QCoro::Task<> ActionDialog::run(QPointer<ActionDialog> self, QPointer<QWidget> p
         // Also after the dialog was dismissed: the manager learns that nothing was recorded.
         if (page)
             snack_bar::show(page, refused.message);
+        co_return;
+    } catch (const Failure& failure) {
+        if (self)
+            self->busy->setBusy(false);
+        if (!failure.afterSending)
+            throw;
+        // The server may have recorded the money: the manager is told to check before sending again,
+        // also after the dialog was dismissed.
+        if (page) {
+            snack_bar::show(page, unknownOutcomeText);
+            if (afterUnknownOutcome)
+                afterUnknownOutcome();
+        }
         co_return;
     } catch (...) {
         if (self)

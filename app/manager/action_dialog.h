@@ -6,23 +6,32 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <functional>
+
 class BusyButton;
 class TextField;
 
 // A dialog of the manager's pages that records one thing on the server when it is confirmed.
 // While its request is under way the confirm button is disabled and shows a progress indicator, so a
 // second click cannot record the same money twice; the fields and "Annuler" stay usable. A refusal
-// shows the server's message (while the page is open) and leaves the dialog as typed; any other
-// failure leaves it as typed without a message. On success, if the page and the dialog are both
-// still shown, the dialog closes and emits `recorded`.
+// shows the server's message (while the page is open) and leaves the dialog as typed. A failure
+// after the request went out (an unreadable answer, a connection broken or an answer cut short)
+// leaves the outcome unknown: the page shows `unknownOutcomeText` where a refusal's message goes and
+// the dialog stays as typed. A failure before anything was sent leaves it as typed without a message.
+// On success, if the page and the dialog are both still shown, the dialog closes and emits `recorded`.
 class ActionDialog : public dialogs::Frame {
     Q_OBJECT
 public:
     // `page` is the page that opened the dialog.
     ActionDialog(QWidget* page, const QString& title, QWidget* content, const QString& confirmText);
 
+    static const QString unknownOutcomeText;
+
     BusyButton* confirm() const { return busy; }
     bool isSending() const;
+    // Runs after an unknown outcome while the page is open, also when the dialog was dismissed in the
+    // meantime (which is why it is not a signal of the dialog).
+    void onUnknownOutcome(std::function<void()> action) { afterUnknownOutcome = std::move(action); }
 
 public slots:
     // "Valider"/"Créer"/"Enregistrer": sends when the values pass the checks, else does nothing.
@@ -41,8 +50,10 @@ protected:
     static TextField* numberField(const QString& label, const QString& icon, const QString& text, QWidget* parent);
 
 private:
-    static QCoro::Task<> run(QPointer<ActionDialog> self, QPointer<QWidget> page, QCoro::Task<> request);
+    static QCoro::Task<> run(QPointer<ActionDialog> self, QPointer<QWidget> page, QCoro::Task<> request,
+                             std::function<void()> afterUnknownOutcome);
 
     BusyButton* busy;
     QPointer<QWidget> page;
+    std::function<void()> afterUnknownOutcome;
 };

@@ -55,6 +55,9 @@ void registerKeyValueStore()
 {
     try {
         store = std::make_unique<SqliteKeyValueStore>(SqliteKeyValueStore::defaultFilePath());
+        // This library's statics are destroyed at exit, after the toolkit's SQL module: the store
+        // closes its database before, when the application object goes.
+        qAddPostRoutine([] { store.reset(); });
     } catch (const std::exception& error) {
         storeProblem = error.what();
         throw;

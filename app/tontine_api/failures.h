@@ -23,9 +23,14 @@ private:
 class Failure : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+
+    // Set when the request had gone out before this failure: the server may have acted on it, so
+    // the outcome of a write is unknown. Clear when nothing reached the server.
+    bool afterSending = false;
 };
 
-// The server could not be reached, or the connection broke before an answer began.
+// The server could not be reached, or the connection broke before an answer began (after the
+// request went out when `afterSending` is set).
 class ConnectionFailure : public Failure {
 public:
     using Failure::Failure;

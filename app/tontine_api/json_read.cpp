@@ -71,6 +71,10 @@ bool nestedTooDeep(std::string_view text)
 
 Json parse(std::string_view text)
 {
+    // The JSON reader takes a NUL byte for the end of the text and ignores what follows it; a NUL is
+    // never valid JSON (inside a text it must be escaped), so the whole text is refused instead.
+    if (text.find('\0') != std::string_view::npos)
+        throw FormatFailure("unreadable JSON: a NUL byte");
     if (nestedTooDeep(text))
         throw FormatFailure("unreadable JSON: nested more than " + std::to_string(maximumDepth) + " levels deep");
     try {

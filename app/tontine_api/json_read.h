@@ -11,8 +11,8 @@ namespace json_read {
 Json requireList(const Json& object, std::string_view key);
 // The object under `key`; absent, null or not an object fails.
 Json requireObject(const Json& object, std::string_view key);
-// Parses stored or received text; invalid UTF-8 or JSON, or nesting deeper than 512 levels, is a
-// FormatFailure.
+// Parses stored or received text; invalid UTF-8 or JSON (a NUL byte included), or nesting deeper
+// than 512 levels, is a FormatFailure.
 Json parse(std::string_view text);
 
 }

@@ -14,6 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -141,21 +142,34 @@ QCoro::Task<Json> TontineApi::request(QByteArray method, QString path, std::opti
         rememberCookie(r->rawHeader("set-cookie"));
     };
     QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, reply.get(), takeCookie);
+    // Whether the request went out decides what a failure means for a write: nothing reached the
+    // server, or the server may have acted on it.
+    bool sent = false;
+    QObject::connect(reply.get(), &QNetworkReply::requestSent, reply.get(), [&sent] { sent = true; });
 
     co_await ReplyFinished(reply.get());
     takeCookie();
+    try {
+        co_return readAnswer(*reply, headSeen);
+    } catch (Failure& failure) {
+        failure.afterSending = sent || headSeen;
+        throw;
+    }
+}
 
-    const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (reply->error() != QNetworkReply::NoError && !(headSeen && isHttpStatusError(*reply)))
-        throwTransportFailure(*reply, headSeen);
+Json TontineApi::readAnswer(QNetworkReply& reply, bool headSeen)
+{
+    const QVariant statusAttribute = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (reply.error() != QNetworkReply::NoError && !(headSeen && isHttpStatusError(reply)))
+        throwTransportFailure(reply, headSeen);
 
     const int status = statusAttribute.toInt();
-    const QByteArray bytes = reply->readAll();
+    const QByteArray bytes = reply.readAll();
     Json answer = json_read::parse(std::string_view(bytes.constData(), size_t(bytes.size())));
     if (!answer.is_object())
         throw TypeFailure("the answer is not a JSON object");
     if (status < 400)
-        co_return answer;
+        return answer;
 
     const auto error = answer.find("error");
     if (error == answer.end() || error->is_null())
@@ -174,7 +188,14 @@ void TontineApi::rememberCookie(const QByteArray& setCookieHeader)
     const qsizetype lineEnd = setCookieHeader.indexOf('\n');
     const QByteArray first = lineEnd < 0 ? setCookieHeader : setCookieHeader.left(lineEnd);
     const QList<QNetworkCookie> parsed = QNetworkCookie::parseCookies(first);
-    if (!parsed.isEmpty())
+    if (parsed.isEmpty())
+        return;
+    // A name or value with a control character (a NUL, a lone carriage return) would go back as a
+    // broken or split "cookie" header line: such a cookie is not taken, as a malformed one is not.
+    const auto clean = [](const QByteArray& text) {
+        return std::none_of(text.begin(), text.end(), [](char c) { return uchar(c) < 0x20 || uchar(c) == 0x7f; });
+    };
+    if (clean(parsed.first().name()) && clean(parsed.first().value()))
         sessionCookie = parsed.first();
 }
 
@@ -324,7 +345,13 @@ QCoro::Task<Json> TontineApi::createDirectLoan(qint64 clientId, QString contract
                  {"due_date", dueDate.toStdString()},
                  {"notes", nullptr}};
     const Json answer = co_await request("POST", QStringLiteral("/api/tontine/admin/direct-loans"), std::move(body));
-    co_return json_read::requireObject(answer, "loan");
+    try {
+        co_return json_read::requireObject(answer, "loan");
+    } catch (Failure& failure) {
+        // The server answered the write: the loan may well exist.
+        failure.afterSending = true;
+        throw;
+    }
 }
 
 QCoro::Task<> TontineApi::repayDirectLoan(qint64 loanId, double amountValue)

@@ -67,6 +67,8 @@ public:
 private:
     QCoro::Task<Json> request(QByteArray method, QString path, std::optional<Json> body = std::nullopt);
     void rememberCookie(const QByteArray& setCookieHeader);
+    // The finished reply's answer object, or the failure it amounts to.
+    static Json readAnswer(QNetworkReply& reply, bool headSeen);
 
     using Load = std::function<QCoro::Task<Json>()>;
     QCoro::Task<Json> cachedAdminMap(QString name, Load load);

@@ -4,9 +4,21 @@
 
 ReferenceService::ReferenceService(const QString& dataSet)
 {
+    start({dataSet});
+}
+
+ReferenceService::ReferenceService(const TestCertificateAuthority::Issued& certificate) : secure(true)
+{
+    start({QStringLiteral("--demo"), QStringLiteral("--tls-cert"), certificate.certificatePath,
+           QStringLiteral("--tls-key"), certificate.keyPath});
+}
+
+void ReferenceService::start(const QStringList& arguments)
+{
     process.setProgram(QStringLiteral(TONTINE_SERVER_PATH));
-    process.setArguments({QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--print-port"),
-                          QStringLiteral("--db"), folder.filePath(QStringLiteral("tontine.sqlite")), dataSet});
+    process.setArguments(QStringList{QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--print-port"),
+                                     QStringLiteral("--db"), folder.filePath(QStringLiteral("tontine.sqlite"))}
+                         + arguments);
     process.setProcessChannelMode(QProcess::SeparateChannels);
     process.start();
     if (!process.waitForStarted(10000))

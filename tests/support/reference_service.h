@@ -4,17 +4,24 @@
 #include <QString>
 #include <QTemporaryDir>
 
-// The real reference service, started on a free loopback port with a fresh demo database.
+#include "test_certificates.h"
+
+// The real reference service, started on a free loopback port with a fresh demo database; over https
+// with the certificate given.
 class ReferenceService {
 public:
     explicit ReferenceService(const QString& dataSet = QStringLiteral("--demo"));
+    explicit ReferenceService(const TestCertificateAuthority::Issued& certificate);
     ~ReferenceService();
 
     bool isRunning() const { return port != 0; }
-    QString baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(port); }
+    QString baseUrl() const { return QStringLiteral("%1://127.0.0.1:%2").arg(secure ? u"https" : u"http").arg(port); }
 
 private:
+    void start(const QStringList& arguments);
+
     QTemporaryDir folder;
     QProcess process;
     int port = 0;
+    bool secure = false;
 };

@@ -1,5 +1,6 @@
 #include "scripted_peer.h"
 
+#include <QSslServer>
 #include <QTcpSocket>
 
 namespace {
@@ -112,17 +113,36 @@ ScriptedPeer::Answer ScriptedPeer::hold()
     return {Answer::Kind::Hold, {}};
 }
 
-ScriptedPeer::ScriptedPeer()
+ScriptedPeer::ScriptedPeer() : server(std::make_unique<QTcpServer>())
 {
-    connect(&server, &QTcpServer::newConnection, this, &ScriptedPeer::onConnection);
-    server.listen(QHostAddress::LocalHost, 0);
+    listen();
+}
+
+ScriptedPeer::ScriptedPeer(const QSslConfiguration& tls) : secure(true)
+{
+    auto tlsServer = std::make_unique<QSslServer>();
+    tlsServer->setSslConfiguration(tls);
+    connect(tlsServer.get(), &QSslServer::startedEncryptionHandshake, this, [this] { ++handshakes; });
+    connect(tlsServer.get(), &QSslServer::errorOccurred, this, [this] { ++failedHandshakes; });
+    server = std::move(tlsServer);
+    listen();
 }
 
 ScriptedPeer::~ScriptedPeer() = default;
 
+void ScriptedPeer::listen()
+{
+    // Over TLS a connection is handed over once its handshake has succeeded.
+    if (secure)
+        connect(server.get(), &QTcpServer::pendingConnectionAvailable, this, &ScriptedPeer::onConnection);
+    else
+        connect(server.get(), &QTcpServer::newConnection, this, &ScriptedPeer::onConnection);
+    server->listen(QHostAddress::LocalHost, 0);
+}
+
 QString ScriptedPeer::baseUrl() const
 {
-    return QStringLiteral("http://127.0.0.1:%1").arg(server.serverPort());
+    return QStringLiteral("%1://127.0.0.1:%2").arg(secure ? u"https" : u"http").arg(server->serverPort());
 }
 
 void ScriptedPeer::enqueue(const Answer& answer)
@@ -149,7 +169,7 @@ void ScriptedPeer::releaseHeld(const Answer& answer)
 
 void ScriptedPeer::onConnection()
 {
-    while (QTcpSocket* socket = server.nextPendingConnection()) {
+    while (QTcpSocket* socket = server->nextPendingConnection()) {
         ++connections;
         socket->setParent(this);
         socket->setProperty("buffer", QByteArray());

@@ -10,7 +10,9 @@
 #include <deque>
 #include <map>
 #include <functional>
+#include <memory>
 
+class QSslConfiguration;
 class QTcpSocket;
 
 // One request as the peer received it.
@@ -27,7 +29,8 @@ struct RecordedRequest {
 };
 
 // An HTTP peer on loopback that records every request and answers from a script: exact bytes, a
-// close after reading the request, or no answer until the test releases it.
+// close after reading the request, or no answer until the test releases it. Over TLS when given a
+// server configuration (certificate and key).
 class ScriptedPeer : public QObject {
     Q_OBJECT
 public:
@@ -44,6 +47,7 @@ public:
     static Answer hold();
 
     ScriptedPeer();
+    explicit ScriptedPeer(const QSslConfiguration& tls);
     ~ScriptedPeer() override;
 
     QString baseUrl() const;
@@ -53,12 +57,17 @@ public:
     // Answers the oldest request still held.
     void releaseHeld(const Answer& answer);
     int heldCount() const { return int(held.size()); }
+    // From now on a connection is refused: nothing listens on the port any more.
+    void stopListening() { server->close(); }
 
     // The requests received for `path` (query left out), with `method` when one is given, in order.
     QList<RecordedRequest> requestsTo(const QByteArray& path, const QByteArray& method = {}) const;
 
     QList<RecordedRequest> requests;
     int connections = 0;
+    // Over TLS: the handshakes begun and the ones that failed.
+    int handshakes = 0;
+    int failedHandshakes = 0;
 
 private:
     void onConnection();
@@ -66,11 +75,16 @@ private:
     void answer(QTcpSocket* socket, const RecordedRequest& request);
     static void send(QTcpSocket* socket, const QByteArray& bytes);
 
-    QTcpServer server;
+    void listen();
+
+    std::unique_ptr<QTcpServer> server;
+    bool secure = false;
     std::deque<Answer> script;
     std::function<Answer(const RecordedRequest&)> fallback;
     std::deque<QPointer<QTcpSocket>> held;
 };
+
+Q_DECLARE_METATYPE(ScriptedPeer::Answer)
 
 // Answers by path, the query left out: first what is queued for that path, in order, then the path's
 // standing answer, else 404. Install with `peer.setFallback(routes.handler())`.

@@ -18,10 +18,14 @@ private slots:
     void deepNesting();
     void sendsJsonHeadersAndNoCookieBeforeSignIn();
     void keepsFirstCookieOfAnyAnswer();
+    void cookieWithControlCharacters_data();
+    void cookieWithControlCharacters();
     void passesQueryThroughUnchanged();
     void connectionRefused();
     void closedAfterRequestIsSentOnce_data();
     void closedAfterRequestIsSentOnce();
+    void failureSaysWhetherTheRequestWentOut_data();
+    void failureSaysWhetherTheRequestWentOut();
     void logoutClearsCookieOnlyOnSuccess();
     void webLink_data();
     void webLink();
@@ -69,6 +73,7 @@ void RequestCoreTest::answerOutcomes_data()
     QTest::newRow("html error page") << json(502, "<html>Bad gateway</html>") << "format";
     QTest::newRow("invalid utf-8") << json(200, "{\"a\":\"\xff\xfe\"}") << "format";
     QTest::newRow("number out of range") << json(200, R"({"a":1e400})") << "format";
+    QTest::newRow("NUL byte after the object") << json(200, QByteArray("{\"client\":{}}\0{\"x\"", 18)) << "format";
     QTest::newRow("utf-8 whatever the charset")
         << json(400, "{\"error\":\"Refus\xc3\xa9 ici.\"}", {"content-type: application/json; charset=iso-8859-1"})
         << QString::fromUtf8("api:Refusé ici.");
@@ -154,6 +159,31 @@ void RequestCoreTest::keepsFirstCookieOfAnyAnswer()
     QCOMPARE(peer.requests[3].header("cookie"), QByteArray("sid=third"));
 }
 
+void RequestCoreTest::cookieWithControlCharacters_data()
+{
+    QTest::addColumn<QByteArray>("setCookie");
+    QTest::newRow("NUL in the value") << QByteArray("set-cookie: sid=ab\0cd; Path=/", 30);
+    QTest::newRow("control character in the value") << QByteArray("set-cookie: sid=ab\x01" "cd; Path=/");
+    QTest::newRow("lone CR in the value") << QByteArray("set-cookie: sid=ab\rx-injected: 1; Path=/");
+    QTest::newRow("DEL in the name") << QByteArray("set-cookie: s\x7fid=abcd; Path=/");
+}
+
+// A cookie that could not go back as one clean header line is not kept: the held one stays.
+void RequestCoreTest::cookieWithControlCharacters()
+{
+    QFETCH(QByteArray, setCookie);
+    ScriptedPeer peer;
+    peer.enqueue(ScriptedPeer::json(200, R"({"admin":{}})", {"set-cookie: sid=first"}));
+    peer.enqueue(ScriptedPeer::json(200, R"({"balance":1})", {setCookie}));
+    peer.enqueue(ScriptedPeer::json(200, R"({"balance":2})"));
+    auto api = apiFor(peer);
+    QCOMPARE(outcomeOf(api->loginAsAdmin(QStringLiteral("admin"), QStringLiteral("secret"))), QStringLiteral("ok"));
+    QCOMPARE(outcomeOf(api->dashboard()), QStringLiteral("ok"));
+    QCOMPARE(outcomeOf(api->dashboard()), QStringLiteral("ok"));
+    QCOMPARE(peer.requests.size(), 3);
+    QCOMPARE(peer.requests[2].header("cookie"), QByteArray("sid=first"));
+}
+
 void RequestCoreTest::passesQueryThroughUnchanged()
 {
     ScriptedPeer peer;
@@ -195,6 +225,47 @@ void RequestCoreTest::closedAfterRequestIsSentOnce()
     if (post)
         QCOMPARE(peer.requests[0].body,
                  QByteArray(R"({"type":"DEPOT","client_id":7,"card_id":3,"amount":5000.0,"interest":0.0})"));
+}
+
+void RequestCoreTest::failureSaysWhetherTheRequestWentOut_data()
+{
+    QTest::addColumn<Answer>("answer");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("afterSending");
+    QTest::newRow("closed after the request") << ScriptedPeer::closeAfterRequest() << "connection|protocol" << true;
+    QTest::newRow("body cut short")
+        << ScriptedPeer::raw("HTTP/1.1 200 OK\r\ncontent-length: 50\r\n\r\n{\"ok\":") << "protocol" << true;
+    QTest::newRow("unreadable 200") << ScriptedPeer::json(200, "<html>") << "format" << true;
+    QTest::newRow("200 not an object") << ScriptedPeer::json(200, "[]") << "type" << true;
+    QTest::newRow("garbage") << ScriptedPeer::raw("garbage\r\n\r\n") << "protocol" << true;
+    QTest::newRow("connection refused") << Answer{} << "connection" << false;
+}
+
+// A write whose request went out may have been recorded; one refused before anything was sent was not.
+// The failure's kind stays what the offline copy goes by.
+void RequestCoreTest::failureSaysWhetherTheRequestWentOut()
+{
+    QFETCH(Answer, answer);
+    QFETCH(QString, kind);
+    QFETCH(bool, afterSending);
+    ScriptedPeer peer;
+    peer.enqueue(answer);
+    if (!afterSending)
+        peer.stopListening();
+    auto api = apiFor(peer);
+    try {
+        finish(api->repayDirectLoan(41, 2500));
+        QFAIL("the repayment succeeded");
+    } catch (const Failure& failure) {
+        const QString found = dynamic_cast<const ConnectionFailure*>(&failure)     ? QStringLiteral("connection")
+                              : dynamic_cast<const HttpProtocolFailure*>(&failure) ? QStringLiteral("protocol")
+                              : dynamic_cast<const FormatFailure*>(&failure)       ? QStringLiteral("format")
+                              : dynamic_cast<const TypeFailure*>(&failure)         ? QStringLiteral("type")
+                                                                                   : QStringLiteral("other");
+        QVERIFY2(kind.split(u'|').contains(found), qPrintable(found));
+        QCOMPARE(failure.afterSending, afterSending);
+    }
+    QCOMPARE(peer.requests.size(), afterSending ? 1 : 0);
 }
 
 void RequestCoreTest::logoutClearsCookieOnlyOnSuccess()

@@ -153,6 +153,8 @@ OpenDirectLoanDialog* DirectLoansPage::openLoan()
 {
     auto* dialog = new OpenDirectLoanDialog(this, api, answer_values::tryId(*client));
     connect(dialog, &ActionDialog::recorded, this, &DirectLoansPage::refresh);
+    // Behind the dialog, the list shows whether the loan or the repayment was recorded after all.
+    dialog->onUnknownOutcome([this] { refresh(); });
     dialog->open();
     return dialog;
 }
@@ -161,6 +163,8 @@ RepaymentDialog* DirectLoansPage::repay(const Json& loan)
 {
     auto* dialog = new RepaymentDialog(this, api, loan);
     connect(dialog, &ActionDialog::recorded, this, &DirectLoansPage::refresh);
+    // Behind the dialog, the list shows whether the loan or the repayment was recorded after all.
+    dialog->onUnknownOutcome([this] { refresh(); });
     dialog->open();
     return dialog;
 }

@@ -96,6 +96,20 @@ ActionDialog* openDialog(ManagerPagesFixture& f, const QString& kind, const Type
     return dialog;
 }
 
+// The request that confirming the dialog of `kind` sends.
+QByteArray postFor(const QString& kind)
+{
+    return "POST " + (kind == u"OPEN" ? loansPath : kind == u"REPAY" ? repaymentPath : operationsPath);
+}
+
+QStringList fieldTexts(const ActionDialog* dialog)
+{
+    QStringList result;
+    for (const QLineEdit* field : dialog->content()->findChildren<QLineEdit*>())
+        result << field->text();
+    return result;
+}
+
 // Waits until the loans page on top has taken in its latest answer, so that nothing is left in flight.
 void settleLoans(ManagerPagesFixture& f)
 {
@@ -136,7 +150,9 @@ private slots:
     void newestLoadWins();
     void refusalKeepsDialogAsTyped_data();
     void refusalKeepsDialogAsTyped();
-    void otherFailureKeepsDialogSilently();
+    void unknownOutcome_data();
+    void unknownOutcome();
+    void refusedConnectionKeepsDialogSilently();
     void dialogClosedWhileSending_data();
     void dialogClosedWhileSending();
     void doubleClickSendsOnce_data();
@@ -790,21 +806,75 @@ void ClientCardsTest::refusalKeepsDialogAsTyped()
     }
 }
 
-void ClientCardsTest::otherFailureKeepsDialogSilently()
+void ClientCardsTest::unknownOutcome_data()
 {
-    for (const QString& kind : {QStringLiteral("RETRAIT"), QStringLiteral("OPEN")}) {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<ScriptedPeer::Answer>("answer");
+    const ScriptedPeer::Answer unreadable = ScriptedPeer::json(200, "<html>");
+    const ScriptedPeer::Answer cutShort =
+        ScriptedPeer::raw("HTTP/1.1 201 Created\r\ncontent-type: application/json\r\ncontent-length: 90\r\n\r\n{\"ok\":tr");
+    const ScriptedPeer::Answer closed = ScriptedPeer::closeAfterRequest();
+    for (const char* kind : {"DEPOT", "RETRAIT", "PRET", "OPEN", "REPAY"}) {
+        QTest::addRow("%s, unreadable 200", kind) << kind << unreadable;
+        QTest::addRow("%s, body cut short", kind) << kind << cutShort;
+        QTest::addRow("%s, closed after the request", kind) << kind << closed;
+    }
+    QTest::newRow("OPEN, answer without its loan") << "OPEN" << ScriptedPeer::json(201, R"({"ok":true})");
+}
+
+// The request went out and what the server did is unknown: the manager is told to check, the dialog
+// stays as typed and can be sent again, and the loans list is reloaded behind it.
+void ClientCardsTest::unknownOutcome()
+{
+    QFETCH(QString, kind);
+    QFETCH(ScriptedPeer::Answer, answer);
+    ManagerPagesFixture f;
+    f.answer(postFor(kind), answer);
+    QPointer<ActionDialog> dialog = openDialog(f, kind, Typed::amountOnly(QStringLiteral("3000"), QStringLiteral("5")));
+    QVERIFY(dialog);
+    const QStringList typed = fieldTexts(dialog);
+    const int loads = int(f.requests("GET", loansPath).size());
+
+    QTest::mouseClick(dialog->confirm(), Qt::LeftButton);
+    QVERIFY(dialog->isSending());
+    QTRY_COMPARE(f.snack(), ActionDialog::unknownOutcomeText);
+    QCOMPARE(ActionDialog::unknownOutcomeText,
+             QStringLiteral("Réponse du serveur illisible : l’opération a peut-être été enregistrée. "
+                            "Vérifiez avant de recommencer."));
+    QVERIFY(dialog && !dialog->isClosing() && dialog->isVisible());
+    QVERIFY(!dialog->isSending());
+    QVERIFY(dialog->confirm()->isEnabled());
+    QCOMPARE(fieldTexts(dialog), typed);
+    QCOMPARE(f.posts().size(), 1);
+    if (kind == u"OPEN" || kind == u"REPAY") {
+        QTRY_COMPARE(f.requests("GET", loansPath).size(), loads + 1);
+        settleLoans(f);
+    }
+
+    // Checked and sent again on purpose: it goes.
+    QTest::mouseClick(dialog->confirm(), Qt::LeftButton);
+    QTRY_VERIFY(!dialog || dialog->isClosing());
+    QCOMPARE(f.posts().size(), 2);
+    if (kind == u"OPEN" || kind == u"REPAY")
+        settleLoans(f);
+}
+
+// Nothing reached the server: the dialog stays as typed and says nothing, as before.
+void ClientCardsTest::refusedConnectionKeepsDialogSilently()
+{
+    for (const char* kind : {"DEPOT", "PRET", "OPEN", "REPAY"}) {
         ManagerPagesFixture f;
-        f.answer(kind == u"OPEN" ? "POST " + loansPath : "POST " + operationsPath, ScriptedPeer::json(200, "<html>"));
-        QPointer<ActionDialog> dialog = openDialog(f, kind, Typed::amountOnly(QStringLiteral("3000")));
+        QPointer<ActionDialog> dialog = openDialog(f, QString::fromLatin1(kind), Typed::amountOnly(QStringLiteral("3000")));
         QVERIFY(dialog);
         const int loads = int(f.requests("GET", loansPath).size());
+        f.peer.stopListening();
         QTest::mouseClick(dialog->confirm(), Qt::LeftButton);
         QVERIFY(dialog->isSending());
         QTRY_VERIFY(!dialog->isSending());
         QVERIFY(dialog->confirm()->isEnabled());
         QVERIFY(dialog && !dialog->isClosing());
         QCOMPARE(f.snack(), QString());
-        QCOMPARE(f.posts().size(), 1);
+        QCOMPARE(f.posts().size(), 0);
         QCOMPARE(f.requests("GET", loansPath).size(), loads);
     }
 }
@@ -814,12 +884,17 @@ void ClientCardsTest::dialogClosedWhileSending_data()
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QByteArray>("answer");
     QTest::addColumn<QString>("snack");
+    QTest::addColumn<int>("reloads");
     const QByteArray recorded = ScriptedPeer::json(201, R"({"ok":true,"loan":{"id":50}})").bytes;
     const QByteArray refused = ScriptedPeer::json(409, R"({"error":"Prêt déjà remboursé."})").bytes;
+    const QByteArray unreadable = ScriptedPeer::json(200, "<html>").bytes;
     for (const char* kind : {"DEPOT", "PRET", "OPEN", "REPAY"}) {
-        QTest::addRow("%s recorded", kind) << kind << recorded << "";
+        const bool loans = kind == QByteArray("OPEN") || kind == QByteArray("REPAY");
+        QTest::addRow("%s recorded", kind) << kind << recorded << "" << 0;
         // A refusal still tells the manager, while the page is open, that nothing was recorded.
-        QTest::addRow("%s refused", kind) << kind << refused << "Prêt déjà remboursé.";
+        QTest::addRow("%s refused", kind) << kind << refused << "Prêt déjà remboursé." << 0;
+        // An unknown outcome too, with the list reloaded so that it can be checked.
+        QTest::addRow("%s unreadable", kind) << kind << unreadable << ActionDialog::unknownOutcomeText << int(loans);
     }
 }
 
@@ -828,9 +903,9 @@ void ClientCardsTest::dialogClosedWhileSending()
     QFETCH(QString, kind);
     QFETCH(QByteArray, answer);
     QFETCH(QString, snack);
+    QFETCH(int, reloads);
     ManagerPagesFixture f;
-    const QByteArray post = kind == u"OPEN" ? "POST " + loansPath : kind == u"REPAY" ? "POST " + repaymentPath : "POST " + operationsPath;
-    f.answer(post, ScriptedPeer::hold());
+    f.answer(postFor(kind), ScriptedPeer::hold());
     QPointer<ActionDialog> dialog = openDialog(f, kind, Typed::amountOnly(QStringLiteral("1000")));
     QVERIFY(dialog);
     QWidget* page = f.navigator.top();
@@ -846,7 +921,10 @@ void ClientCardsTest::dialogClosedWhileSending()
     QTRY_COMPARE(f.snack(), snack);
     QCoreApplication::processEvents();
     QCOMPARE(f.snack(), snack);
-    QCOMPARE(f.requests("GET", loansPath).size(), loads + 1); // only the synchronising read
+    // The synchronising read, and the reload after an unknown outcome.
+    QTRY_COMPARE(f.requests("GET", loansPath).size(), loads + 1 + reloads);
+    if (reloads)
+        settleLoans(f);
     QCOMPARE(f.navigator.top(), page);
     QCOMPARE(f.posts().size(), 1);
 }
