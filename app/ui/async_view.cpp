@@ -5,6 +5,9 @@
 
 #include <QVBoxLayout>
 
+#include <cstdio>
+#include <exception>
+
 AsyncView::AsyncView(QWidget* parent, QString errorText)
     : QWidget(parent), errorText(std::move(errorText)), layout(new QVBoxLayout(this))
 {
@@ -38,9 +41,14 @@ QCoro::Task<> AsyncView::run(QPointer<AsyncView> self, Builder build, quint64 nu
     bool failed = false;
     try {
         built = co_await build();
-    } catch (...) {
-        // Whatever went wrong, the screen shows its own text, never the failure's.
+    } catch (const std::exception& error) {
+        // Whatever went wrong, the screen shows its own text, never the failure's; the failure
+        // goes to standard error, where whoever looks into it can find it.
         failed = true;
+        std::fprintf(stderr, "Load failed: %s\n", error.what());
+    } catch (...) {
+        failed = true;
+        std::fprintf(stderr, "Load failed with an error of an unknown kind\n");
     }
     if (!self || number != self->latest) {
         // The screen was closed or a newer load took over: this answer is dropped.
