@@ -48,8 +48,7 @@ public:
 };
 
 // Runs a task to its end in a nested event loop.
-template <typename T>
-T runToEnd(QCoro::Task<T>&& task)
+template <typename T> T runToEnd(QCoro::Task<T>&& task)
 {
     QEventLoop loop;
     std::optional<T> result;
@@ -173,7 +172,8 @@ int measure(const QString& baseUrl, int limit)
             settle();
         }
         watch.reset();
-        page = new AdminManagementPage(api, [prepared]() -> QCoro::Task<ManagementData> { co_return std::move(*prepared); });
+        page = new AdminManagementPage(api,
+                                       [prepared]() -> QCoro::Task<ManagementData> { co_return std::move(*prepared); });
         window.push(page);
         if (!page->content()) {
             std::fprintf(stderr, "the page did not show its content\n");

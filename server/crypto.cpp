@@ -46,9 +46,8 @@ std::string sha256Hex(std::string_view text)
 std::vector<unsigned char> pbkdf2(std::string_view password, const std::vector<unsigned char>& salt, int iterations)
 {
     std::vector<unsigned char> key(32);
-    if (PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()), salt.data(),
-                          static_cast<int>(salt.size()), iterations, EVP_sha256(), static_cast<int>(key.size()),
-                          key.data())
+    if (PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()), salt.data(), static_cast<int>(salt.size()),
+                          iterations, EVP_sha256(), static_cast<int>(key.size()), key.data())
         != 1)
         throw std::runtime_error("PBKDF2 indisponible");
     return key;

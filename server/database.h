@@ -10,8 +10,7 @@ class Statement;
 
 // One SQLite connection. It is not shared between threads on its own: the service takes one
 // mutex around every use.
-class Database
-{
+class Database {
 public:
     // ":memory:" opens a private in-memory database.
     explicit Database(const std::string& path);

@@ -8,8 +8,7 @@
 
 // The JSON object of a request body, read field by field. Every problem (not JSON, not an
 // object, a missing key, a value of the wrong kind) throws a ServiceError 400 in French.
-class JsonBody
-{
+class JsonBody {
 public:
     explicit JsonBody(const std::string& text);
 

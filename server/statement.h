@@ -11,8 +11,7 @@ struct sqlite3;
 struct sqlite3_stmt;
 
 // A prepared statement. Parameters are numbered from 1 and columns from 0, as in SQLite.
-class Statement
-{
+class Statement {
 public:
     Statement(sqlite3* db, std::string_view sql);
     ~Statement();

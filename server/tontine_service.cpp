@@ -402,8 +402,7 @@ TontineService::Json TontineService::loginAdmin(const httplib::Request& request,
     }
     const auto iterations = find.integer(5);
     if (iterations <= 0 || iterations > 10'000'000
-        || !crypto::equalConstantTime(crypto::pbkdf2(password, find.blob(3), static_cast<int>(iterations)),
-                                      find.blob(4)))
+        || !crypto::equalConstantTime(crypto::pbkdf2(password, find.blob(3), static_cast<int>(iterations)), find.blob(4)))
         throw ServiceError(401, "Identifiant ou mot de passe incorrect.");
     const Json admin{{"id", find.integer(0)}, {"username", find.text(1)}, {"email", find.text(2)}};
     startSession(request, response, "admin", find.integer(0));
@@ -751,8 +750,7 @@ TontineService::Json TontineService::createDirectLoan(const httplib::Request&, h
 {
     const JsonBody body(payload);
     const std::int64_t clientId = body.integer("client_id");
-    const std::int64_t principal =
-        wholeAmount(body, "principal", true, "Le montant du prêt doit être supérieur à zéro.");
+    const std::int64_t principal = wholeAmount(body, "principal", true, "Le montant du prêt doit être supérieur à zéro.");
     const std::int64_t fee =
         wholeAmount(body, "opening_fee", false, "Les frais d’ouverture ne peuvent pas être négatifs.");
     const std::string mode = body.text("interest_mode");

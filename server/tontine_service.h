@@ -21,8 +21,7 @@ class Statement;
 // Every endpoint of the tontine protocol over one SQLite database. Handlers run on the HTTP
 // server's thread pool; one mutex serialises them, which keeps each request's reads and writes
 // consistent and costs nothing at the load a local service sees.
-class TontineService
-{
+class TontineService {
 public:
     TontineService(Database& db, std::string webUrl);
 
@@ -33,8 +32,7 @@ private:
 
     enum class Access { Public, AnySession, Client, Admin };
 
-    struct Session
-    {
+    struct Session {
         std::string role;
         std::int64_t userId = 0;
     };

@@ -4,8 +4,7 @@ class Database;
 
 // Takes the write lock at once (BEGIN IMMEDIATE) and rolls back unless committed, so a failed
 // request leaves no half-written change behind.
-class Transaction
-{
+class Transaction {
 public:
     explicit Transaction(Database& db);
     ~Transaction();

@@ -31,7 +31,6 @@ QLabel* iconTile(const QString& icon, int size, QWidget* parent = nullptr);
 FittedLabel* plainLabel(const QString& text, QWidget* parent = nullptr);
 
 // A white card holding one row: the leading widget (if any), the title and, when not empty, a grey subtitle.
-QFrame* rowCard(QWidget* leading, const QString& title, const QString& subtitle = QString(),
-                QWidget* parent = nullptr);
+QFrame* rowCard(QWidget* leading, const QString& title, const QString& subtitle = QString(), QWidget* parent = nullptr);
 
 }

@@ -68,10 +68,9 @@ QWidget* DashboardPage::buildContent(const Json& dashboard) const
 {
     // Read everything first: an answer that cannot be shown leaves the screen on its error text.
     const QString balance = answer_values::requireAmount(dashboard, "balance");
-    const QString counts = answer_values::plainOr(dashboard, "cards_count", QStringLiteral("0"))
-                           + QStringLiteral(" carnet(s) · ")
-                           + answer_values::plainOr(dashboard, "groups_count", QStringLiteral("0"))
-                           + QStringLiteral(" groupe(s)");
+    const QString counts =
+        answer_values::plainOr(dashboard, "cards_count", QStringLiteral("0")) + QStringLiteral(" carnet(s) · ")
+        + answer_values::plainOr(dashboard, "groups_count", QStringLiteral("0")) + QStringLiteral(" groupe(s)");
 
     QVBoxLayout* column;
     QScrollArea* content = page_layout::scrollingColumn(column);

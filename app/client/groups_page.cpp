@@ -27,7 +27,8 @@ std::vector<RowListModel::Row> GroupsPage::groupRows(const Json& groups)
 {
     std::vector<RowListModel::Row> rows;
     for (const Json& group : answer_values::requireObjects(groups))
-        rows.push_back({QStringLiteral("groups"), answer_values::stringOr(group, "name", QStringLiteral("Groupe")),
+        rows.push_back({QStringLiteral("groups"),
+                        answer_values::stringOr(group, "name", QStringLiteral("Groupe")),
                         {answer_values::plainOr(group, "members_count", QStringLiteral("0")) + QStringLiteral(" membres")},
                         QString()});
     return rows;

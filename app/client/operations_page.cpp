@@ -57,8 +57,7 @@ RowListModel::Row operationRow(const Json& operation)
 }
 
 OperationsPage::OperationsPage(TontineApi& api, QWidget* parent)
-    : TabPage(parent), api(api),
-      asyncView(new AsyncView(this, QStringLiteral("Impossible de charger les opérations.")))
+    : TabPage(parent), api(api), asyncView(new AsyncView(this, QStringLiteral("Impossible de charger les opérations.")))
 {
     reload();
 }

@@ -16,15 +16,10 @@ QVariant RowListModel::data(const QModelIndex& index, int role) const
     const Row& row = rows[index.row()];
     switch (role) {
     case Qt::DisplayRole:
-    case Qt::AccessibleTextRole:
-        return row.title;
-    case SubtitleRole:
-        return row.lines.join(QLatin1Char('\n'));
-    case TrailingRole:
-        return row.trailing;
-    case IconRole:
-        return row.icon;
-    default:
-        return {};
+    case Qt::AccessibleTextRole: return row.title;
+    case SubtitleRole: return row.lines.join(QLatin1Char('\n'));
+    case TrailingRole: return row.trailing;
+    case IconRole: return row.icon;
+    default: return {};
     }
 }

@@ -123,7 +123,8 @@ KlasioIntroPage::KlasioIntroPage(QWidget* parent) : QWidget(parent)
     list->addLayout(grid);
     list->addSpacing(8);
 
-    open = new QPushButton(icons::icon(QStringLiteral("open_in_new"), Qt::white, 20), QStringLiteral("Accéder à Klasio"), column);
+    open = new QPushButton(icons::icon(QStringLiteral("open_in_new"), Qt::white, 20),
+                           QStringLiteral("Accéder à Klasio"), column);
     open->setObjectName(QStringLiteral("filled"));
     open->setMinimumHeight(48);
     open->setCursor(Qt::PointingHandCursor);

@@ -34,7 +34,6 @@ public:
     const QString displayName;
 
 private:
-
     TontineApi& api;
     AppBar* bar;
     NavigationBar* tabs;

@@ -16,8 +16,8 @@ public:
     void await_suspend(std::coroutine_handle<> waiter)
     {
         // Single-shot: the waiter resumes once, even if the reply reported its end twice.
-        QObject::connect(reply, &QNetworkReply::finished, reply, [waiter] { waiter.resume(); },
-                         Qt::SingleShotConnection);
+        QObject::connect(
+            reply, &QNetworkReply::finished, reply, [waiter] { waiter.resume(); }, Qt::SingleShotConnection);
     }
 
     void await_resume() const noexcept {}

@@ -57,9 +57,9 @@ bool isHttpStatusError(const QNetworkReply& reply)
     // connection itself, or of the exchange, stay failures.
     const QNetworkReply::NetworkError error = reply.error();
     return reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() >= 400
-        && error >= QNetworkReply::ContentAccessDenied && error != QNetworkReply::ContentReSendError
-        && error != QNetworkReply::ProtocolFailure
-        && error != QNetworkReply::TooManyRedirectsError && error != QNetworkReply::InsecureRedirectError;
+           && error >= QNetworkReply::ContentAccessDenied && error != QNetworkReply::ContentReSendError
+           && error != QNetworkReply::ProtocolFailure && error != QNetworkReply::TooManyRedirectsError
+           && error != QNetworkReply::InsecureRedirectError;
 }
 
 [[noreturn]] void throwTransportFailure(QNetworkReply& reply, bool answerBegan)
@@ -77,8 +77,7 @@ bool isHttpStatusError(const QNetworkReply& reply)
     case QNetworkReply::ProtocolFailure:
     case QNetworkReply::ContentReSendError:
     case QNetworkReply::TooManyRedirectsError:
-    case QNetworkReply::InsecureRedirectError:
-        throw HttpProtocolFailure(detail);
+    case QNetworkReply::InsecureRedirectError: throw HttpProtocolFailure(detail);
     default:
         if (answerBegan && reply.error() >= QNetworkReply::ProtocolUnknownError)
             throw HttpProtocolFailure(detail);
@@ -228,8 +227,7 @@ QCoro::Task<QUrl> TontineApi::webSessionUri()
     const QUrl address(QString::fromStdString(url->get<std::string>()), QUrl::StrictMode);
     // Only a web address is opened in the browser: a server must not make this program start
     // another kind of handler (files, custom schemes).
-    if (!address.isValid() || address.host().isEmpty()
-        || (address.scheme() != u"https" && address.scheme() != u"http"))
+    if (!address.isValid() || address.host().isEmpty() || (address.scheme() != u"https" && address.scheme() != u"http"))
         throw FormatFailure("the web link is not a web address");
     co_return address;
 }
@@ -274,7 +272,7 @@ QCoro::Task<Json> TontineApi::adminOperations()
 {
     co_return co_await cachedAdminList(QStringLiteral("operations"), [this]() -> QCoro::Task<Json> {
         co_return json_read::requireList(co_await request("GET", QStringLiteral("/api/tontine/admin/operations")),
-                                       "operations");
+                                         "operations");
     });
 }
 
@@ -289,7 +287,7 @@ QCoro::Task<Json> TontineApi::adminClients()
 {
     co_return co_await cachedAdminList(QStringLiteral("clients"), [this]() -> QCoro::Task<Json> {
         co_return json_read::requireList(co_await request("GET", QStringLiteral("/api/tontine/admin/clients")),
-                                       "clients");
+                                         "clients");
     });
 }
 

@@ -31,8 +31,7 @@ public:
     // Fetches the data, then builds the content from it only if the view still exists and no newer
     // load has started.
     // An answer that a newer load has replaced is dropped before it is built.
-    template <typename Fetch, typename Build>
-    void load(Fetch fetch, Build build)
+    template <typename Fetch, typename Build> void load(Fetch fetch, Build build)
     {
         QPointer<AsyncView> self(this);
         const quint64 number = latest + 1; // the number load(Builder) gives this load

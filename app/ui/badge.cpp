@@ -4,8 +4,7 @@
 
 #include <QPainter>
 
-Badge::Badge(const QString& text, const QFont& font, int diameter, const QColor& ink, const QColor& fill,
-             QWidget* parent)
+Badge::Badge(const QString& text, const QFont& font, int diameter, const QColor& ink, const QColor& fill, QWidget* parent)
     : QLabel(text, parent), fill(fill), cornerRadius(diameter / 2)
 {
     setFont(font);

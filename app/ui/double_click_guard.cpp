@@ -26,12 +26,9 @@ protected:
             lastReceiver = watched;
             return dropping;
         }
-        case QEvent::MouseButtonRelease:
-            return dropping && static_cast<const QMouseEvent*>(event)->button() == button;
-        case QEvent::MouseButtonDblClick:
-            return dropping || changes != changesAtPress;
-        default:
-            return false;
+        case QEvent::MouseButtonRelease: return dropping && static_cast<const QMouseEvent*>(event)->button() == button;
+        case QEvent::MouseButtonDblClick: return dropping || changes != changesAtPress;
+        default: return false;
         }
     }
 
@@ -49,9 +46,9 @@ private:
     void takeNewPress(const QMouseEvent& press)
     {
         const QStyleHints* hints = QGuiApplication::styleHints();
-        const bool secondOfDouble = press.button() == button &&
-                                    press.timestamp() - timestamp <= ulong(hints->mouseDoubleClickInterval()) &&
-                                    (press.globalPosition() - at).manhattanLength() <= hints->mouseDoubleClickDistance();
+        const bool secondOfDouble =
+            press.button() == button && press.timestamp() - timestamp <= ulong(hints->mouseDoubleClickInterval())
+            && (press.globalPosition() - at).manhattanLength() <= hints->mouseDoubleClickDistance();
         dropping = secondOfDouble && changes != changesAtPress;
         button = press.button();
         timestamp = press.timestamp();

@@ -13,8 +13,7 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
-ExpandablePanel::ExpandablePanel(const QString& title, const QString& subtitle, QWidget* parent)
-    : QWidget(parent)
+ExpandablePanel::ExpandablePanel(const QString& title, const QString& subtitle, QWidget* parent) : QWidget(parent)
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -118,8 +117,8 @@ bool ExpandablePanel::eventFilter(QObject* watched, QEvent* event)
         return pressedOnHeader;
     case QEvent::MouseButtonRelease: {
         auto* mouse = static_cast<QMouseEvent*>(event);
-        const bool click = pressedOnHeader && mouse->button() == Qt::LeftButton
-                           && head->rect().contains(mouse->position().toPoint());
+        const bool click =
+            pressedOnHeader && mouse->button() == Qt::LeftButton && head->rect().contains(mouse->position().toPoint());
         pressedOnHeader = false;
         if (click)
             setExpanded(!expanded);
@@ -134,11 +133,8 @@ bool ExpandablePanel::eventFilter(QObject* watched, QEvent* event)
         break;
     }
     case QEvent::FocusIn:
-    case QEvent::FocusOut:
-        update();
-        break;
-    default:
-        break;
+    case QEvent::FocusOut: update(); break;
+    default: break;
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -44,8 +44,7 @@ bool FittedLabel::wrapsBetweenWords(int textWidth) const
 {
     textWidth = qMax(1, textWidth);
     if (measured.width != textWidth || measured.text != text() || measured.font != font()) {
-        const QRect lines =
-            fontMetrics().boundingRect(QRect(0, 0, textWidth, unbounded), Qt::TextWordWrap, text());
+        const QRect lines = fontMetrics().boundingRect(QRect(0, 0, textWidth, unbounded), Qt::TextWordWrap, text());
         measured = {text(), font(), textWidth, lines.width() <= textWidth};
     }
     return measured.betweenWords;
@@ -84,8 +83,8 @@ QSize FittedLabel::minimumSizeHint() const
     // A few characters at least, and never more than the text itself needs.
     const QSize plain = QLabel::minimumSizeHint();
     const int narrowest = fontMetrics().averageCharWidth() * 4 + extraWidth();
-    return QSize(qMin(plain.width(), narrowest), fitting == Fit::Wrap ? fontMetrics().height() + extraHeight()
-                                                                       : plain.height());
+    return QSize(qMin(plain.width(), narrowest),
+                 fitting == Fit::Wrap ? fontMetrics().height() + extraHeight() : plain.height());
 }
 
 int FittedLabel::heightForWidth(int width) const

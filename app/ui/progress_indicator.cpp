@@ -3,8 +3,7 @@
 #include <QPainter>
 #include <QPen>
 
-ProgressIndicator::ProgressIndicator(int diameter, QColor colour, QWidget* parent)
-    : QWidget(parent), colour(colour)
+ProgressIndicator::ProgressIndicator(int diameter, QColor colour, QWidget* parent) : QWidget(parent), colour(colour)
 {
     setFixedSize(diameter, diameter);
     setAccessibleName(QStringLiteral("Chargement"));

@@ -9,7 +9,7 @@ class QApplication;
 // The program's light theme: fixed colours and shapes, applied once to the whole application.
 namespace theme {
 
-inline const QColor primary{0xFF07314E};          // brand dark blue: app bar, selected navigation icon
+inline const QColor primary{0xFF07314E}; // brand dark blue: app bar, selected navigation icon
 inline const QColor primaryGradientEnd{0xFF0B4D6D};
 inline const QColor onPrimary{Qt::white};         // text on primary; card and field fill
 inline const QColor secondary{0xFF38C6BC};        // brand teal: focused field border, card fact icons
@@ -19,8 +19,8 @@ inline const QColor onSurface{0xFF17354A};
 inline const QColor error{0xFFC43445};
 inline const QColor background{0xFFF4F8FB};
 inline const QColor fieldBorder{0xFFD5E3EB};
-inline const QColor muted{0xFF6B7B88};            // unselected navigation icon, secondary grey texts
-inline const QColor lightBlue{0xFFB8DDF0};        // subtitle on the dark band of the login screen
+inline const QColor muted{0xFF6B7B88};     // unselected navigation icon, secondary grey texts
+inline const QColor lightBlue{0xFFB8DDF0}; // subtitle on the dark band of the login screen
 
 inline constexpr int cardRadius = 20;
 inline constexpr int fieldRadius = 16;

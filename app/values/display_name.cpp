@@ -27,7 +27,7 @@ QString forClient(const Json& client)
 QString fullName(const Json& client)
 {
     return answer_values::tryText(client, "first_name").value_or(QString()) + u' '
-        + answer_values::tryText(client, "last_name").value_or(QString());
+           + answer_values::tryText(client, "last_name").value_or(QString());
 }
 
 }

@@ -75,21 +75,14 @@ QString amountText(const Json& value)
 QString plainText(const Json& value)
 {
     switch (value.type()) {
-    case Json::value_t::string:
-        return QString::fromStdString(value.get<std::string>());
-    case Json::value_t::number_integer:
-        return QString::number(value.get<qint64>());
-    case Json::value_t::number_unsigned:
-        return QString::number(value.get<quint64>());
-    case Json::value_t::number_float:
-        return realText(value.get<double>());
-    case Json::value_t::boolean:
-        return value.get<bool>() ? QStringLiteral("true") : QStringLiteral("false");
+    case Json::value_t::string: return QString::fromStdString(value.get<std::string>());
+    case Json::value_t::number_integer: return QString::number(value.get<qint64>());
+    case Json::value_t::number_unsigned: return QString::number(value.get<quint64>());
+    case Json::value_t::number_float: return realText(value.get<double>());
+    case Json::value_t::boolean: return value.get<bool>() ? QStringLiteral("true") : QStringLiteral("false");
     case Json::value_t::null:
-    case Json::value_t::discarded:
-        return QString();
-    default:
-        return QString::fromStdString(value.dump());
+    case Json::value_t::discarded: return QString();
+    default: return QString::fromStdString(value.dump());
     }
 }
 

@@ -13,9 +13,9 @@ extern "C" {
 #endif
 
 typedef struct SvAppEngine {
-    size_t struct_size;   /* sizeof(SvAppEngine) */
-    void* engine;         /* handed back to the functions below */
-    void* root_view;      /* the engine's view (a QWidget) that the app fills */
+    size_t struct_size;      /* sizeof(SvAppEngine) */
+    void* engine;            /* handed back to the functions below */
+    void* root_view;         /* the engine's view (a QWidget) that the app fills */
     const char* assets_path; /* the app's asset folder, UTF-8 */
     /* One message to a native plug-in: its answer (1 yes, 0 no), or negative when no plug-in of that
      * name is registered or it failed. */
@@ -24,9 +24,9 @@ typedef struct SvAppEngine {
 
 /* How the app module exports the two symbols. */
 #if defined(_WIN32)
-#  define SV_APP_EXPORT __declspec(dllexport)
+#define SV_APP_EXPORT __declspec(dllexport)
 #else
-#  define SV_APP_EXPORT __attribute__((visibility("default")))
+#define SV_APP_EXPORT __attribute__((visibility("default")))
 #endif
 
 #define SV_APP_REGISTER_SYMBOL "sv_app_register"

@@ -16,13 +16,13 @@
 #endif
 
 #if defined(_WIN32)
-#  if defined(SV_ENGINE_BUILD)
-#    define SV_ENGINE_EXPORT __declspec(dllexport)
-#  else
-#    define SV_ENGINE_EXPORT __declspec(dllimport)
-#  endif
+#if defined(SV_ENGINE_BUILD)
+#define SV_ENGINE_EXPORT __declspec(dllexport)
 #else
-#  define SV_ENGINE_EXPORT __attribute__((visibility("default")))
+#define SV_ENGINE_EXPORT __declspec(dllimport)
+#endif
+#else
+#define SV_ENGINE_EXPORT __attribute__((visibility("default")))
 #endif
 
 #ifdef __cplusplus
@@ -71,8 +71,8 @@ SV_ENGINE_EXPORT SvPluginRegistrarRef SvEngineGetRegistrarForPlugin(SvEngineRef 
 
 /* A plug-in's answer to one message from the app: 1 for yes, 0 for no, negative for a failure. */
 typedef int (*SvPluginMessageHandler)(const char* method, const char* argument, void* user_data);
-SV_ENGINE_EXPORT void SvPluginRegistrarSetMessageHandler(SvPluginRegistrarRef registrar,
-                                                         SvPluginMessageHandler handler, void* user_data);
+SV_ENGINE_EXPORT void SvPluginRegistrarSetMessageHandler(SvPluginRegistrarRef registrar, SvPluginMessageHandler handler,
+                                                         void* user_data);
 
 /* Runs once, after the engine's next frame. */
 typedef void (*SvFrameCallback)(void* user_data);

@@ -23,11 +23,20 @@ FakeAnswer FakeAnswer::fromHttpText(std::string_view text)
         const char kind = first.isEmpty() ? 'r' : first.at(0);
         answer.headArrived = false;
         switch (kind % 5) {
-        case 0: answer.error = QNetworkReply::ConnectionRefusedError; answer.requestSent = false; break;
+        case 0:
+            answer.error = QNetworkReply::ConnectionRefusedError;
+            answer.requestSent = false;
+            break;
         case 1: answer.error = QNetworkReply::RemoteHostClosedError; break;
-        case 2: answer.error = QNetworkReply::RemoteHostClosedError; answer.headArrived = true; break;
+        case 2:
+            answer.error = QNetworkReply::RemoteHostClosedError;
+            answer.headArrived = true;
+            break;
         case 3: answer.error = QNetworkReply::ContentReSendError; break;
-        default: answer.error = QNetworkReply::ProtocolFailure; answer.headArrived = true; break;
+        default:
+            answer.error = QNetworkReply::ProtocolFailure;
+            answer.headArrived = true;
+            break;
         }
     } else {
         answer.status = first.mid(first.indexOf(' ') + 1, 3).toInt();

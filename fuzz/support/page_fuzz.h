@@ -10,8 +10,7 @@
 
 // Opens the page that `open` makes in a session where every request is answered 200 with `body`,
 // lets its loads end, shows and paints it, runs `use` on it, and closes it.
-template <typename Open, typename Use>
-void fuzzPage(std::string_view body, Open open, Use use)
+template <typename Open, typename Use> void fuzzPage(std::string_view body, Open open, Use use)
 {
     FuzzSession session(FakeAnswer::ok(body));
     {
@@ -25,8 +24,7 @@ void fuzzPage(std::string_view body, Open open, Use use)
     fuzz_session::settle(session.network);
 }
 
-template <typename Open>
-void fuzzPage(std::string_view body, Open open)
+template <typename Open> void fuzzPage(std::string_view body, Open open)
 {
     fuzzPage(body, open, [](QWidget*, FuzzSession&) {});
 }

@@ -29,7 +29,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (kind < 3) {
             auto* operations = new AdminCardOperationsPage(*session.api, client, card);
             page.reset(operations);
-            auto* opened = operations->createOperation(QString::fromLatin1(kind == 0 ? "DEPOT" : kind == 1 ? "RETRAIT" : "PRET"));
+            auto* opened = operations->createOperation(QString::fromLatin1(kind == 0   ? "DEPOT"
+                                                                           : kind == 1 ? "RETRAIT"
+                                                                                       : "PRET"));
             dialog = opened;
             amount = opened->amountField();
         } else {

@@ -8,8 +8,7 @@ constexpr wchar_t kAssetFolderName[] = L"assets";
 } // namespace
 
 EngineProject::EngineProject(const std::wstring& folder)
-    : assetsPath(folder + L"\\" + kAssetFolderName),
-      icuDataPath(folder + L"\\icudtl.dat"),
+    : assetsPath(folder + L"\\" + kAssetFolderName), icuDataPath(folder + L"\\icudtl.dat"),
       appModulePath(folder + L"\\app.so")
 {
 }

@@ -200,8 +200,7 @@ LRESULT Win32Window::HandleMessage(HWND window, UINT message, WPARAM wparam, LPA
     case WM_SIZE: {
         const RECT frame = ClientArea();
         if (contentWindow != nullptr) {
-            ::MoveWindow(contentWindow, frame.left, frame.top, frame.right - frame.left, frame.bottom - frame.top,
-                         TRUE);
+            ::MoveWindow(contentWindow, frame.left, frame.top, frame.right - frame.left, frame.bottom - frame.top, TRUE);
         }
         return 0;
     }
@@ -212,9 +211,7 @@ LRESULT Win32Window::HandleMessage(HWND window, UINT message, WPARAM wparam, LPA
         }
         return 0;
 
-    case WM_DWMCOLORIZATIONCOLORCHANGED:
-        ApplyTitleBarTheme(window);
-        return 0;
+    case WM_DWMCOLORIZATIONCOLORCHANGED: ApplyTitleBarTheme(window); return 0;
     }
     return ::DefWindowProcW(window, message, wparam, lparam);
 }
@@ -223,8 +220,8 @@ std::optional<BOOL> TitleBarDarkMode()
 {
     DWORD lightTheme = 0;
     DWORD size = sizeof(lightTheme);
-    const LSTATUS status = ::RegGetValueW(HKEY_CURRENT_USER, kThemeKey, kLightThemeValue, RRF_RT_REG_DWORD, nullptr,
-                                          &lightTheme, &size);
+    const LSTATUS status =
+        ::RegGetValueW(HKEY_CURRENT_USER, kThemeKey, kLightThemeValue, RRF_RT_REG_DWORD, nullptr, &lightTheme, &size);
     if (status != ERROR_SUCCESS) {
         return std::nullopt;
     }

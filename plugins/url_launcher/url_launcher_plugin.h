@@ -5,13 +5,13 @@
 #include "sv_engine.h"
 
 #if defined(_WIN32)
-#  if defined(URL_LAUNCHER_PLUGIN_BUILD)
-#    define URL_LAUNCHER_EXPORT __declspec(dllexport)
-#  else
-#    define URL_LAUNCHER_EXPORT __declspec(dllimport)
-#  endif
+#if defined(URL_LAUNCHER_PLUGIN_BUILD)
+#define URL_LAUNCHER_EXPORT __declspec(dllexport)
 #else
-#  define URL_LAUNCHER_EXPORT __attribute__((visibility("default")))
+#define URL_LAUNCHER_EXPORT __declspec(dllimport)
+#endif
+#else
+#define URL_LAUNCHER_EXPORT __attribute__((visibility("default")))
 #endif
 
 #ifdef __cplusplus

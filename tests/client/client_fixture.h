@@ -49,8 +49,7 @@ struct ClientFixture {
     {
         standing[path] = ScriptedPeer::json(status, body);
     }
-    template <typename Page>
-    Page* hold(Page* page)
+    template <typename Page> Page* hold(Page* page)
     {
         layout->addWidget(page);
         page->show();

@@ -150,6 +150,7 @@ private slots:
     void closedPageIsLeftAlone();
 };
 
+// clang-format off
 void ClientSpacePagesTest::dashboardShowsTheAnswer_data()
 {
     QTest::addColumn<int>("status");
@@ -178,6 +179,7 @@ void ClientSpacePagesTest::dashboardShowsTheAnswer_data()
     QTest::newRow("not JSON") << 200 << QByteArray("<html>") << dashboardError;
     QTest::newRow("not an object") << 200 << QByteArray("[1,2]") << dashboardError;
 }
+// clang-format on
 
 void ClientSpacePagesTest::dashboardShowsTheAnswer()
 {
@@ -225,6 +227,7 @@ void ClientSpacePagesTest::dashboardRedrawKeepsWhatIsShown()
     QTRY_COMPARE(dashboardShown(*page), QStringLiteral("7 FCFA | 0 carnet(s) · 2 groupe(s)"));
 }
 
+// clang-format off
 void ClientSpacePagesTest::groupsShowTheAnswer_data()
 {
     QTest::addColumn<int>("status");
@@ -244,6 +247,7 @@ void ClientSpacePagesTest::groupsShowTheAnswer_data()
     QTest::newRow("no list") << 200 << QByteArray(R"({"items":[]})") << groupsError;
     QTest::newRow("server refusal") << 403 << QByteArray(R"({"error":"Accès refusé"})") << groupsError;
 }
+// clang-format on
 
 void ClientSpacePagesTest::groupsShowTheAnswer()
 {
@@ -266,6 +270,7 @@ void ClientSpacePagesTest::groupsShowTheAnswer()
     QCOMPARE(f.requestsTo(groupsPath).size(), 2);
 }
 
+// clang-format off
 void ClientSpacePagesTest::profileShowsTheAnswers_data()
 {
     QTest::addColumn<int>("dashboardStatus");
@@ -321,6 +326,7 @@ void ClientSpacePagesTest::profileShowsTheAnswers_data()
     QTest::newRow("card not an object") << 200 << QByteArray(R"({"cards":[1]})") << 200 << noLoans << profileError;
     QTest::newRow("cards not a list") << 200 << QByteArray(R"({"cards":{}})") << 200 << noLoans << profileError;
 }
+// clang-format on
 
 void ClientSpacePagesTest::profileShowsTheAnswers()
 {
@@ -379,10 +385,11 @@ void ClientSpacePagesTest::longLists()
     for (int i = 0; i < panels; ++i) {
         cards += (i ? "," : "") + QByteArray(R"({"name":"Carnet","code":"CA-)") + QByteArray::number(i)
                  + R"(","balance":1000,"mise":500,"position":3,"card_count":2,"periodicite_mise":"Mensuelle"})";
-        loans += (i ? "," : "") + QByteArray(R"({"code":"PD-)") + QByteArray::number(i)
-                 + R"(","principal":1000,"due_date":"2027-01-01","remaining":10,"status":"EN_COURS",)"
-                   R"("interest_amount":5,"paid":990,"repayments":[{"amount":330,"reference":"R","date":"2026-01-01"},)"
-                   R"({"amount":330,"reference":"R","date":"2026-02-01"},{"amount":330,"reference":"R","date":"2026-03-01"}]})";
+        loans +=
+            (i ? "," : "") + QByteArray(R"({"code":"PD-)") + QByteArray::number(i)
+            + R"(","principal":1000,"due_date":"2027-01-01","remaining":10,"status":"EN_COURS",)"
+              R"("interest_amount":5,"paid":990,"repayments":[{"amount":330,"reference":"R","date":"2026-01-01"},)"
+              R"({"amount":330,"reference":"R","date":"2026-02-01"},{"amount":330,"reference":"R","date":"2026-03-01"}]})";
     }
     cards += "]}";
     loans += "]}";

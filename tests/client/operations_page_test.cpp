@@ -124,6 +124,7 @@ private slots:
     void longList();
 };
 
+// clang-format off
 void OperationsPageTest::rowsShowTheAnswer_data()
 {
     QTest::addColumn<int>("status");
@@ -157,6 +158,7 @@ void OperationsPageTest::rowsShowTheAnswer_data()
                                            << QStringList();
     QTest::newRow("server refusal") << 500 << QByteArray(R"({"error":"Erreur serveur"})") << QStringList();
 }
+// clang-format on
 
 void OperationsPageTest::rowsShowTheAnswer()
 {

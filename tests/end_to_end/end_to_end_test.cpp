@@ -27,6 +27,7 @@ private slots:
     void refusedSignInShowsServerMessage();
 };
 
+// clang-format off
 void EndToEndTest::signInSwitchTabsSignOut_data()
 {
     QTest::addColumn<bool>("manager");
@@ -35,6 +36,7 @@ void EndToEndTest::signInSwitchTabsSignOut_data()
     QTest::newRow("client") << false << " CL-0001 " << "SAVO-VODARIZ · Client";
     QTest::newRow("manager") << true << "admin" << "SAVO-VODARIZ · Responsable";
 }
+// clang-format on
 
 void EndToEndTest::signInSwitchTabsSignOut()
 {

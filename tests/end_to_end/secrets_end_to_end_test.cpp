@@ -138,7 +138,8 @@ void SecretsEndToEndTest::secretsStaySecret()
                               QStringLiteral("runtime"), QStringLiteral("tmp")};
     for (const QString& folder : folders)
         QVERIFY(QDir(home.path()).mkpath(folder));
-    QFile::setPermissions(home.filePath(QStringLiteral("runtime")), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QFile::setPermissions(home.filePath(QStringLiteral("runtime")),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     environment.insert(QStringLiteral("HOME"), home.path());
     environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral(".local/share")));
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral(".config")));
@@ -154,7 +155,8 @@ void SecretsEndToEndTest::secretsStaySecret()
     QVERIFY(program.waitForFinished(120000));
     const QByteArray output = program.readAllStandardOutput() + program.readAllStandardError();
     QVERIFY2(program.exitStatus() == QProcess::NormalExit && program.exitCode() == 0,
-             qPrintable(QStringLiteral("the program ended with %1:\n").arg(program.exitCode()) + QString::fromUtf8(output)));
+             qPrintable(QStringLiteral("the program ended with %1:\n").arg(program.exitCode())
+                        + QString::fromUtf8(output)));
 
     QFile cookie(cookieFile);
     QVERIFY(cookie.open(QIODevice::ReadOnly));
@@ -184,7 +186,8 @@ int main(int argc, char** argv)
 {
     if (argc == 5 && QString::fromLocal8Bit(argv[1]) == programRole) {
         QApplication application(argc, argv);
-        return runProgram(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), QString::fromLocal8Bit(argv[4]));
+        return runProgram(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
+                          QString::fromLocal8Bit(argv[4]));
     }
     QApplication application(argc, argv);
     SecretsEndToEndTest test;

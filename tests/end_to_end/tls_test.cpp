@@ -62,8 +62,10 @@ void TlsTest::initTestCase()
     trusted = std::make_unique<TestCertificateAuthority>(QStringLiteral("Autorité de test SAVO-VODARIZ"));
     unknown = std::make_unique<TestCertificateAuthority>(QStringLiteral("Autorité inconnue"));
     certificates.emplace(QStringLiteral("good"), trusted->issue(QStringLiteral("good"), {QStringLiteral("127.0.0.1")}));
-    certificates.emplace(QStringLiteral("unknown authority"), unknown->issue(QStringLiteral("unknown"), {QStringLiteral("127.0.0.1")}));
-    certificates.emplace(QStringLiteral("expired"), trusted->issue(QStringLiteral("expired"), {QStringLiteral("127.0.0.1")}, -30, -1));
+    certificates.emplace(QStringLiteral("unknown authority"),
+                         unknown->issue(QStringLiteral("unknown"), {QStringLiteral("127.0.0.1")}));
+    certificates.emplace(QStringLiteral("expired"),
+                         trusted->issue(QStringLiteral("expired"), {QStringLiteral("127.0.0.1")}, -30, -1));
     certificates.emplace(QStringLiteral("other host"),
                          trusted->issue(QStringLiteral("other"), {QStringLiteral("tontine.example.com")}));
 

@@ -87,10 +87,9 @@ struct DebugSession {
 DWORD WINAPI Debug(void* data)
 {
     auto* session = static_cast<DebugSession*>(data);
-    session->started =
-        support::StartProcess(session->launch->program.c_str(), session->commandLine.data(), TRUE,
-                              DEBUG_ONLY_THIS_PROCESS, session->launch->workingFolder.c_str(), session->startup,
-                              &session->process);
+    session->started = support::StartProcess(session->launch->program.c_str(), session->commandLine.data(), TRUE,
+                                             DEBUG_ONLY_THIS_PROCESS, session->launch->workingFolder.c_str(),
+                                             session->startup, &session->process);
     ::SetEvent(session->startedEvent);
     if (!session->started) {
         return 0;
@@ -269,8 +268,7 @@ TEST(normal_run_shows_the_window_and_closing_it_ends_the_program)
 
     const std::vector<std::string> lines = log.Lines();
     // The manifest makes the process aware of each monitor's DPI.
-    CHECK(support::Count(lines, "dpi_awareness per_monitor_v2") + support::Count(lines, "dpi_awareness per_monitor") ==
-          1);
+    CHECK(support::Count(lines, "dpi_awareness per_monitor_v2") + support::Count(lines, "dpi_awareness per_monitor") == 1);
     CHECK(support::InOrder(lines, {"dpi_for_monitor valid", "assets data\\assets", "icu data\\icudtl.dat",
                                    "app data\\app.so", "arguments 5", "argument 0 alpha", "argument 1 deux mots",
                                    "argument 2 ", "argument 3 ", "argument 4 \xC3\xA9t\xC3\xA9"}));

@@ -158,40 +158,40 @@ inline int RunAll()
 
 } // namespace harness
 
-#define TEST(name)                                                                                                    \
-    static void name();                                                                                               \
-    static const harness::Registration name##_registration(#name, name);                                              \
+#define TEST(name)                                                                                                     \
+    static void name();                                                                                                \
+    static const harness::Registration name##_registration(#name, name);                                               \
     static void name()
 
 #define HARNESS_CONCAT_(a, b) a##b
 #define HARNESS_CONCAT(a, b) HARNESS_CONCAT_(a, b)
 #define CASE(name) const harness::CaseScope HARNESS_CONCAT(harness_case_, __LINE__)(name)
 
-#define CHECK(condition)                                                                                              \
-    do {                                                                                                              \
-        if (!(condition)) {                                                                                           \
-            harness::Fail(__FILE__, __LINE__, "CHECK(" #condition ")");                                               \
-        }                                                                                                             \
+#define CHECK(condition)                                                                                               \
+    do {                                                                                                               \
+        if (!(condition)) {                                                                                            \
+            harness::Fail(__FILE__, __LINE__, "CHECK(" #condition ")");                                                \
+        }                                                                                                              \
     } while (0)
 
-#define CHECK_EQ(actual, expected)                                                                                    \
-    do {                                                                                                              \
-        const auto& harness_actual = (actual);                                                                        \
-        const auto& harness_expected = (expected);                                                                    \
-        if (!(harness_actual == harness_expected)) {                                                                  \
-            harness::Fail(__FILE__, __LINE__,                                                                         \
-                          std::string(#actual " == " #expected ": got ") + harness::Show(harness_actual) +           \
-                              ", expected " + harness::Show(harness_expected));                                      \
-        }                                                                                                             \
+#define CHECK_EQ(actual, expected)                                                                                     \
+    do {                                                                                                               \
+        const auto& harness_actual = (actual);                                                                         \
+        const auto& harness_expected = (expected);                                                                     \
+        if (!(harness_actual == harness_expected)) {                                                                   \
+            harness::Fail(__FILE__, __LINE__,                                                                          \
+                          std::string(#actual " == " #expected ": got ") + harness::Show(harness_actual)               \
+                              + ", expected " + harness::Show(harness_expected));                                      \
+        }                                                                                                              \
     } while (0)
 
 // Stops the current test (or row) when the condition does not hold: what follows depends on it.
-#define REQUIRE(condition)                                                                                            \
-    do {                                                                                                              \
-        if (!(condition)) {                                                                                           \
-            harness::Fail(__FILE__, __LINE__, "REQUIRE(" #condition ")");                                             \
-            return;                                                                                                   \
-        }                                                                                                             \
+#define REQUIRE(condition)                                                                                             \
+    do {                                                                                                               \
+        if (!(condition)) {                                                                                            \
+            harness::Fail(__FILE__, __LINE__, "REQUIRE(" #condition ")");                                              \
+            return;                                                                                                    \
+        }                                                                                                              \
     } while (0)
 
 #endif

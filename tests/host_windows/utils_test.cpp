@@ -102,7 +102,9 @@ TEST(to_utf8_converts_valid_text_and_refuses_the_rest)
         {"ascii", L"savo_vodariz --verbose", "savo_vodariz --verbose"},
         {"latin letters", L"\u00e9t\u00e9 \u00e0 Lom\u00e9", "\xC3\xA9t\xC3\xA9 \xC3\xA0 Lom\xC3\xA9"},
         {"three-byte forms", L"5000 \u20ac \u2713", "5000 \xE2\x82\xAC \xE2\x9C\x93"},
-        {"surrogate pair", L"a\U0001F600b", "a\xF0\x9F\x98\x80" "b"},
+        {"surrogate pair", L"a\U0001F600b",
+         "a\xF0\x9F\x98\x80"
+         "b"},
         {"unpaired high surrogate", std::wstring(L"a") + wchar_t(0xD800) + L"b", ""},
         {"unpaired low surrogate", std::wstring(1, wchar_t(0xDC00)), ""},
         {"pair in the wrong order", std::wstring{wchar_t(0xDC00), wchar_t(0xD800)}, ""},

@@ -58,8 +58,7 @@ const Win32Window::Size kSize{1280, 720};
 void ForgetQuit()
 {
     MSG message;
-    while (::PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
-    }
+    while (::PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {}
 }
 
 bool QuitPosted()
@@ -77,11 +76,9 @@ TEST(creation_is_scaled_by_the_monitor_dpi)
         RECT expected;
     };
     const Row rows[] = {
-        {L"96", {10, 10, 10 + 1280, 10 + 720}},
-        {L"120", {12, 12, 12 + 1600, 12 + 900}},  // 12.5 truncated
-        {L"144", {15, 15, 15 + 1920, 15 + 1080}},
-        {L"72", {7, 7, 7 + 960, 7 + 540}},        // 7.5 truncated
-        {L"168", {17, 17, 17 + 2240, 17 + 1260}}, // 17.5 truncated
+        {L"96", {10, 10, 10 + 1280, 10 + 720}},   {L"120", {12, 12, 12 + 1600, 12 + 900}}, // 12.5 truncated
+        {L"144", {15, 15, 15 + 1920, 15 + 1080}}, {L"72", {7, 7, 7 + 960, 7 + 540}},       // 7.5 truncated
+        {L"168", {17, 17, 17 + 2240, 17 + 1260}},                                          // 17.5 truncated
     };
     const support::EngineLog log(support::FreshFolder(L"dpi") + L"\\engine.log");
     for (const Row& row : rows) {
@@ -135,8 +132,8 @@ TEST(failed_on_created_fails_create_and_keeps_the_hidden_window)
 
 namespace {
 
-using CreateWindowExFunction = HWND(WINAPI*)(DWORD, LPCWSTR, LPCWSTR, DWORD, int, int, int, int, HWND, HMENU,
-                                             HINSTANCE, LPVOID);
+using CreateWindowExFunction = HWND(WINAPI*)(DWORD, LPCWSTR, LPCWSTR, DWORD, int, int, int, int, HWND, HMENU, HINSTANCE,
+                                             LPVOID);
 std::wstring refusedClass;
 
 HWND WINAPI RefuseCreateWindowEx(DWORD, LPCWSTR className, LPCWSTR, DWORD, int, int, int, int, HWND, HMENU, HINSTANCE,
@@ -307,8 +304,7 @@ TEST(dpi_change_moves_to_the_suggested_rectangle)
     for (const Row& row : rows) {
         CASE(row.name);
         RECT suggested = row.suggested;
-        CHECK_EQ(::SendMessageW(handle, WM_DPICHANGED, MAKEWPARAM(row.dpi, row.dpi),
-                                reinterpret_cast<LPARAM>(&suggested)),
+        CHECK_EQ(::SendMessageW(handle, WM_DPICHANGED, MAKEWPARAM(row.dpi, row.dpi), reinterpret_cast<LPARAM>(&suggested)),
                  0);
         CHECK_EQ(support::Text(WindowRect(handle)), support::Text(row.suggested));
         CHECK_EQ(support::Text(support::RectInParent(content)), support::Text(support::ClientRect(handle)));
@@ -374,7 +370,9 @@ BOOL WINAPI RecordEnableNonClientDpiScaling(HWND window)
 FARPROC WINAPI FakeGetProcAddress(HMODULE module, LPCSTR name)
 {
     if (HIWORD(reinterpret_cast<ULONG_PTR>(name)) != 0 && std::strcmp(name, "EnableNonClientDpiScaling") == 0) {
-        return scalingFunctionMissing ? nullptr : reinterpret_cast<FARPROC>(reinterpret_cast<void*>(RecordEnableNonClientDpiScaling));
+        return scalingFunctionMissing
+                   ? nullptr
+                   : reinterpret_cast<FARPROC>(reinterpret_cast<void*>(RecordEnableNonClientDpiScaling));
     }
     return realGetProcAddress(module, name);
 }
@@ -439,8 +437,8 @@ public:
     ThemeValueBackup()
     {
         DWORD size = sizeof(data);
-        saved = ::RegGetValueW(HKEY_CURRENT_USER, kThemeKey, kThemeValue, RRF_RT_ANY | RRF_NOEXPAND, &type, data,
-                               &size) == ERROR_SUCCESS;
+        saved = ::RegGetValueW(HKEY_CURRENT_USER, kThemeKey, kThemeValue, RRF_RT_ANY | RRF_NOEXPAND, &type, data, &size)
+                == ERROR_SUCCESS;
         dataSize = size;
     }
     ~ThemeValueBackup()
@@ -494,8 +492,7 @@ std::string Show(const std::optional<BOOL>& dark)
 TEST(title_bar_follows_the_app_theme)
 {
     const ThemeValueBackup backup;
-    support::ImportHook hook("dwmapi.dll", "DwmSetWindowAttribute",
-                             reinterpret_cast<void*>(RecordDwmSetWindowAttribute));
+    support::ImportHook hook("dwmapi.dll", "DwmSetWindowAttribute", reinterpret_cast<void*>(RecordDwmSetWindowAttribute));
     REQUIRE(hook.Installed());
 
     struct Row {
@@ -504,7 +501,7 @@ TEST(title_bar_follows_the_app_theme)
     };
     const std::wstring sz0 = L"0";
     const std::vector<BYTE> textZero(reinterpret_cast<const BYTE*>(sz0.c_str()),
-                                      reinterpret_cast<const BYTE*>(sz0.c_str() + 2));
+                                     reinterpret_cast<const BYTE*>(sz0.c_str() + 2));
     const Row rows[] = {
         {{"dword 0", true, REG_DWORD, Dword(0)}, TRUE},
         {{"dword 1", true, REG_DWORD, Dword(1)}, FALSE},
@@ -537,8 +534,7 @@ TEST(title_bar_follows_the_app_theme)
 TEST(title_bar_follows_a_theme_change)
 {
     const ThemeValueBackup backup;
-    support::ImportHook hook("dwmapi.dll", "DwmSetWindowAttribute",
-                             reinterpret_cast<void*>(RecordDwmSetWindowAttribute));
+    support::ImportHook hook("dwmapi.dll", "DwmSetWindowAttribute", reinterpret_cast<void*>(RecordDwmSetWindowAttribute));
     REQUIRE(hook.Installed());
 
     Store({"light", true, REG_DWORD, Dword(1)});

@@ -27,8 +27,8 @@ struct ManagerPagesFixture {
     {
         peer.setFallback([this](const RecordedRequest& request) {
             // An answer queued for the whole target (query included) first, then for the path.
-            for (const QByteArray& exact : {request.method + ' ' + request.target,
-                                            request.method + ' ' + request.path()}) {
+            for (const QByteArray& exact :
+                 {request.method + ' ' + request.target, request.method + ' ' + request.path()}) {
                 auto& queue = answers[exact];
                 if (!queue.empty()) {
                     ScriptedPeer::Answer next = queue.front();
@@ -50,7 +50,10 @@ struct ManagerPagesFixture {
         navigator.show();
     }
 
-    void answer(const QByteArray& methodAndPath, const ScriptedPeer::Answer& next) { answers[methodAndPath].push_back(next); }
+    void answer(const QByteArray& methodAndPath, const ScriptedPeer::Answer& next)
+    {
+        answers[methodAndPath].push_back(next);
+    }
 
     QList<RecordedRequest> requests(const QByteArray& method, const QByteArray& path) const
     {
@@ -66,8 +69,7 @@ struct ManagerPagesFixture {
         return found;
     }
 
-    template <typename Page>
-    Page* push(Page* page)
+    template <typename Page> Page* push(Page* page)
     {
         navigator.push(page);
         return page;

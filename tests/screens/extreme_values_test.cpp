@@ -75,7 +75,7 @@ const char* const typicalCard = R"({"id":3,"code":"CA-0003","client_id":7,"balan
 bool kept(const std::string& key)
 {
     return key == "id" || key.ends_with("_id") || key.ends_with("_ids") || key == "status" || key == "type"
-        || key.find("date") != std::string::npos;
+           || key.find("date") != std::string::npos;
 }
 
 struct Extreme {
@@ -128,7 +128,7 @@ QString firstMisfit(QWidget* root)
             const QRect box = child->geometry();
             if (box.left() < 0 || box.right() >= child->parentWidget()->width())
                 return name + QStringLiteral(" past the edge of a ")
-                    + QString::fromLatin1(child->parentWidget()->metaObject()->className());
+                       + QString::fromLatin1(child->parentWidget()->metaObject()->className());
         }
         const auto* fitted = qobject_cast<FittedLabel*>(label);
         const bool cut = fitted && fitted->shownText() != fitted->text();
@@ -148,6 +148,7 @@ private slots:
     void everyLabelFitsItsCard();
 };
 
+// clang-format off
 void ExtremeValuesTest::everyLabelFitsItsCard_data()
 {
     QTest::addColumn<QString>("screen");
@@ -166,6 +167,7 @@ void ExtremeValuesTest::everyLabelFitsItsCard_data()
         QTest::newRow(qPrintable(screen + QStringLiteral(": zero, empty texts"))) << screen << QByteArray("0") << "";
     }
 }
+// clang-format on
 
 void ExtremeValuesTest::everyLabelFitsItsCard()
 {
@@ -177,7 +179,8 @@ void ExtremeValuesTest::everyLabelFitsItsCard()
     ScriptedPeer peer;
     PathRoutes routes;
     for (const auto& [path, answer] : typicalAnswers)
-        routes.standing[path] = ScriptedPeer::json(200, QByteArray::fromStdString(extreme(Json::parse(answer), with).dump()));
+        routes.standing[path] =
+            ScriptedPeer::json(200, QByteArray::fromStdString(extreme(Json::parse(answer), with).dump()));
     routes.standing["/api/tontine/login"] =
         ScriptedPeer::json(401, QByteArray::fromStdString(Json{{"error", with.text}}.dump()));
     peer.setFallback(routes.handler());

@@ -33,9 +33,7 @@ bool holds(const json& list, std::int64_t id)
 
 } // namespace
 
-class ClientSpaceTest : public ServiceSuite
-{
-};
+class ClientSpaceTest : public ServiceSuite {};
 
 TEST_F(ClientSpaceTest, DashboardAndGroupsCoverExactlyTheClientsCardsAndGroups)
 {
@@ -139,8 +137,7 @@ TEST_F(ClientSpaceTest, OperationFiltersKeepMatchingOperationsOnly)
     const std::string newestDay = all[0]["date"].get<std::string>().substr(0, 10);
     const std::string middleDay = all[all.size() / 2]["date"].get<std::string>().substr(0, 10);
 
-    struct Case
-    {
+    struct Case {
         std::optional<std::int64_t> cardId;
         std::optional<std::string> start;
         std::optional<std::string> end;

@@ -29,8 +29,7 @@ std::string repaymentPath(std::int64_t loanId)
 
 } // namespace
 
-class DirectLoansTest : public ServiceSuite
-{
+class DirectLoansTest : public ServiceSuite {
 protected:
     json open(ServiceClient& admin, const json& body)
     {
@@ -43,8 +42,7 @@ protected:
 TEST_F(DirectLoansTest, OpeningComputesInterestAndWhatRemains)
 {
     ServiceClient admin = signedInAdmin();
-    struct Case
-    {
+    struct Case {
         double principal;
         const char* mode;
         double value;
@@ -87,8 +85,7 @@ TEST_F(DirectLoansTest, OpeningRefusesBadValues)
         body.erase(key);
         return body;
     };
-    struct Case
-    {
+    struct Case {
         const char* name;
         json body;
         int status;
@@ -128,8 +125,7 @@ TEST_F(DirectLoansTest, RepaymentsRunUpToWhatRemains)
     const std::int64_t id = loan["id"].get<std::int64_t>();
     ASSERT_EQ(loan["remaining"], 11000.0);
 
-    struct Step
-    {
+    struct Step {
         json amount;
         int status;
         double remaining;
@@ -191,8 +187,7 @@ TEST_F(DirectLoansTest, ManagerFiltersByStatusAndContractPeriod)
     for (std::size_t i = 1; i < all.size(); ++i)
         EXPECT_GE(all[i - 1]["contract_date"], all[i]["contract_date"]) << "newest contract first";
 
-    struct Case
-    {
+    struct Case {
         std::string query;
         const char* status;
         const char* start;

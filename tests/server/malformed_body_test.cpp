@@ -1,9 +1,7 @@
 // Bodies that are not what an endpoint reads get a French 400, never a crash.
 #include "service_suite.h"
 
-class MalformedBodyTest : public ServiceSuite
-{
-};
+class MalformedBodyTest : public ServiceSuite {};
 
 TEST_F(MalformedBodyTest, EveryPostEndpointRefusesUnreadableBodies)
 {

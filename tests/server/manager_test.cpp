@@ -22,8 +22,7 @@ json operationBody(const char* type, std::int64_t clientId, std::int64_t cardId,
 
 } // namespace
 
-class ManagerTest : public ServiceSuite
-{
+class ManagerTest : public ServiceSuite {
 protected:
     std::int64_t record(ServiceClient& admin, const json& body)
     {
@@ -46,8 +45,7 @@ protected:
 TEST_F(ManagerTest, ApprovalMovesTheBalanceAndADecisionIsFinal)
 {
     ServiceClient admin = signedInAdmin();
-    struct Case
-    {
+    struct Case {
         const char* type;
         const char* action;
         double delta;
@@ -147,8 +145,7 @@ TEST_F(ManagerTest, RecordingRefusesBadOperations)
     ServiceClient admin = signedInAdmin();
     const json otherClientsCard = adminCard(admin, 3);
     ASSERT_NE(otherClientsCard["client_id"], 1);
-    struct Case
-    {
+    struct Case {
         const char* name;
         json body;
         int status;
@@ -208,8 +205,7 @@ TEST_F(ManagerTest, DecisionsRefuseBadRequests)
 {
     ServiceClient admin = signedInAdmin();
     const std::int64_t id = record(admin, operationBody("DEPOT", 1, 1, 1000));
-    struct Case
-    {
+    struct Case {
         std::string path;
         std::string body;
         int status;

@@ -108,8 +108,7 @@ int ServerProcess::stop()
     if (pid <= 0)
         return -1;
     kill(pid, SIGTERM);
-    while (outputFd >= 0 && readSome()) {
-    }
+    while (outputFd >= 0 && readSome()) {}
     if (outputFd >= 0)
         close(outputFd);
     outputFd = -1;

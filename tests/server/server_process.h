@@ -7,8 +7,7 @@
 
 // The real tontine_server binary as a child process. Construction starts it and waits on its
 // output pipe for the "PORT <n>" line; destruction stops it.
-class ServerProcess
-{
+class ServerProcess {
 public:
     // `environment` entries are NAME=value, added to a copy of this process's environment from
     // which TONTINE_DEMO_ADMIN_PASSWORD is removed, so the demo default applies unless given.

@@ -6,8 +6,7 @@
 #include <string>
 
 // One answer of the service. `json` is null when the body is not JSON.
-struct Reply
-{
+struct Reply {
     int status = 0;
     std::string contentType;
     std::string setCookie;
@@ -19,8 +18,7 @@ struct Reply
 };
 
 // An HTTP client of the service that carries one session cookie, as the desktop client does.
-class ServiceClient
-{
+class ServiceClient {
 public:
     explicit ServiceClient(int port);
 

@@ -12,8 +12,7 @@
 
 // A fresh service with the demo data, shared by the tests of one suite: started before the
 // suite's first test on a free port with its own database file, stopped after its last.
-class ServiceSuite : public ::testing::Test
-{
+class ServiceSuite : public ::testing::Test {
 public:
     static void SetUpTestSuite();
     static void TearDownTestSuite();

@@ -13,8 +13,7 @@ namespace {
 
 using nlohmann::json;
 
-struct Endpoint
-{
+struct Endpoint {
     const char* method;
     const char* path;
 };
@@ -70,14 +69,11 @@ const std::regex sessionCookie("tontine_session=[0-9a-f]{64}; .*");
 
 } // namespace
 
-class SessionTest : public ServiceSuite
-{
-};
+class SessionTest : public ServiceSuite {};
 
 TEST_F(SessionTest, SignInAnswersAndCookies)
 {
-    struct Case
-    {
+    struct Case {
         const char* path;
         json body;
         int status;
@@ -90,11 +86,7 @@ TEST_F(SessionTest, SignInAnswersAndCookies)
         {"/api/tontine/login", {{"code", "CL-9999"}}, 401, nullptr, "Code client inconnu."},
         {"/api/tontine/login", {{"code", ""}}, 401, nullptr, "Code client inconnu."},
         {"/api/tontine/admin/login", {{"login", "admin"}, {"password", "demo1234"}}, 200, "admin", nullptr},
-        {"/api/tontine/admin/login",
-         {{"login", "ADMIN@Savo-Vodariz.TEST"}, {"password", "demo1234"}},
-         200,
-         "admin",
-         nullptr},
+        {"/api/tontine/admin/login", {{"login", "ADMIN@Savo-Vodariz.TEST"}, {"password", "demo1234"}}, 200, "admin", nullptr},
         {"/api/tontine/admin/login",
          {{"login", "admin"}, {"password", "demo12345"}},
          401,
@@ -241,8 +233,7 @@ TEST_F(SessionTest, ANewSignInReplacesTheSessionItCarried)
 TEST_F(SessionTest, EveryAnswerIsAJsonObject)
 {
     ServiceClient admin = signedInAdmin();
-    struct Case
-    {
+    struct Case {
         const char* method;
         const char* path;
         httplib::Headers headers;

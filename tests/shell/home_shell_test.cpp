@@ -40,7 +40,8 @@ struct ShellFixture {
     QList<RecordedRequest> requestsTo(const QByteArray& path) const { return peer.requestsTo(path); }
     void holdSession()
     {
-        answer("/api/tontine/login", ScriptedPeer::json(200, R"({"client":{"first_name":"Awa"}})", {"set-cookie: sid=abc123; HttpOnly"}));
+        answer("/api/tontine/login",
+               ScriptedPeer::json(200, R"({"client":{"first_name":"Awa"}})", {"set-cookie: sid=abc123; HttpOnly"}));
         finish(api->loginWithCode(QStringLiteral("CL-0001")));
         QVERIFY(api->currentSessionCookie().has_value());
     }
@@ -70,6 +71,7 @@ private slots:
     void iconButtonsAreNamedByTheirTooltips();
 };
 
+// clang-format off
 void HomeShellTest::titleAndTabsByRole_data()
 {
     QTest::addColumn<bool>("isAdmin");
@@ -83,6 +85,7 @@ void HomeShellTest::titleAndTabsByRole_data()
     QTest::newRow("client") << false << "Awa Diallo" << "SAVO-VODARIZ · Client" << client;
     QTest::newRow("client named Responsable") << false << "Responsable" << "SAVO-VODARIZ · Client" << client;
 }
+// clang-format on
 
 void HomeShellTest::titleAndTabsByRole()
 {
@@ -193,9 +196,7 @@ void HomeShellTest::failedSignOutKeepsShellAndSession()
         f.answer(logout, ScriptedPeer::json(500, R"({"error":"Erreur serveur"})"));
         expected = QStringLiteral("api:Erreur serveur");
         break;
-    case 1:
-        f.answer(logout, ScriptedPeer::closeAfterRequest());
-        break;
+    case 1: f.answer(logout, ScriptedPeer::closeAfterRequest()); break;
     case 2:
         f.answer(logout, ScriptedPeer::json(200, "<html>"));
         expected = QStringLiteral("format");
@@ -224,6 +225,7 @@ void HomeShellTest::failedSignOutKeepsShellAndSession()
     QVERIFY(f.requestsTo(logout)[1].header("cookie").contains("sid=abc123"));
 }
 
+// clang-format off
 void HomeShellTest::webLink_data()
 {
     QTest::addColumn<QByteArray>("answer");
@@ -242,6 +244,7 @@ void HomeShellTest::webLink_data()
     QTest::newRow("server refuses") << ScriptedPeer::json(401, R"({"error":"Session expirée."})").bytes << true << ""
                                     << "Session expirée.";
 }
+// clang-format on
 
 void HomeShellTest::webLink()
 {

@@ -68,6 +68,7 @@ private slots:
     void fitsTheDefaultWindow();
 };
 
+// clang-format off
 void LoginPageTest::validatorsStopTheRequest_data()
 {
     QTest::addColumn<bool>("manager");
@@ -79,6 +80,7 @@ void LoginPageTest::validatorsStopTheRequest_data()
     QTest::newRow("manager, nothing") << true << "" << "" << "Ce champ est requis." << "Mot de passe requis.";
     QTest::newRow("manager, no password") << true << "admin" << "" << "" << "Mot de passe requis.";
 }
+// clang-format on
 
 void LoginPageTest::validatorsStopTheRequest()
 {
@@ -119,6 +121,7 @@ void LoginPageTest::signsInWithTrimmedIdentifierAndExactPassword()
     QCOMPARE(f.navigator.depth(), 1);
 }
 
+// clang-format off
 void LoginPageTest::displayNames_data()
 {
     QTest::addColumn<bool>("manager");
@@ -133,6 +136,7 @@ void LoginPageTest::displayNames_data()
     QTest::newRow("client, last name only") << false << QByteArray(R"({"client":{"last_name":"Diallo"}})") << "Diallo";
     QTest::newRow("client, no names") << false << QByteArray(R"({"client":{"first_name":null}})") << "Utilisateur";
 }
+// clang-format on
 
 void LoginPageTest::displayNames()
 {
@@ -151,6 +155,7 @@ void LoginPageTest::displayNames()
     QCOMPARE(f.home()->isAdmin, manager);
 }
 
+// clang-format off
 void LoginPageTest::failureTexts_data()
 {
     QTest::addColumn<QByteArray>("response");
@@ -165,6 +170,7 @@ void LoginPageTest::failureTexts_data()
     QTest::newRow("not JSON") << ScriptedPeer::json(200, "<html/>").bytes << "Connexion au serveur impossible.";
     QTest::newRow("connection closed") << QByteArray() << "Connexion au serveur impossible.";
 }
+// clang-format on
 
 void LoginPageTest::failureTexts()
 {

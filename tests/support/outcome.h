@@ -12,8 +12,7 @@
 
 // Runs a task to its end in a nested event loop and returns its result or rethrows its failure.
 // (QCoro::waitFor never returns when the task fails.)
-template <typename T>
-T finish(QCoro::Task<T>&& task)
+template <typename T> T finish(QCoro::Task<T>&& task)
 {
     QEventLoop loop;
     bool done = false;
@@ -42,8 +41,7 @@ T finish(QCoro::Task<T>&& task)
 
 // Runs a task to its end and names how it ended: "ok", "api:<message>", "connection", "protocol",
 // "format", "type", "store" or "other".
-template <typename T>
-QString outcomeOf(QCoro::Task<T>&& task)
+template <typename T> QString outcomeOf(QCoro::Task<T>&& task)
 {
     try {
         finish(std::move(task));

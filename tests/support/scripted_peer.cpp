@@ -204,15 +204,9 @@ void ScriptedPeer::answer(QTcpSocket* socket, const RecordedRequest& request)
         next = json(500, R"({"error":"Aucune réponse prévue."})");
     }
     switch (next.kind) {
-    case Answer::Kind::Bytes:
-        send(socket, next.bytes);
-        break;
-    case Answer::Kind::CloseAfterRequest:
-        socket->disconnectFromHost();
-        break;
-    case Answer::Kind::Hold:
-        held.push_back(socket);
-        break;
+    case Answer::Kind::Bytes: send(socket, next.bytes); break;
+    case Answer::Kind::CloseAfterRequest: socket->disconnectFromHost(); break;
+    case Answer::Kind::Hold: held.push_back(socket); break;
     }
 }
 

@@ -11,8 +11,7 @@ Q_DECLARE_METATYPE(Call)
 
 namespace {
 
-template <typename T>
-Call call(std::function<QCoro::Task<T>(TontineApi&)> operation)
+template <typename T> Call call(std::function<QCoro::Task<T>(TontineApi&)> operation)
 {
     return [operation](TontineApi& api) { return outcomeOf(operation(api)); };
 }
@@ -32,6 +31,7 @@ private slots:
     void nonFiniteAmountSendsNothing();
 };
 
+// clang-format off
 void EndpointCatalogueTest::wireFormat_data()
 {
     QTest::addColumn<Call>("operation");
@@ -104,6 +104,7 @@ void EndpointCatalogueTest::wireFormat_data()
                                << QByteArray("POST") << QByteArray("/api/tontine/admin/direct-loans/9/repayments")
                                << QByteArray(R"({"amount":2500.0})");
 }
+// clang-format on
 
 void EndpointCatalogueTest::wireFormat()
 {
@@ -123,6 +124,7 @@ void EndpointCatalogueTest::wireFormat()
     QCOMPARE(peer.requests[0].body, body);
 }
 
+// clang-format off
 void EndpointCatalogueTest::resultChecks_data()
 {
     QTest::addColumn<Call>("operation");
@@ -142,6 +144,7 @@ void EndpointCatalogueTest::resultChecks_data()
     QTest::newRow("loan null") << loan << QByteArray(R"({"loan":null})") << "type";
     QTest::newRow("loan a list") << loan << QByteArray(R"({"loan":[]})") << "type";
 }
+// clang-format on
 
 void EndpointCatalogueTest::resultChecks()
 {

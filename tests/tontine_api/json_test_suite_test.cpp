@@ -77,7 +77,9 @@ void JsonTestSuiteTest::eachText()
 
     // As a server's answer: an object is taken, any other value is of the wrong kind, and what the
     // reader refuses is a format failure.
-    const QString expected = !value ? QStringLiteral("format") : value->is_object() ? QStringLiteral("ok") : QStringLiteral("type");
+    const QString expected = !value               ? QStringLiteral("format")
+                             : value->is_object() ? QStringLiteral("ok")
+                                                  : QStringLiteral("type");
     QCOMPARE(outcomeOf(api->dashboard()), expected);
 }
 

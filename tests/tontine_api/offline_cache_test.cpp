@@ -127,6 +127,7 @@ void OfflineCacheTest::loadReplacesOnlyItsEntry()
         QCOMPARE(store.entries[prefix + name], QStringLiteral("old"));
 }
 
+// clang-format off
 void OfflineCacheTest::unusableStoredCopy_data()
 {
     QTest::addColumn<QString>("stored");
@@ -135,6 +136,7 @@ void OfflineCacheTest::unusableStoredCopy_data()
     QTest::newRow("object where a list is kept") << "{}" << "type";
     QTest::newRow("text") << "\"x\"" << "type";
 }
+// clang-format on
 
 void OfflineCacheTest::unusableStoredCopy()
 {

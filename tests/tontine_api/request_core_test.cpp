@@ -54,6 +54,7 @@ void RequestCoreTest::pendingRequestEndsWithTheClient()
     QCOMPARE(outcome, QStringLiteral("connection"));
 }
 
+// clang-format off
 void RequestCoreTest::answerOutcomes_data()
 {
     QTest::addColumn<QByteArray>("response");
@@ -83,6 +84,7 @@ void RequestCoreTest::answerOutcomes_data()
         << "protocol";
     QTest::newRow("garbage instead of an answer") << QByteArray("garbage\r\n\r\n") << "protocol";
 }
+// clang-format on
 
 void RequestCoreTest::answerOutcomes()
 {
@@ -95,6 +97,7 @@ void RequestCoreTest::answerOutcomes()
     QCOMPARE(peer.requests.size(), 1);
 }
 
+// clang-format off
 void RequestCoreTest::deepNesting_data()
 {
     QTest::addColumn<QByteArray>("groups");
@@ -106,6 +109,7 @@ void RequestCoreTest::deepNesting_data()
     QTest::newRow("100000 levels") << nested(100000) << "format";
     QTest::newRow("brackets inside texts") << "[\"" + QByteArray(2000, '[') + "\\\"{\"]" << "ok";
 }
+// clang-format on
 
 // A list read copies what it returns, level by level: nesting beyond any real answer is refused.
 void RequestCoreTest::deepNesting()
@@ -144,7 +148,7 @@ void RequestCoreTest::keepsFirstCookieOfAnyAnswer()
     // Two cookies: the first one wins, attributes are never sent back.
     peer.enqueue(ScriptedPeer::json(200, R"({"admin":{}})",
                                     {"set-cookie: sid=first; Path=/; HttpOnly", "set-cookie: other=second; Path=/"}));
-    peer.enqueue(ScriptedPeer::json(200, R"({"balance":1})"));        // no cookie: kept
+    peer.enqueue(ScriptedPeer::json(200, R"({"balance":1})")); // no cookie: kept
     peer.enqueue(ScriptedPeer::json(401, R"({"error":"Session expirée."})", {"set-cookie: sid=third"})); // error answer
     peer.enqueue(ScriptedPeer::json(200, R"({"balance":2})"));
     auto api = apiFor(peer);
@@ -159,6 +163,7 @@ void RequestCoreTest::keepsFirstCookieOfAnyAnswer()
     QCOMPARE(peer.requests[3].header("cookie"), QByteArray("sid=third"));
 }
 
+// clang-format off
 void RequestCoreTest::cookieWithControlCharacters_data()
 {
     QTest::addColumn<QByteArray>("setCookie");
@@ -167,6 +172,7 @@ void RequestCoreTest::cookieWithControlCharacters_data()
     QTest::newRow("lone CR in the value") << QByteArray("set-cookie: sid=ab\rx-injected: 1; Path=/");
     QTest::newRow("DEL in the name") << QByteArray("set-cookie: s\x7fid=abcd; Path=/");
 }
+// clang-format on
 
 // A cookie that could not go back as one clean header line is not kept: the held one stays.
 void RequestCoreTest::cookieWithControlCharacters()
@@ -190,7 +196,8 @@ void RequestCoreTest::passesQueryThroughUnchanged()
     peer.setFallback([](const RecordedRequest&) { return ScriptedPeer::json(200, R"({"operations":[]})"); });
     auto api = apiFor(peer);
     QCOMPARE(outcomeOf(api->operations(7, QDate(2024, 3, 9), QDate(2024, 12, 31))), QStringLiteral("ok"));
-    QCOMPARE(peer.requests[0].target, QByteArray("/api/tontine/operations?card_id=7&date_start=2024-03-09&date_end=2024-12-31"));
+    QCOMPARE(peer.requests[0].target,
+             QByteArray("/api/tontine/operations?card_id=7&date_start=2024-03-09&date_end=2024-12-31"));
 }
 
 void RequestCoreTest::connectionRefused()
@@ -216,8 +223,8 @@ void RequestCoreTest::closedAfterRequestIsSentOnce()
     ScriptedPeer peer;
     peer.setFallback([](const RecordedRequest&) { return ScriptedPeer::closeAfterRequest(); });
     auto api = apiFor(peer);
-    const QString outcome = post ? outcomeOf(api->createAdminOperation(3, 7, QStringLiteral("DEPOT"), 5000, 0))
-                                 : outcomeOf(api->groups());
+    const QString outcome =
+        post ? outcomeOf(api->createAdminOperation(3, 7, QStringLiteral("DEPOT"), 5000, 0)) : outcomeOf(api->groups());
     QVERIFY2(outcome == u"connection" || outcome == u"protocol", qPrintable(outcome));
     // The client reports the failure only after any resend it would make, and the peer runs on the
     // same event loop, so a second copy would already be recorded here.
@@ -227,6 +234,7 @@ void RequestCoreTest::closedAfterRequestIsSentOnce()
                  QByteArray(R"({"type":"DEPOT","client_id":7,"card_id":3,"amount":5000.0,"interest":0.0})"));
 }
 
+// clang-format off
 void RequestCoreTest::failureSaysWhetherTheRequestWentOut_data()
 {
     QTest::addColumn<Answer>("answer");
@@ -240,6 +248,7 @@ void RequestCoreTest::failureSaysWhetherTheRequestWentOut_data()
     QTest::newRow("garbage") << ScriptedPeer::raw("garbage\r\n\r\n") << "protocol" << true;
     QTest::newRow("connection refused") << Answer{} << "connection" << false;
 }
+// clang-format on
 
 // A write whose request went out may have been recorded; one refused before anything was sent was not.
 // The failure's kind stays what the offline copy goes by.

@@ -149,15 +149,16 @@ void AsyncViewTest::closedViewSkipsTheBuildStep()
     Gate gate;
     bool fetched = false;
     bool buildCalled = false;
-    f.view->load([&]() -> QCoro::Task<int> {
-        co_await qCoro(&gate, &Gate::opened);
-        fetched = true;
-        co_return 7;
-    },
-                 [&](int) -> QWidget* {
-                     buildCalled = true;
-                     return new QLabel;
-                 });
+    f.view->load(
+        [&]() -> QCoro::Task<int> {
+            co_await qCoro(&gate, &Gate::opened);
+            fetched = true;
+            co_return 7;
+        },
+        [&](int) -> QWidget* {
+            buildCalled = true;
+            return new QLabel;
+        });
     delete f.view.data();
     emit gate.opened();
     QTRY_VERIFY(fetched);
@@ -269,8 +270,8 @@ void AsyncViewTest::previousOutcomeKeptDuringReload()
     f.view->load(labelAfter(first, QStringLiteral("avant"), &previous, previousFailed ? fail : std::function<void()>()));
     emit first.opened();
     QTRY_VERIFY(!f.view->isLoading());
-    QPointer<QWidget> previousOutcome = previousFailed ? static_cast<QWidget*>(f.view->findChild<ApiError*>())
-                                                       : f.view->content();
+    QPointer<QWidget> previousOutcome =
+        previousFailed ? static_cast<QWidget*>(f.view->findChild<ApiError*>()) : f.view->content();
     QVERIFY(previousOutcome);
 
     Gate second;

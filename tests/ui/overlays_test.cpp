@@ -25,10 +25,7 @@ struct WindowFixture {
         QCoreApplication::processEvents();
     }
     // The widget that a click at the centre of the button underneath would reach.
-    QWidget* reachedAtButton() const
-    {
-        return window.childAt(underneath->mapTo(&window, underneath->rect().center()));
-    }
+    QWidget* reachedAtButton() const { return window.childAt(underneath->mapTo(&window, underneath->rect().center())); }
 };
 
 // Sheet content: a title, a field and an apply button.
@@ -184,8 +181,8 @@ void OverlaysTest::dialogClosesAsTold()
     QFETCH(bool, accepted);
     WindowFixture f;
     auto* content = new QLabel(QStringLiteral("Montant"));
-    QPointer<dialogs::Frame> dialog = new dialogs::Frame(f.page, QStringLiteral("Remboursement"), content,
-                                                         QStringLiteral("Enregistrer"));
+    QPointer<dialogs::Frame> dialog =
+        new dialogs::Frame(f.page, QStringLiteral("Remboursement"), content, QStringLiteral("Enregistrer"));
     QSignalSpy closed(dialog.data(), &Overlay::closed);
     dialog->open();
     QCOMPARE(dialog->title(), QStringLiteral("Remboursement"));

@@ -26,8 +26,7 @@ struct Window {
         window.resize(480, 360);
         window.show();
     }
-    template <typename W>
-    W* hold(W* widget)
+    template <typename W> W* hold(W* widget)
     {
         layout->addWidget(widget);
         layout->addStretch(1);
@@ -78,8 +77,14 @@ void WidgetsTest::chipClicks()
     const QPoint centre = chip->rect().center();
     switch (how) {
     case 0: QTest::mouseClick(chip, Qt::LeftButton, {}, centre); break;
-    case 1: chip->setFocus(); QTest::keyClick(chip, Qt::Key_Space); break;
-    case 2: chip->setFocus(); QTest::keyClick(chip, Qt::Key_Return); break;
+    case 1:
+        chip->setFocus();
+        QTest::keyClick(chip, Qt::Key_Space);
+        break;
+    case 2:
+        chip->setFocus();
+        QTest::keyClick(chip, Qt::Key_Return);
+        break;
     case 3:
         QTest::mousePress(chip, Qt::LeftButton, {}, centre);
         QTest::mouseRelease(chip, Qt::LeftButton, {}, QPoint(chip->width() + 20, centre.y()));
@@ -119,7 +124,8 @@ void WidgetsTest::panelStartsFoldedAndToggles()
 {
     QFETCH(bool, byKeyboard);
     Window w;
-    auto* panel = w.hold(new ExpandablePanel(QStringLiteral("PRT-0001 · 5000 FCFA"), QStringLiteral("Contrat : 2024-01-05")));
+    auto* panel =
+        w.hold(new ExpandablePanel(QStringLiteral("PRT-0001 · 5000 FCFA"), QStringLiteral("Contrat : 2024-01-05")));
     auto* body = new QLabel(QStringLiteral("Remboursements"));
     panel->setBody(body);
     QCoreApplication::processEvents();

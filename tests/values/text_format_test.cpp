@@ -17,6 +17,7 @@ private slots:
     void amountsKeepTheirRounding();
 };
 
+// clang-format off
 void TextFormatTest::plainText_data()
 {
     QTest::addColumn<QByteArray>("answer");
@@ -45,6 +46,7 @@ void TextFormatTest::plainText_data()
     QTest::newRow("true") << QByteArray("true") << "true";
     QTest::newRow("null") << QByteArray("null") << "";
 }
+// clang-format on
 
 void TextFormatTest::plainText()
 {

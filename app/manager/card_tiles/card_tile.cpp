@@ -16,12 +16,14 @@ QString valueText(const Json& card, const char* key)
 
 CardTile::Fact miseFact(const Json& card)
 {
-    return {QStringLiteral("savings"), QStringLiteral("Mise"), answer_values::tryAmount(card, "mise").value_or(QStringLiteral("0 FCFA"))};
+    return {QStringLiteral("savings"), QStringLiteral("Mise"),
+            answer_values::tryAmount(card, "mise").value_or(QStringLiteral("0 FCFA"))};
 }
 
 CardTile::Fact positionFact(const Json& card)
 {
-    return {QStringLiteral("place"), QStringLiteral("Position"), answer_values::tryText(card, "position").value_or(QStringLiteral("0"))};
+    return {QStringLiteral("place"), QStringLiteral("Position"),
+            answer_values::tryText(card, "position").value_or(QStringLiteral("0"))};
 }
 
 }
@@ -34,11 +36,13 @@ CardTile CardTile::ofClientCard(const Json& card)
     const QString group = valueText(card, "group");
     if (!group.isEmpty())
         tile.title += QStringLiteral(" · Groupe : ") + group;
-    tile.subtitle = QStringLiteral("Code : ") + answer_values::tryText(card, "code").value_or(QStringLiteral("Non attribué"));
+    tile.subtitle =
+        QStringLiteral("Code : ") + answer_values::tryText(card, "code").value_or(QStringLiteral("Non attribué"));
     tile.amount = answer_values::tryAmount(card, "balance").value_or(QStringLiteral("0 FCFA"));
 
     QString count = answer_values::tryText(card, "card_count").value_or(QStringLiteral("0"));
-    const Json configured = card.is_object() && card.contains("configured_card_count") ? card["configured_card_count"] : Json();
+    const Json configured =
+        card.is_object() && card.contains("configured_card_count") ? card["configured_card_count"] : Json();
     if (configured.is_number() && configured.get<double>() > 0)
         count += QStringLiteral(" / ") + text_format::plainText(configured);
     tile.facts = {miseFact(card), positionFact(card), Fact{QStringLiteral("style"), QStringLiteral("Cartes"), count}};
@@ -57,8 +61,9 @@ CardTile CardTile::ofCompanyCard(const Json& card)
 {
     CardTile tile;
     tile.title = answer_values::tryText(card, "code").value_or(QStringLiteral("Carnet")) + separator
-        + answer_values::tryText(card, "client").value_or(QStringLiteral("Client"));
-    tile.subtitle = QStringLiteral("Solde : ") + answer_values::tryAmount(card, "balance").value_or(QStringLiteral("0 FCFA"));
+                 + answer_values::tryText(card, "client").value_or(QStringLiteral("Client"));
+    tile.subtitle =
+        QStringLiteral("Solde : ") + answer_values::tryAmount(card, "balance").value_or(QStringLiteral("0 FCFA"));
     tile.facts = {miseFact(card), positionFact(card),
                   Fact{QStringLiteral("style"), QStringLiteral("Cartes"),
                        answer_values::tryText(card, "card_count").value_or(QStringLiteral("0"))}};

@@ -15,11 +15,26 @@ constexpr int padding = 20;
 constexpr int avatarSize = 44;
 constexpr int factIcon = 18;
 
-QFont titleFont() { return theme::font(11, QFont::Bold); }
-QFont subtitleFont() { return theme::font(9.5); }
-QFont amountFont() { return theme::font(12, QFont::Bold); }
-QFont factLabelFont() { return theme::font(8.5); }
-QFont factValueFont() { return theme::font(10.5, QFont::Bold); }
+QFont titleFont()
+{
+    return theme::font(11, QFont::Bold);
+}
+QFont subtitleFont()
+{
+    return theme::font(9.5);
+}
+QFont amountFont()
+{
+    return theme::font(12, QFont::Bold);
+}
+QFont factLabelFont()
+{
+    return theme::font(8.5);
+}
+QFont factValueFont()
+{
+    return theme::font(10.5, QFont::Bold);
+}
 
 int lineHeight(const QFont& font)
 {
@@ -47,7 +62,9 @@ void drawLine(QPainter* painter, const QRect& rect, const QFont& font, const QCo
 
 }
 
-CardTileDelegate::CardTileDelegate(bool clickable, QObject* parent) : QStyledItemDelegate(parent), clickable(clickable) {}
+CardTileDelegate::CardTileDelegate(bool clickable, QObject* parent) : QStyledItemDelegate(parent), clickable(clickable)
+{
+}
 
 int CardTileDelegate::tileHeight(bool withFooter) const
 {

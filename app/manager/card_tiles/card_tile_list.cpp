@@ -8,8 +8,8 @@
 #include <QWheelEvent>
 
 CardTileList::CardTileList(std::vector<CardTile> tiles, bool clickable, QWidget* parent)
-    : QListView(parent), rows(new CardTileModel(std::move(tiles), this)), painter(new CardTileDelegate(clickable, this)),
-      clickable(clickable)
+    : QListView(parent), rows(new CardTileModel(std::move(tiles), this)),
+      painter(new CardTileDelegate(clickable, this)), clickable(clickable)
 {
     setModel(rows);
     setItemDelegate(painter);
@@ -58,8 +58,7 @@ void CardTileList::wheelEvent(QWheelEvent* event)
 void CardTileList::keyPressEvent(QKeyEvent* event)
 {
     const int key = event->key();
-    if (clickable && currentIndex().isValid()
-        && (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space)) {
+    if (clickable && currentIndex().isValid() && (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space)) {
         event->accept();
         emit tileChosen(currentIndex().row());
         return;

@@ -16,8 +16,7 @@ QVariant CardTileModel::data(const QModelIndex& index, int role) const
         return {};
     const CardTile& shown = tile(index.row());
     switch (role) {
-    case Qt::DisplayRole:
-        return shown.title;
+    case Qt::DisplayRole: return shown.title;
     case Qt::AccessibleTextRole: {
         QStringList lines{shown.title, shown.subtitle};
         if (!shown.amount.isEmpty())
@@ -28,8 +27,7 @@ QVariant CardTileModel::data(const QModelIndex& index, int role) const
             lines << shown.footer;
         return lines.join(u'\n');
     }
-    default:
-        return {};
+    default: return {};
     }
 }
 

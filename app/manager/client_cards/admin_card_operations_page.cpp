@@ -84,7 +84,8 @@ CardOperationDialog* AdminCardOperationsPage::createOperation(const QString& typ
     // Every opening starts from an empty amount and an interest of "0": the dialog and its texts go
     // when it closes.
     auto* dialog = new CardOperationDialog(this, api, *client, *card, type);
-    connect(dialog, &ActionDialog::recorded, this, [this] { snack_bar::show(this, QStringLiteral("Opération enregistrée.")); });
+    connect(dialog, &ActionDialog::recorded, this,
+            [this] { snack_bar::show(this, QStringLiteral("Opération enregistrée.")); });
     dialog->open();
     return dialog;
 }

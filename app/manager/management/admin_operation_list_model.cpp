@@ -88,19 +88,15 @@ QVariant AdminOperationListModel::data(const QModelIndex& index, int role) const
     const Json& operation = (*operations)[size_t(index.row())];
     switch (role) {
     case Qt::DisplayRole:
-    case HeadlineRole:
-        return headline(operation);
+    case HeadlineRole: return headline(operation);
     case ClientRole:
         return answer_values::tryText(operation, "client").value_or(QStringLiteral("Client non renseigné"));
-    case StatusRole:
-        return QStringLiteral("État : ") + text_format::plainText(answer_values::at(operation, "status"));
-    case DecidableRole:
-        return decisionId(index.row()).has_value();
+    case StatusRole: return QStringLiteral("État : ") + text_format::plainText(answer_values::at(operation, "status"));
+    case DecidableRole: return decisionId(index.row()).has_value();
     case BusyRole: {
         const auto id = decisionId(index.row());
         return id.has_value() && id == deciding;
     }
-    default:
-        return {};
+    default: return {};
     }
 }

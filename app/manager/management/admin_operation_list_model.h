@@ -15,10 +15,10 @@ class AdminOperationListModel : public QAbstractListModel {
 public:
     enum Role {
         HeadlineRole = Qt::UserRole + 1, // "TYPE · N FCFA"
-        ClientRole,                       // the client's name, or "Client non renseigné"
-        StatusRole,                       // "État : …"
-        DecidableRole,                    // bool: the record has what a decision needs
-        BusyRole,                         // bool: its decision is under way
+        ClientRole,                      // the client's name, or "Client non renseigné"
+        StatusRole,                      // "État : …"
+        DecidableRole,                   // bool: the record has what a decision needs
+        BusyRole,                        // bool: its decision is under way
     };
 
     explicit AdminOperationListModel(std::shared_ptr<const Json> operations, QObject* parent = nullptr);

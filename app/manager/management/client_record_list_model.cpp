@@ -28,7 +28,8 @@ const Json& ClientRecordListModel::record(int row) const
 
 QString ClientRecordListModel::title(const Json& client)
 {
-    return ClientRecordSearch::fieldText(client, "first_name") + u' ' + ClientRecordSearch::fieldText(client, "last_name");
+    return ClientRecordSearch::fieldText(client, "first_name") + u' '
+           + ClientRecordSearch::fieldText(client, "last_name");
 }
 
 QString ClientRecordListModel::detail(const Json& client)
@@ -51,13 +52,9 @@ QVariant ClientRecordListModel::data(const QModelIndex& index, int role) const
         return {};
     switch (role) {
     case Qt::DisplayRole:
-    case TitleRole:
-        return title(record(index.row()));
-    case DetailRole:
-        return detail(record(index.row()));
-    case Qt::AccessibleTextRole:
-        return title(record(index.row())) + QStringLiteral(", ") + detail(record(index.row()));
-    default:
-        return {};
+    case TitleRole: return title(record(index.row()));
+    case DetailRole: return detail(record(index.row()));
+    case Qt::AccessibleTextRole: return title(record(index.row())) + QStringLiteral(", ") + detail(record(index.row()));
+    default: return {};
     }
 }

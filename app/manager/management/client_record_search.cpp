@@ -4,9 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-ClientRecordSearch::ClientRecordSearch(std::shared_ptr<const Json> clients) : clients(std::move(clients))
-{
-}
+ClientRecordSearch::ClientRecordSearch(std::shared_ptr<const Json> clients) : clients(std::move(clients)) {}
 
 int ClientRecordSearch::size() const
 {

@@ -8,11 +8,8 @@
 #include <QPainterPath>
 
 ClientTileDelegate::ClientTileDelegate(QObject* parent)
-    : QAbstractItemDelegate(parent),
-      titleFont(theme::font(11, QFont::DemiBold)),
-      detailFont(theme::font(9.5)),
-      iconFont(icons::font(24)),
-      avatarFont(icons::font(24))
+    : QAbstractItemDelegate(parent), titleFont(theme::font(11, QFont::DemiBold)), detailFont(theme::font(9.5)),
+      iconFont(icons::font(24)), avatarFont(icons::font(24))
 {
 }
 

@@ -44,13 +44,12 @@ QListView* rowList(QAbstractItemModel* model, QAbstractItemDelegate* delegate, b
 
 }
 
-ManagementContent::ManagementContent(ManagementData data, const QString& searchText,
-                                     std::optional<qint64> decidingId, QWidget* parent)
+ManagementContent::ManagementContent(ManagementData data, const QString& searchText, std::optional<qint64> decidingId,
+                                     QWidget* parent)
     : QWidget(parent),
       clients(std::make_unique<ClientRecordListModel>(std::make_shared<const Json>(std::move(data.clients)))),
       operations(std::make_unique<AdminOperationListModel>(std::make_shared<const Json>(std::move(data.operations)))),
-      clientDelegate(new ClientTileDelegate(this)),
-      operationDelegate(new OperationCardDelegate(this))
+      clientDelegate(new ClientTileDelegate(this)), operationDelegate(new OperationCardDelegate(this))
 {
     // Groups are only counted; the cards are loaded for the offline copy and not shown here. Freeing
     // ten thousand records takes a while, so they go once the page is on screen.
@@ -171,7 +170,7 @@ void ManagementContent::takeViewFrom(const ManagementContent* previous)
     }
     // A keyboard user who decided an operation stays on the same row of the reloaded list.
     const QList<std::pair<QListView*, QListView*>> lists{{previous->clientView, clientView},
-                                                          {previous->operationView, operationView}};
+                                                         {previous->operationView, operationView}};
     for (const auto& [before, now] : lists) {
         if (!before->hasFocus())
             continue;
@@ -271,15 +270,14 @@ bool ManagementContent::keyPressed(QObject* watched, const QKeyEvent* key)
             emit decisionRequested(*id, chosen == Button::Approve);
         return true;
     }
-    default:
-        return false;
+    default: return false;
     }
 }
 
 bool ManagementContent::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::KeyPress && (watched == search->edit() || watched == clientView ||
-                                              watched == operationView))
+    if (event->type() == QEvent::KeyPress
+        && (watched == search->edit() || watched == clientView || watched == operationView))
         return keyPressed(watched, static_cast<QKeyEvent*>(event));
     if (event->type() == QEvent::FocusIn && (watched == clientView || watched == operationView)) {
         // Arriving from the keyboard lands on the first row.
@@ -313,8 +311,7 @@ bool ManagementContent::eventFilter(QObject* watched, QEvent* event)
         }
         return true;
     }
-    case QEvent::MouseButtonDblClick:
-        return true;
+    case QEvent::MouseButtonDblClick: return true;
     case QEvent::Paint:
         // Lowering the searched texts of a long list is the page's biggest cost: it waits until the
         // tiles are on screen, and runs before the first keystroke is likely to come.
@@ -330,11 +327,8 @@ bool ManagementContent::eventFilter(QObject* watched, QEvent* event)
         // The lists are as tall as their rows and never scroll themselves: the page does.
         QApplication::sendEvent(scroll->viewport(), event);
         return true;
-    case QEvent::MouseMove:
-        updateCursor(list, static_cast<QMouseEvent*>(event)->position().toPoint());
-        return false;
-    default:
-        return false;
+    case QEvent::MouseMove: updateCursor(list, static_cast<QMouseEvent*>(event)->position().toPoint()); return false;
+    default: return false;
     }
 }
 
@@ -363,9 +357,9 @@ void ManagementContent::updateCursor(QListView* list, const QPoint& at)
         if (list == clientView)
             pointing = true;
         else
-            pointing = operations->decisionId(index.row()) && !index.data(AdminOperationListModel::BusyRole).toBool()
-                       && OperationCardDelegate::buttonAt(list->visualRect(index), at)
-                              != OperationCardDelegate::Button::None;
+            pointing =
+                operations->decisionId(index.row()) && !index.data(AdminOperationListModel::BusyRole).toBool()
+                && OperationCardDelegate::buttonAt(list->visualRect(index), at) != OperationCardDelegate::Button::None;
     }
     list->viewport()->setCursor(pointing ? Qt::PointingHandCursor : Qt::ArrowCursor);
 }

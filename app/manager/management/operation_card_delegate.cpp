@@ -19,9 +19,7 @@ constexpr int buttonSpacing = 12;
 }
 
 OperationCardDelegate::OperationCardDelegate(QObject* parent)
-    : QAbstractItemDelegate(parent),
-      headlineFont(theme::font(11.5, QFont::Bold)),
-      textFont(theme::font(10)),
+    : QAbstractItemDelegate(parent), headlineFont(theme::font(11.5, QFont::Bold)), textFont(theme::font(10)),
       buttonFont(theme::font(10.5, QFont::Bold))
 {
 }
@@ -56,8 +54,7 @@ OperationCardDelegate::Button OperationCardDelegate::buttonAt(const QRect& row, 
     return Button::None;
 }
 
-void OperationCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
-                                  const QModelIndex& index) const
+void OperationCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     painter->save();
     tips.startRow(index);

@@ -22,7 +22,6 @@
 
 #include <nlohmann/json.hpp>
 
-
 namespace {
 
 struct Answers {
@@ -84,8 +83,9 @@ QWidget* buildContent(const QString& displayName, const Answers& answers)
                  {"credit_card", "Carnets", "cards_count"},
                  {"receipt_long", "Opérations", "operations_count"}};
     for (const auto& tile : tiles)
-        flow->addWidget(new ProfileCount(QString::fromLatin1(tile.icon), QString::fromUtf8(tile.label),
-                                         answer_values::tryText(answers.dashboard, tile.key).value_or(QStringLiteral("0")), counts));
+        flow->addWidget(
+            new ProfileCount(QString::fromLatin1(tile.icon), QString::fromUtf8(tile.label),
+                             answer_values::tryText(answers.dashboard, tile.key).value_or(QStringLiteral("0")), counts));
     column->addWidget(counts);
 
     column->addSpacing(8);

@@ -124,9 +124,7 @@ void DrawFrame(HWND window)
 LRESULT CALLBACK ViewProcedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
 {
     switch (message) {
-    case kDrawFrame:
-        DrawFrame(window);
-        return 0;
+    case kDrawFrame: DrawFrame(window); return 0;
     case WM_PAINT: {
         PAINTSTRUCT paint;
         HDC dc = ::BeginPaint(window, &paint);
@@ -191,14 +189,10 @@ std::string DpiAwareness()
         return "per_monitor_v2";
     }
     switch (::GetAwarenessFromDpiAwarenessContext(context)) {
-    case DPI_AWARENESS_UNAWARE:
-        return "unaware";
-    case DPI_AWARENESS_SYSTEM_AWARE:
-        return "system";
-    case DPI_AWARENESS_PER_MONITOR_AWARE:
-        return "per_monitor";
-    default:
-        return "invalid";
+    case DPI_AWARENESS_UNAWARE: return "unaware";
+    case DPI_AWARENESS_SYSTEM_AWARE: return "system";
+    case DPI_AWARENESS_PER_MONITOR_AWARE: return "per_monitor";
+    default: return "invalid";
     }
 }
 
@@ -308,8 +302,7 @@ SvPluginRegistrarRef SvEngineGetRegistrarForPlugin(SvEngineRef engine, const cha
     return engine->registrars.back().get();
 }
 
-void SvPluginRegistrarSetMessageHandler(SvPluginRegistrarRef registrar, SvPluginMessageHandler handler,
-                                        void* user_data)
+void SvPluginRegistrarSetMessageHandler(SvPluginRegistrarRef registrar, SvPluginMessageHandler handler, void* user_data)
 {
     if (registrar == nullptr) {
         Log("register_plugin (no registrar)");
@@ -358,8 +351,7 @@ void SvDesktopResyncOutputStreams(void)
     std::fflush(stderr);
 }
 
-bool SvViewControllerHandleTopLevelWindowProc(SvViewControllerRef, HWND, UINT message, WPARAM, LPARAM,
-                                              LRESULT* result)
+bool SvViewControllerHandleTopLevelWindowProc(SvViewControllerRef, HWND, UINT message, WPARAM, LPARAM, LRESULT* result)
 {
     const std::wstring claimed = Environment(L"SV_TEST_ENGINE_HANDLE_MESSAGE");
     if (claimed.empty() || std::wcstoul(claimed.c_str(), nullptr, 0) != message) {

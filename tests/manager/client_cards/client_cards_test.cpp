@@ -193,6 +193,7 @@ void ClientCardsTest::numberReading()
     QCOMPARE(typed_number::read(text), value);
 }
 
+// clang-format off
 void ClientCardsTest::wireBytes_data()
 {
     QTest::addColumn<QString>("kind");
@@ -232,6 +233,7 @@ void ClientCardsTest::wireBytes_data()
     QTest::newRow("repayment") << "REPAY" << " 2500 " << none << none << 0 << none << repaymentPath
                                << QByteArray(R"({"amount":2500.0})");
 }
+// clang-format on
 
 void ClientCardsTest::wireBytes()
 {
@@ -270,6 +272,7 @@ void ClientCardsTest::wireBytes()
     QCOMPARE(f.posts().size(), 1);
 }
 
+// clang-format off
 void ClientCardsTest::nothingSent_data()
 {
     QTest::addColumn<QString>("kind");
@@ -286,6 +289,7 @@ void ClientCardsTest::nothingSent_data()
     QTest::newRow("direct loan, due date cleared") << "OPEN" << "5000" << none << "";
     QTest::newRow("direct loan, negative interest") << "OPEN" << "5000" << "-1" << none;
 }
+// clang-format on
 
 void ClientCardsTest::nothingSent()
 {
@@ -307,6 +311,7 @@ void ClientCardsTest::nothingSent()
     QCOMPARE(f.snack(), QString());
 }
 
+// clang-format off
 void ClientCardsTest::cardTiles_data()
 {
     QTest::addColumn<QByteArray>("card");
@@ -344,6 +349,7 @@ void ClientCardsTest::cardTiles_data()
         << QByteArray(R"({"id":9,"client_id":7,"balance":"beaucoup","mise":null,"code":null,"account_type":"Épargne"})")
         << true << "Carte" << "Code : Non attribué" << "0 FCFA" << QStringList{"0 FCFA", "0", "0"} << "Compte : Épargne";
 }
+// clang-format on
 
 void ClientCardsTest::cardTiles()
 {
@@ -435,7 +441,8 @@ void ClientCardsTest::cardOperationsPage()
     QCOMPARE(page->appBar()->title(), QStringLiteral("Opérations sur la carte"));
     QCOMPARE(page->codeLabel()->text(), QStringLiteral("A12"));
     QCOMPARE(page->balanceLabel()->text(), QStringLiteral("Solde : 2501 FCFA"));
-    const QStringList buttons{page->depositButton()->text(), page->withdrawalButton()->text(), page->loanButton()->text()};
+    const QStringList buttons{page->depositButton()->text(), page->withdrawalButton()->text(),
+                              page->loanButton()->text()};
     QCOMPARE(buttons, (QStringList{"Effectuer un dépôt", "Effectuer un retrait", "Accorder un prêt"}));
     QVERIFY(page->depositButton()->width() > page->width() / 2);
 
@@ -474,13 +481,15 @@ void ClientCardsTest::cardOperationsPage()
     QCOMPARE(f.posts().size(), 0);
 
     // A card without a code or a numeric balance.
-    auto* bare = f.push(new AdminCardOperationsPage(*f.api, ManagerPagesFixture::client(), Json::parse(R"({"id":4,"balance":null})")));
+    auto* bare = f.push(
+        new AdminCardOperationsPage(*f.api, ManagerPagesFixture::client(), Json::parse(R"({"id":4,"balance":null})")));
     QCOMPARE(bare->codeLabel()->text(), QStringLiteral("Carte"));
     QCOMPARE(bare->balanceLabel()->text(), QStringLiteral("Solde : 0 FCFA"));
     QCOMPARE(bare->createOperation(QStringLiteral("RETRAIT"))->title(), QStringLiteral("Retrait · Carte"));
     QCOMPARE(CardOperationDialog::labelOf(QStringLiteral("AUTRE")), QStringLiteral("Prêt"));
 }
 
+// clang-format off
 void ClientCardsTest::loanList_data()
 {
     QTest::addColumn<QString>("status");
@@ -520,6 +529,7 @@ void ClientCardsTest::loanList_data()
         << QStringList{" · 0 FCFA", " · 0 FCFA", " · 0 FCFA"}
         << QStringList(3, QStringLiteral("Contrat :  · Reste : 0 FCFA · Échéance : ")) << 2;
 }
+// clang-format on
 
 void ClientCardsTest::loanList()
 {
@@ -553,7 +563,8 @@ void ClientCardsTest::loanList()
         chipTexts << chip->text();
     QCOMPARE(chipTexts, chips);
     const bool empty = titles.isEmpty();
-    QCOMPARE(content->findChild<QLabel*>(empty ? QStringLiteral("emptyLine") : QStringLiteral("countLine"))->text(), summary);
+    QCOMPARE(content->findChild<QLabel*>(empty ? QStringLiteral("emptyLine") : QStringLiteral("countLine"))->text(),
+             summary);
     QVERIFY(!content->findChild<QLabel*>(empty ? QStringLiteral("countLine") : QStringLiteral("emptyLine")));
     QCOMPARE(texts(content->findChildren<QLabel*>(QStringLiteral("loanTitle"))), titles);
     QCOMPARE(texts(content->findChildren<QLabel*>(QStringLiteral("loanSubtitle"))), subtitles);
@@ -740,7 +751,8 @@ void ClientCardsTest::newestLoadWins()
     QCOMPARE(outcomes.size(), 1);
     QCOMPARE(page->view()->shownError(), QString());
     QCOMPARE(shownTitles(), (QStringList{"DL-B · 0 FCFA", "DL-C · 0 FCFA"}));
-    QCOMPARE(page->view()->content()->findChild<QLabel*>(QStringLiteral("countLine"))->text(), QStringLiteral("2 prêts affichés"));
+    QCOMPARE(page->view()->content()->findChild<QLabel*>(QStringLiteral("countLine"))->text(),
+             QStringLiteral("2 prêts affichés"));
 
     // A failed load replaces the list; the error view stays while the next one runs.
     f.answer(base, ScriptedPeer::json(400, R"({"error":"Refusé"})"));
@@ -756,6 +768,7 @@ void ClientCardsTest::newestLoadWins()
              QStringLiteral("Aucun compte prêt ne correspond aux filtres."));
 }
 
+// clang-format off
 void ClientCardsTest::refusalKeepsDialogAsTyped_data()
 {
     QTest::addColumn<QString>("kind");
@@ -765,6 +778,7 @@ void ClientCardsTest::refusalKeepsDialogAsTyped_data()
     QTest::newRow("direct loan") << "OPEN" << "POST " + loansPath;
     QTest::newRow("repayment") << "REPAY" << "POST " + repaymentPath;
 }
+// clang-format on
 
 void ClientCardsTest::refusalKeepsDialogAsTyped()
 {
@@ -773,7 +787,8 @@ void ClientCardsTest::refusalKeepsDialogAsTyped()
     ManagerPagesFixture f;
     const QString message = QStringLiteral("Les montants doivent être des FCFA entiers.");
     f.answer(post, ScriptedPeer::json(400, R"({"error":"Les montants doivent être des FCFA entiers."})"));
-    QPointer<ActionDialog> dialog = openDialog(f, kind, Typed::amountOnly(QStringLiteral("2500.5"), QStringLiteral("12")));
+    QPointer<ActionDialog> dialog =
+        openDialog(f, kind, Typed::amountOnly(QStringLiteral("2500.5"), QStringLiteral("12")));
     QVERIFY(dialog);
     const QList<QLineEdit*> fields = dialog->content()->findChildren<QLineEdit*>();
     QStringList typed;
@@ -806,6 +821,7 @@ void ClientCardsTest::refusalKeepsDialogAsTyped()
     }
 }
 
+// clang-format off
 void ClientCardsTest::unknownOutcome_data()
 {
     QTest::addColumn<QString>("kind");
@@ -821,6 +837,7 @@ void ClientCardsTest::unknownOutcome_data()
     }
     QTest::newRow("OPEN, answer without its loan") << "OPEN" << ScriptedPeer::json(201, R"({"ok":true})");
 }
+// clang-format on
 
 // The request went out and what the server did is unknown: the manager is told to check, the dialog
 // stays as typed and can be sent again, and the loans list is reloaded behind it.
@@ -864,7 +881,8 @@ void ClientCardsTest::refusedConnectionKeepsDialogSilently()
 {
     for (const char* kind : {"DEPOT", "PRET", "OPEN", "REPAY"}) {
         ManagerPagesFixture f;
-        QPointer<ActionDialog> dialog = openDialog(f, QString::fromLatin1(kind), Typed::amountOnly(QStringLiteral("3000")));
+        QPointer<ActionDialog> dialog =
+            openDialog(f, QString::fromLatin1(kind), Typed::amountOnly(QStringLiteral("3000")));
         QVERIFY(dialog);
         const int loads = int(f.requests("GET", loansPath).size());
         f.peer.stopListening();
@@ -940,7 +958,9 @@ void ClientCardsTest::doubleClickSendsOnce()
 {
     QFETCH(QString, kind);
     ManagerPagesFixture f;
-    const QByteArray post = kind == u"OPEN" ? "POST " + loansPath : kind == u"REPAY" ? "POST " + repaymentPath : "POST " + operationsPath;
+    const QByteArray post = kind == u"OPEN"    ? "POST " + loansPath
+                            : kind == u"REPAY" ? "POST " + repaymentPath
+                                               : "POST " + operationsPath;
     f.answer(post, ScriptedPeer::hold());
     QPointer<ActionDialog> dialog = openDialog(f, kind, Typed::amountOnly(QStringLiteral("1000")));
     QVERIFY(dialog);
@@ -1082,7 +1102,9 @@ void ClientCardsTest::pagesClosedWhileWaiting()
         f.answer("GET " + loansPath, ScriptedPeer::hold());
         page = f.push(new DirectLoansPage(*f.api, ManagerPagesFixture::client()));
     } else {
-        const QByteArray post = kind == u"OPEN" ? "POST " + loansPath : kind == u"REPAY" ? "POST " + repaymentPath : "POST " + operationsPath;
+        const QByteArray post = kind == u"OPEN"    ? "POST " + loansPath
+                                : kind == u"REPAY" ? "POST " + repaymentPath
+                                                   : "POST " + operationsPath;
         f.answer(post, ScriptedPeer::hold());
         QPointer<ActionDialog> dialog = openDialog(f, kind, Typed::amountOnly(QStringLiteral("1000")));
         QVERIFY(dialog);

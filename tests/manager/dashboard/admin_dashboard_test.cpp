@@ -69,6 +69,7 @@ private slots:
     void closedWhileLoading();
 };
 
+// clang-format off
 void AdminDashboardTest::answers_data()
 {
     QTest::addColumn<QByteArray>("answer");
@@ -91,6 +92,7 @@ void AdminDashboardTest::answers_data()
     QTest::newRow("not an object") << QByteArray("[1,2]") << 200 << QStringList{};
     QTest::newRow("not JSON") << QByteArray("<html>") << 200 << QStringList{};
 }
+// clang-format on
 
 void AdminDashboardTest::answers()
 {
@@ -141,7 +143,8 @@ void AdminDashboardTest::offline()
 void AdminDashboardTest::tabChosenAgainReloadsAndKeepsTheCounts()
 {
     DashboardFixture f;
-    f.peer.enqueue(ScriptedPeer::json(200, R"({"clients_count":1,"cards_count":2,"operations_count":3,"groups_count":4})"));
+    f.peer.enqueue(
+        ScriptedPeer::json(200, R"({"clients_count":1,"cards_count":2,"operations_count":3,"groups_count":4})"));
     f.peer.enqueue(ScriptedPeer::hold());
     f.open();
     QTRY_COMPARE(f.shown(), (QStringList{"Clients=1", "Cartes=2", "Opérations=3", "Groupes=4"}));
@@ -149,7 +152,8 @@ void AdminDashboardTest::tabChosenAgainReloadsAndKeepsTheCounts()
     QTRY_COMPARE(f.peer.heldCount(), 1);
     // The counts stay on screen while the new answer is awaited.
     QCOMPARE(f.shown(), (QStringList{"Clients=1", "Cartes=2", "Opérations=3", "Groupes=4"}));
-    f.peer.releaseHeld(ScriptedPeer::json(200, R"({"clients_count":9,"cards_count":2,"operations_count":3,"groups_count":5})"));
+    f.peer.releaseHeld(
+        ScriptedPeer::json(200, R"({"clients_count":9,"cards_count":2,"operations_count":3,"groups_count":5})"));
     QTRY_COMPARE(f.shown(), (QStringList{"Clients=9", "Cartes=2", "Opérations=3", "Groupes=5"}));
     // A failed reload replaces the counts with the error text.
     f.peer.enqueue(ScriptedPeer::json(500, R"({"error":"Erreur"})"));

@@ -250,6 +250,7 @@ void ManagementTest::clientTexts()
                                    "Code : 1003 · Alias : -", "Code : CL-004 · Alias : marie kouassi"}));
 }
 
+// clang-format off
 void ManagementTest::summaryCountsWholeLists_data()
 {
     QTest::addColumn<QByteArray>("clients");
@@ -263,6 +264,7 @@ void ManagementTest::summaryCountsWholeLists_data()
     QTest::newRow("records that are not objects")
         << QByteArray(R"([7,"x",null,{"code":"A"}])") << QByteArray("[]") << "4 clients · 0 groupes" << false;
 }
+// clang-format on
 
 void ManagementTest::summaryCountsWholeLists()
 {
@@ -280,6 +282,7 @@ void ManagementTest::summaryCountsWholeLists()
     QCOMPARE(content->summaryLabel()->text(), summary);
 }
 
+// clang-format off
 void ManagementTest::operationCards_data()
 {
     QTest::addColumn<QByteArray>("operation");
@@ -309,6 +312,7 @@ void ManagementTest::operationCards_data()
                                << "État : " << false;
     QTest::newRow("not an object") << QByteArray("42") << " · -" << "Client non renseigné" << "État : " << false;
 }
+// clang-format on
 
 void ManagementTest::operationCards()
 {
@@ -378,7 +382,8 @@ void ManagementTest::anyFailedLoadShowsTheErrorView()
     }
     QTRY_COMPARE(f.page->view()->shownError(), "Impossible de charger les données de gestion.");
     QVERIFY(!f.content());
-    QVERIFY(f.store.entries.find("savo_vodariz_responsable_" + QString(failing.split('/').last())) == f.store.entries.end());
+    QVERIFY(f.store.entries.find("savo_vodariz_responsable_" + QString(failing.split('/').last()))
+            == f.store.entries.end());
 }
 
 void ManagementTest::offline_data()
@@ -401,10 +406,8 @@ void ManagementTest::offline()
     QFETCH(bool, shown);
     // Port 1 on loopback: nothing listens there.
     ManagementFixture f(QStringLiteral("http://127.0.0.1:1"));
-    const std::map<QString, QString> copies{{"clients", someClients},
-                                            {"groups", "[{},{},{}]"},
-                                            {"operations", someOperations},
-                                            {"cards", "[]"}};
+    const std::map<QString, QString> copies{
+        {"clients", someClients}, {"groups", "[{},{},{}]"}, {"operations", someOperations}, {"cards", "[]"}};
     for (const QString& name : stored)
         f.store.entries["savo_vodariz_responsable_" + name] = copies.at(name);
     f.open();
@@ -513,8 +516,8 @@ void ManagementTest::busyCardPaintsAProgressIndicator()
     f.open();
     ManagementContent* content = f.waitForContent();
     QListView* list = content->operationList();
-    const QRect approve = OperationCardDelegate::buttonRect(list->visualRect(content->operationModel()->index(0)),
-                                                            Button::Approve);
+    const QRect approve =
+        OperationCardDelegate::buttonRect(list->visualRect(content->operationModel()->index(0)), Button::Approve);
     const QImage idle = list->viewport()->grab(approve).toImage();
     f.queued["/api/tontine/admin/operations/11/decision"].push_back(ScriptedPeer::hold());
     f.clickButton(0, Button::Approve);

@@ -170,7 +170,8 @@ void ManagerProfileTest::tenThousandCardsAreRowsOfOneList()
         if (index)
             cards += ',';
         cards += R"({"id":)" + QByteArray::number(index) + R"(,"code":"C)" + QByteArray::number(index)
-            + R"(","client":"Client )" + QByteArray::number(index) + R"(","balance":1000.0,"mise":100.0,"position":1,"card_count":1})";
+                 + R"(","client":"Client )" + QByteArray::number(index)
+                 + R"(","balance":1000.0,"mise":100.0,"position":1,"card_count":1})";
     }
     cards += "]}";
     f.answer(dashboardPath, ScriptedPeer::json(200, R"({"cards_count":10000})"));
