@@ -240,6 +240,13 @@ int main(int argc, char** argv)
             listening = std::make_unique<httplib::Server>();
         }
         httplib::Server& server = *listening;
+        // The library's default asks for a shared port, so a second service on a port already
+        // served would start and take part of its connections. A restarted service may still
+        // reuse the address of one that has just ended.
+        server.set_socket_options([](socket_t sock) {
+            int yes = 1;
+            setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+        });
         service.install(server);
 
         int port = options->port;

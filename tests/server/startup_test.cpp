@@ -131,6 +131,23 @@ TEST(ServiceStartup, RefusesAddressesOutsideLoopback)
     }
 }
 
+// A second service on a port already served would share it: the system would hand each new
+// connection to one or the other, and a session made on one would be unknown to the other.
+TEST(ServiceStartup, RefusesAPortAnotherServiceListensOn)
+{
+    TemporaryDirectory folder;
+    ServerProcess first(serviceArguments(folder.path + "/first.db"));
+    const auto [status, output] = ServerProcess::runToEnd(
+        {"--port", std::to_string(first.port()), "--print-port", "--db", folder.path + "/second.db"});
+    EXPECT_NE(status, 0);
+    EXPECT_EQ(output.find("PORT "), std::string::npos) << output;
+
+    ServiceClient admin(first.port());
+    admin.signInAdmin();
+    EXPECT_EQ(admin.get("/api/tontine/admin/dashboard").status, 200);
+    EXPECT_EQ(first.stop(), 0);
+}
+
 TEST(ServiceStartup, LargeCompanyHasTheAnnouncedSize)
 {
     TemporaryDirectory folder;
