@@ -140,11 +140,14 @@ QCoro::Task<Json> TontineApi::request(QByteArray method, QString path, std::opti
         headSeen = true;
         rememberCookie(r->rawHeader("set-cookie"));
     };
-    QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, reply.get(), takeCookie);
+    // The handlers read this frame's locals, and the reply is only deleted later (an aborted one may
+    // still signal after the frame has ended): they are cut off with the frame.
+    QObject frameScope;
+    QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, &frameScope, takeCookie);
     // Whether the request went out decides what a failure means for a write: nothing reached the
     // server, or the server may have acted on it.
     bool sent = false;
-    QObject::connect(reply.get(), &QNetworkReply::requestSent, reply.get(), [&sent] { sent = true; });
+    QObject::connect(reply.get(), &QNetworkReply::requestSent, &frameScope, [&sent] { sent = true; });
 
     co_await ReplyFinished(reply.get());
     takeCookie();

@@ -249,7 +249,7 @@ void OperationsPageTest::endDateOnly()
 {
     OperationsFixture f;
     QTRY_VERIFY(f.ready());
-    QCOMPARE(f.requestsTo(dashboardPath).size(), 2); // when the page opened, when the list arrived
+    QTRY_COMPARE(f.requestsTo(dashboardPath).size(), 2); // when the page opened, when the list arrived
     OperationFilterSheet* sheet = f.openSheet();
     QVERIFY(sheet);
     // The sheet's fields as it opens.
