@@ -14,6 +14,7 @@
 #include "ui/fitted_label.h"
 #include "ui/icons.h"
 #include "ui/page_layout.h"
+#include "ui/screen_keys.h"
 #include "values/text_format.h"
 #include "ui/theme.h"
 #include "ui/widget_kind.h"
@@ -100,6 +101,7 @@ DirectLoansPage::DirectLoansPage(TontineApi& api, const Json& client, QWidget* p
     connect(open, &QPushButton::clicked, this, [this] { openLoan(); });
     placeOpenButton();
 
+    screen_keys::bind(this, Qt::Key_F5, [this] { refresh(); });
     refresh();
 }
 

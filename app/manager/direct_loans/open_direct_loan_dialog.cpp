@@ -47,6 +47,8 @@ OpenDirectLoanDialog::OpenDirectLoanDialog(QWidget* page, TontineApi& api, std::
           scroll->setWidgetResizable(true);
           scroll->setFrameShape(QFrame::NoFrame);
           scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+          // Every field takes the focus and scrolls into view: the area itself is no stop for Tab.
+          scroll->setFocusPolicy(Qt::NoFocus);
           auto* inner = new QWidget;
           scroll->setWidget(inner);
           auto* layout = new QVBoxLayout(inner);

@@ -157,6 +157,8 @@ private slots:
     void dialogClosedWhileSending();
     void doubleClickSendsOnce_data();
     void doubleClickSendsOnce();
+    void enterInAFieldSendsOnce_data();
+    void enterInAFieldSendsOnce();
     void openDialogStartTexts();
     void doubleClickOpensAndStays();
     void pagesClosedWhileWaiting_data();
@@ -958,6 +960,40 @@ void ClientCardsTest::doubleClickSendsOnce()
     finish(f.api->adminDirectLoans(7));
     QCOMPARE(f.posts().size(), 1);
 
+    f.peer.releaseHeld(ScriptedPeer::json(201, R"({"ok":true,"loan":{"id":50}})"));
+    QTRY_VERIFY(!dialog || dialog->isClosing());
+    QCOMPARE(f.posts().size(), 1);
+    if (kind == u"OPEN" || kind == u"REPAY")
+        settleLoans(f);
+}
+
+void ClientCardsTest::enterInAFieldSendsOnce_data()
+{
+    doubleClickSendsOnce_data();
+}
+
+void ClientCardsTest::enterInAFieldSendsOnce()
+{
+    QFETCH(QString, kind);
+    ManagerPagesFixture f;
+    f.navigator.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&f.navigator));
+    f.answer(postFor(kind), ScriptedPeer::hold());
+    QPointer<ActionDialog> dialog = openDialog(f, kind, Typed::amountOnly(QString()));
+    QVERIFY(dialog);
+    QLineEdit* amount = dialog->content()->findChildren<QLineEdit*>().value(0);
+    QVERIFY(amount && amount->hasFocus());
+    // Nothing to send yet: Enter does nothing.
+    QTest::keyClick(amount, Qt::Key_Return);
+    QVERIFY(!dialog->isSending());
+    QTest::keyClicks(amount, QStringLiteral("1000"));
+    QTest::keyClick(amount, Qt::Key_Return);
+    QTest::keyClick(amount, Qt::Key_Enter);
+    QTest::keyClick(amount, Qt::Key_Return);
+    QTRY_COMPARE(f.peer.heldCount(), 1);
+    QVERIFY(dialog->isSending());
+    finish(f.api->adminDirectLoans(7));
+    QCOMPARE(f.posts().size(), 1);
     f.peer.releaseHeld(ScriptedPeer::json(201, R"({"ok":true,"loan":{"id":50}})"));
     QTRY_VERIFY(!dialog || dialog->isClosing());
     QCOMPARE(f.posts().size(), 1);
