@@ -88,6 +88,11 @@ QFrame#overlayPanel[kind="sheetPanel"] {
 }
 QFrame#sheetHandle { background: @fieldBorder; border-radius: 2px; }
 QLabel#snackBar { background: @onSurface; color: white; border-radius: 10px; padding: 14px 18px; }
+QPushButton#snackAction {
+    background: transparent; color: @secondary; border: none; border-radius: 8px; padding: 8px 10px; font-weight: 700;
+}
+QPushButton#snackAction:hover { background: rgba(255,255,255,0.12); }
+QPushButton#snackAction:focus { border: 2px solid @secondary; padding: 6px 8px; }
 QLabel#appBarTitle { color: white; }
 QLabel[kind="mutedText"] { color: @muted; }
 QLabel[kind="errorText"] { color: @error; }

@@ -5,6 +5,7 @@
 #include "values/answer_values.h"
 #include "values/display_name.h"
 #include "manager/direct_loans/repayment_dialog.h"
+#include "manager/receipts/receipt_offer.h"
 #include "tontine_api/tontine_api.h"
 #include "ui/app_bar.h"
 #include "ui/async_view.h"
@@ -154,7 +155,10 @@ void DirectLoansPage::clearFilters()
 OpenDirectLoanDialog* DirectLoansPage::openLoan()
 {
     auto* dialog = new OpenDirectLoanDialog(this, api, answer_values::tryId(*client));
-    connect(dialog, &ActionDialog::recorded, this, &DirectLoansPage::refresh);
+    connect(dialog, &ActionDialog::recorded, this, [this, dialog] {
+        refresh();
+        receipt_offer::show(this, QStringLiteral("Prêt direct ouvert."), receipt_offer::forClient(dialog->sentFacts(), *client));
+    });
     // Behind the dialog, the list shows whether the loan or the repayment was recorded after all.
     dialog->onUnknownOutcome([this] { refresh(); });
     dialog->open();
@@ -164,7 +168,10 @@ OpenDirectLoanDialog* DirectLoansPage::openLoan()
 RepaymentDialog* DirectLoansPage::repay(const Json& loan)
 {
     auto* dialog = new RepaymentDialog(this, api, loan);
-    connect(dialog, &ActionDialog::recorded, this, &DirectLoansPage::refresh);
+    connect(dialog, &ActionDialog::recorded, this, [this, dialog] {
+        refresh();
+        receipt_offer::show(this, QStringLiteral("Remboursement enregistré."), receipt_offer::forClient(dialog->sentFacts(), *client));
+    });
     // Behind the dialog, the list shows whether the loan or the repayment was recorded after all.
     dialog->onUnknownOutcome([this] { refresh(); });
     dialog->open();

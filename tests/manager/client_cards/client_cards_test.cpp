@@ -10,6 +10,9 @@
 #include "manager/direct_loans/direct_loans_page.h"
 #include "manager/direct_loans/open_direct_loan_dialog.h"
 #include "manager/direct_loans/repayment_dialog.h"
+#include "manager/receipts/receipt_dialog.h"
+#include "manager/receipts/receipt_offer.h"
+#include "receipts/receipt_page.h"
 #include "manager/typed_number.h"
 #include "ui/api_error.h"
 #include "ui/app_bar.h"
@@ -18,17 +21,24 @@
 #include "ui/calendar_view.h"
 #include "ui/chip.h"
 #include "ui/date_range_picker.h"
+#include "ui/snack_bar.h"
 #include "ui/text_field.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
+#include <QPrintDialog>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QWindow>
 #include <QToolButton>
 
@@ -131,7 +141,23 @@ QStringList texts(const QList<QLabel*>& labels)
 class ClientCardsTest : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { applyProgramTheme(); }
+    void initTestCase()
+    {
+        applyProgramTheme();
+        // Receipts go to a Documents folder of the test's own.
+        qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8());
+        QDir(home.path()).mkpath(QStringLiteral("config"));
+        QFile dirs(home.filePath(QStringLiteral("config/user-dirs.dirs")));
+        QVERIFY(dirs.open(QIODevice::WriteOnly));
+        dirs.write("XDG_DOCUMENTS_DIR=\"" + home.filePath(QStringLiteral("Documents")).toUtf8() + "\"\n");
+        dirs.close();
+        QCOMPARE(ReceiptDialog::folder(), home.filePath(QStringLiteral("Documents")));
+        receipt_offer::setManagerName(QStringLiteral("Moussa Koné"));
+        receipt_offer::setFileOpener([this](const QUrl& file) {
+            opened.append(file);
+            return true;
+        });
+    }
     void numberReading_data();
     void numberReading();
     void wireBytes_data();
@@ -157,12 +183,19 @@ private slots:
     void dialogClosedWhileSending();
     void doubleClickSendsOnce_data();
     void doubleClickSendsOnce();
+    void receiptOfARecordedOperation_data();
+    void receiptOfARecordedOperation();
+    void receiptPrintAndUnwritableFolder();
     void enterInAFieldSendsOnce_data();
     void enterInAFieldSendsOnce();
     void openDialogStartTexts();
     void doubleClickOpensAndStays();
     void pagesClosedWhileWaiting_data();
     void pagesClosedWhileWaiting();
+
+private:
+    QTemporaryDir home;
+    QList<QUrl> opened;
 };
 
 void ClientCardsTest::numberReading_data()
@@ -257,12 +290,12 @@ void ClientCardsTest::wireBytes()
     QCOMPARE(sent.body, body);
     QCOMPARE(sent.header("content-type"), QByteArray("application/json; charset=utf-8"));
 
-    // Success closes the dialog: a card operation says so, a loan dialog reloads the list.
+    // Success closes the dialog: a card operation says so, a loan dialog reloads the list and says so.
     QTRY_VERIFY(!dialog || dialog->isClosing());
     if (kind == u"OPEN" || kind == u"REPAY") {
         QTRY_COMPARE(f.requests("GET", loansPath).size(), loadsBefore + 1);
         settleLoans(f);
-        QCOMPARE(f.snack(), QString());
+        QCOMPARE(f.snack(), kind == u"OPEN" ? QStringLiteral("Prêt direct ouvert.") : QStringLiteral("Remboursement enregistré."));
     } else {
         QTRY_COMPARE(f.snack(), QStringLiteral("Opération enregistrée."));
         auto* page = qobject_cast<AdminCardOperationsPage*>(f.navigator.top());
@@ -785,6 +818,8 @@ void ClientCardsTest::refusalKeepsDialogAsTyped()
 
     QTest::mouseClick(dialog->confirm(), Qt::LeftButton);
     QTRY_COMPARE(f.snack(), message);
+    // Nothing was recorded: no receipt is offered.
+    QVERIFY(!snack_bar::currentAction(&f.navigator));
     QVERIFY(dialog && !dialog->isClosing() && dialog->isVisible());
     QTRY_VERIFY(dialog->confirm()->isEnabled());
     QVERIFY(!dialog->isSending());
@@ -840,6 +875,8 @@ void ClientCardsTest::unknownOutcome()
     QTest::mouseClick(dialog->confirm(), Qt::LeftButton);
     QVERIFY(dialog->isSending());
     QTRY_COMPARE(f.snack(), ActionDialog::unknownOutcomeText);
+    QVERIFY(!snack_bar::currentAction(&f.navigator));
+    QVERIFY(!f.navigator.findChild<ReceiptDialog*>());
     QCOMPARE(ActionDialog::unknownOutcomeText,
              QStringLiteral("Réponse du serveur illisible : l’opération a peut-être été enregistrée. "
                             "Vérifiez avant de recommencer."));
@@ -999,6 +1036,101 @@ void ClientCardsTest::enterInAFieldSendsOnce()
     QCOMPARE(f.posts().size(), 1);
     if (kind == u"OPEN" || kind == u"REPAY")
         settleLoans(f);
+}
+
+void ClientCardsTest::receiptOfARecordedOperation_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<QString>("reference");
+    QTest::newRow("deposit") << "DEPOT" << "Opération enregistrée." << "Dépôt" << "Carte A12";
+    QTest::newRow("withdrawal") << "RETRAIT" << "Opération enregistrée." << "Retrait" << "Carte A12";
+    QTest::newRow("loan on a card") << "PRET" << "Opération enregistrée." << "Prêt" << "Carte A12";
+    QTest::newRow("direct loan") << "OPEN" << "Prêt direct ouvert." << "Ouverture d’un prêt direct" << "Prêt DL-0050";
+    QTest::newRow("repayment") << "REPAY" << "Remboursement enregistré." << "Remboursement de prêt direct"
+                               << "Prêt DL-0041";
+}
+
+void ClientCardsTest::receiptOfARecordedOperation()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, message);
+    QFETCH(QString, operation);
+    QFETCH(QString, reference);
+    ManagerPagesFixture f;
+    opened.clear();
+    f.answer(postFor(kind), ScriptedPeer::json(201, R"({"ok":true,"loan":{"id":50,"code":"DL-0050"}})"));
+    QPointer<ActionDialog> dialog = openDialog(f, kind, Typed::amountOnly(QStringLiteral("1500")));
+    QVERIFY(dialog);
+    QTest::mouseClick(dialog->confirm(), Qt::LeftButton);
+    QTRY_COMPARE(f.snack(), message);
+    QPushButton* action = snack_bar::currentAction(&f.navigator);
+    QVERIFY(action);
+    QCOMPARE(action->text(), QStringLiteral("Reçu"));
+    // Typed after the request left, a new amount does not change what was recorded.
+    if (dialog)
+        dialog->content()->findChild<QLineEdit*>()->setText(QStringLiteral("99"));
+    QTest::mouseClick(action, Qt::LeftButton);
+    QPointer<ReceiptDialog> receipt = f.navigator.findChild<ReceiptDialog*>();
+    QVERIFY(receipt);
+    const Receipt& facts = receipt->facts();
+    QCOMPARE(facts.operation, operation);
+    QCOMPARE(facts.amount, 1500.0);
+    QCOMPARE(facts.referenceLabel + u' ' + facts.reference, reference);
+    QCOMPARE(facts.clientName, QStringLiteral("Awa Diallo"));
+    QCOMPARE(facts.clientCode, QStringLiteral("CL-0007"));
+    QCOMPARE(facts.managerName, QStringLiteral("Moussa Koné"));
+    QCOMPARE(facts.recordedAt.date(), QDate::currentDate());
+
+    // "Enregistrer en PDF": into Documents, under a name with the date, the time and the code, then opened.
+    QTest::mouseClick(receipt->confirmButton(), Qt::LeftButton);
+    QVERIFY(!receipt || receipt->isClosing());
+    const QString path = QDir(ReceiptDialog::folder()).filePath(receipt_page::fileName(facts));
+    QFile saved(path);
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QVERIFY(saved.read(5) == "%PDF-");
+    QCOMPARE(opened, QList<QUrl>{QUrl::fromLocalFile(path)});
+    QCOMPARE(f.snack(), QStringLiteral("Reçu enregistré : ") + QDir::toNativeSeparators(path));
+    if (kind == u"OPEN" || kind == u"REPAY")
+        settleLoans(f);
+}
+
+void ClientCardsTest::receiptPrintAndUnwritableFolder()
+{
+    ManagerPagesFixture f;
+    QPointer<ActionDialog> dialog = openDialog(f, QStringLiteral("DEPOT"), Typed::amountOnly(QStringLiteral("1500")));
+    QTest::mouseClick(dialog->confirm(), Qt::LeftButton);
+    QTRY_VERIFY(snack_bar::currentAction(&f.navigator));
+    QTest::mouseClick(snack_bar::currentAction(&f.navigator), Qt::LeftButton);
+    QPointer<ReceiptDialog> receipt = f.navigator.findChild<ReceiptDialog*>();
+    QVERIFY(receipt);
+
+    // "Imprimer" asks the system's print dialog; cancelled, the receipt stays on screen.
+    bool printDialogShown = false;
+    QTimer::singleShot(0, this, [&printDialogShown] {
+        if (auto* print = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget())) {
+            printDialogShown = true;
+            print->reject();
+        }
+    });
+    QTest::mouseClick(receipt->printButton(), Qt::LeftButton);
+    QVERIFY(printDialogShown);
+    QVERIFY(receipt && !receipt->isClosing());
+
+    // A Documents folder that cannot be made: the manager is told and the receipt stays.
+    const QString folder = ReceiptDialog::folder();
+    QDir(folder).removeRecursively();
+    QFile blocker(folder);
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    opened.clear();
+    QTest::mouseClick(receipt->confirmButton(), Qt::LeftButton);
+    QCOMPARE(f.snack(), QStringLiteral("Impossible d’enregistrer le reçu dans ") + QDir::toNativeSeparators(folder)
+                            + QStringLiteral("."));
+    QVERIFY(receipt && !receipt->isClosing());
+    QVERIFY(opened.isEmpty());
+    QFile::remove(folder);
 }
 
 void ClientCardsTest::openDialogStartTexts()
