@@ -114,6 +114,17 @@ QToolButton[kind="tonalIconButton"]:focus { border: 2px solid @secondary; }
 QToolButton#appBarAction:focus { border: 2px solid @onPrimary; }
 QToolButton#navigationDestination:focus { border: 2px solid @secondary; border-radius: 16px; padding-top: 0; }
 QToolButton#chipClose:focus { border: 2px solid @secondary; }
+QCalendarWidget QWidget#qt_calendar_navigationbar { background: @onPrimary; }
+QCalendarWidget QToolButton { border: none; border-radius: 18px; background: transparent; color: @onSurface; }
+QCalendarWidget QToolButton:hover { background: @secondaryContainer; }
+QCalendarWidget QToolButton:focus { border: 2px solid @secondary; }
+QCalendarWidget QToolButton#qt_calendar_prevmonth, QCalendarWidget QToolButton#qt_calendar_nextmonth {
+    min-width: 36px; min-height: 36px;
+}
+QCalendarWidget QToolButton#qt_calendar_monthbutton, QCalendarWidget QToolButton#qt_calendar_yearbutton {
+    font-size: 11pt; font-weight: 700; padding: 6px 10px; border-radius: 12px;
+}
+QCalendarWidget QToolButton#qt_calendar_monthbutton::menu-indicator { image: none; width: 0; }
 QScrollBar:vertical { background: transparent; width: 10px; margin: 2px; }
 QScrollBar:horizontal { background: transparent; height: 10px; margin: 2px; }
 QScrollBar::handle { background: #C3D2DC; border-radius: 3px; }
