@@ -106,13 +106,14 @@ void paint(QPainter& painter, const QRectF& area, const Receipt& receipt, const 
 
 QString fileName(const Receipt& receipt)
 {
-    // Characters that a file name cannot hold on Windows or Linux become "-".
-    static const QRegularExpression unsafe(QStringLiteral(R"([\\/:*?"<>|\x00-\x1F])"));
-    QString code = receipt.reference.trimmed();
+    // Plain ASCII without spaces: the name travels in a file address to the system's launcher, which
+    // on Windows does not read every encoded character back. Anything else in the code becomes "-".
+    static const QRegularExpression unsafe(QStringLiteral("[^A-Za-z0-9._-]"));
+    QString code = receipt.reference.trimmed().left(40);
     code.replace(unsafe, QStringLiteral("-"));
-    QString name = QStringLiteral("Reçu ") + receipt.recordedAt.toString(QStringLiteral("yyyy-MM-dd HH-mm-ss"));
+    QString name = QStringLiteral("Recu_") + receipt.recordedAt.toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss"));
     if (!code.isEmpty())
-        name += QLatin1Char(' ') + code.left(40);
+        name += QLatin1Char('_') + code;
     return name + QStringLiteral(".pdf");
 }
 

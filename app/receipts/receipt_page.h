@@ -24,7 +24,7 @@ QList<QPair<QString, QString>> lines(const Receipt& receipt);
 // Draws the page in `area` (device pixels of `painter`).
 void paint(QPainter& painter, const QRectF& area, const Receipt& receipt, const QImage& logo);
 
-// A file name that holds the date, the time and the code: "Reçu 2026-12-16 11-57-03 A12.pdf".
+// A file name that holds the date, the time and the code: "Recu_2026-12-16_11-57-03_A12.pdf".
 QString fileName(const Receipt& receipt);
 
 // Writes the page as an A5 PDF file; false when the file cannot be written.
