@@ -22,7 +22,7 @@ SavoVodarizApp::SavoVodarizApp(QWidget* parent) : QWidget(parent)
     auto client = std::make_unique<QNetworkAccessManager>();
     client->setTransferTimeout(0);
     tontineApi = std::make_unique<TontineApi>(QStringLiteral(SAVO_VODARIZ_BASE_URL), std::move(client),
-                                              [] () -> KeyValueStore& { return components::keyValueStore(); });
+                                              []() -> KeyValueStore& { return components::keyValueStore(); });
 
     app_tabs::install();
     // A saved receipt opens as any address does, through the engine's launcher.

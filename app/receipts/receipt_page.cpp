@@ -44,8 +44,9 @@ QList<QPair<QString, QString>> lines(const Receipt& receipt)
     add(receipt.referenceLabel, receipt.reference);
     add(QStringLiteral("Client"), receipt.clientName);
     add(QStringLiteral("Code client"), receipt.clientCode);
-    add(QStringLiteral("Enregistrée le"),
-        receipt.recordedAt.isValid() ? receipt.recordedAt.toString(QStringLiteral("dd/MM/yyyy 'à' HH:mm:ss")) : QString());
+    add(QStringLiteral("Enregistrée le"), receipt.recordedAt.isValid()
+                                              ? receipt.recordedAt.toString(QStringLiteral("dd/MM/yyyy 'à' HH:mm:ss"))
+                                              : QString());
     add(QStringLiteral("Responsable"), receipt.managerName);
     return result;
 }
@@ -99,8 +100,8 @@ void paint(QPainter& painter, const QRectF& area, const Receipt& receipt, const 
     y += 3 * unit;
     painter.setFont(font(9, QFont::Normal, area));
     painter.setPen(grey);
-    painter.drawText(QRectF(inner.left(), y, inner.width(), area.bottom() - y), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
-                     madeBy);
+    painter.drawText(QRectF(inner.left(), y, inner.width(), area.bottom() - y),
+                     Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, madeBy);
     painter.restore();
 }
 

@@ -28,9 +28,8 @@ TontineHomePage::TontineHomePage(TontineApi& api, bool isAdmin, QString displayN
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    bar = new AppBar(QStringLiteral("SAVO-VODARIZ · ")
-                         + (isAdmin ? QStringLiteral("Responsable") : QStringLiteral("Client")),
-                     this);
+    bar = new AppBar(
+        QStringLiteral("SAVO-VODARIZ · ") + (isAdmin ? QStringLiteral("Responsable") : QStringLiteral("Client")), this);
     web = bar->addAction(QStringLiteral("public"), QStringLiteral("Ouvrir le site Web"));
     leave = bar->addAction(QStringLiteral("logout"), QStringLiteral("Déconnexion"));
     layout->addWidget(bar);

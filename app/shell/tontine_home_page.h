@@ -37,7 +37,6 @@ protected:
     bool focusNextPrevChild(bool next) override;
 
 private:
-
     TontineApi& api;
     AppBar* bar;
     NavigationBar* tabs;

@@ -16,7 +16,8 @@ DateRangePicker::DateRangePicker(QWidget* anchor, QDate first, QDate last, std::
 }
 
 DateRangePicker::DateRangePicker(QWidget* anchor, CalendarView::WithSummary parts, std::optional<Range> initial)
-    : dialogs::Frame(anchor, QStringLiteral("Choisir une période"), parts.content), days(parts.days), summary(parts.summary)
+    : dialogs::Frame(anchor, QStringLiteral("Choisir une période"), parts.content), days(parts.days),
+      summary(parts.summary)
 {
     const auto within = [this](QDate day) {
         return day.isValid() && day >= days->minimumDate() && day <= days->maximumDate();
@@ -78,7 +79,8 @@ QString DateRangePicker::summaryText() const
     const auto written = [](const std::optional<QDate>& day, const QString& missing) {
         return day ? CalendarView::shortDay(*day) : missing;
     };
-    return written(start, QStringLiteral("Date de début")) + QStringLiteral(" – ") + written(end, QStringLiteral("Date de fin"));
+    return written(start, QStringLiteral("Date de début")) + QStringLiteral(" – ")
+           + written(end, QStringLiteral("Date de fin"));
 }
 
 void DateRangePicker::accept()

@@ -26,7 +26,8 @@ Receipt deposit()
 QString pdfText(const QString& path)
 {
     QProcess extract;
-    extract.start(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), path, QStringLiteral("-")});
+    extract.start(QStringLiteral("pdftotext"),
+                  {QStringLiteral("-enc"), QStringLiteral("UTF-8"), path, QStringLiteral("-")});
     if (!extract.waitForFinished(30000) || extract.exitCode() != 0)
         return QString();
     return QString::fromUtf8(extract.readAllStandardOutput()).simplified();
@@ -57,11 +58,12 @@ void ReceiptPageTest::pdfHoldsEveryFact()
     logo.fill(Qt::darkBlue);
     QVERIFY(receipt_page::savePdf(deposit(), logo, path));
     const QString text = pdfText(path);
-    for (const char* expected : {"SAVO-VODARIZ", "Reçu d’opération", "Opération Dépôt", "Montant 5000 FCFA", "Carte A12",
-                                 "Client Awa Traoré", "Code client C-001", "Enregistrée le 16/12/2026 à 09:05:07",
-                                 "Responsable Moussa Koné",
-                                 "Reçu établi par le programme du responsable, et non par le service de la tontine."})
-        QVERIFY2(text.contains(QString::fromUtf8(expected)), qPrintable(QString::fromUtf8(expected) + QStringLiteral(" not in: ") + text));
+    for (const char* expected :
+         {"SAVO-VODARIZ", "Reçu d’opération", "Opération Dépôt", "Montant 5000 FCFA", "Carte A12", "Client Awa Traoré",
+          "Code client C-001", "Enregistrée le 16/12/2026 à 09:05:07", "Responsable Moussa Koné",
+          "Reçu établi par le programme du responsable, et non par le service de la tontine."})
+        QVERIFY2(text.contains(QString::fromUtf8(expected)),
+                 qPrintable(QString::fromUtf8(expected) + QStringLiteral(" not in: ") + text));
 }
 
 void ReceiptPageTest::unknownFactsAreLeftOut()
@@ -88,9 +90,12 @@ void ReceiptPageTest::fileNames_data()
 {
     QTest::addColumn<QString>("code");
     QTest::addColumn<QString>("name");
-    QTest::newRow("card") << "A12" << "Recu_2026-12-16_09-05-07_A12.pdf";
-    QTest::newRow("none") << "" << "Recu_2026-12-16_09-05-07.pdf";
-    QTest::newRow("unsafe characters") << "P/1:2*\"x\" é" << "Recu_2026-12-16_09-05-07_P-1-2--x---.pdf";
+    QTest::newRow("card") << "A12"
+                          << "Recu_2026-12-16_09-05-07_A12.pdf";
+    QTest::newRow("none") << ""
+                          << "Recu_2026-12-16_09-05-07.pdf";
+    QTest::newRow("unsafe characters") << "P/1:2*\"x\" é"
+                                       << "Recu_2026-12-16_09-05-07_P-1-2--x---.pdf";
     QTest::newRow("long") << QString(60, u'Z') << "Recu_2026-12-16_09-05-07_" + QString(40, u'Z') + ".pdf";
 }
 

@@ -92,7 +92,8 @@ struct KeyboardFixture {
         routes.standing["/api/tontine/admin/clients"] = ScriptedPeer::json(200, clients);
         routes.standing["/api/tontine/admin/operations"] = ScriptedPeer::json(200, operations);
         routes.standing["/api/tontine/admin/groups"] = ScriptedPeer::json(200, R"({"groups":[]})");
-        routes.standing["/api/tontine/admin/cards"] = ScriptedPeer::json(200, R"({"cards":[{"id":3,"code":"A12","client_id":7}]})");
+        routes.standing["/api/tontine/admin/cards"] =
+            ScriptedPeer::json(200, R"({"cards":[{"id":3,"code":"A12","client_id":7}]})");
         navigator.resize(1000, 720);
         home = new TontineHomePage(*api, isAdmin, QStringLiteral("Awa"));
         navigator.push(home);
@@ -198,8 +199,8 @@ void KeyboardTest::keysWaitWhileADialogIsOpen()
     f.settle();
     QPointer<dialogs::Frame> dialog = new dialogs::Frame(f.home->currentPage(), QStringLiteral("Titre"), new QWidget);
     dialog->open();
-    for (const QKeyCombination key : {QKeyCombination(Qt::Key_F5), Qt::ControlModifier | Qt::Key_3,
-                                      Qt::ControlModifier | Qt::Key_F}) {
+    for (const QKeyCombination key :
+         {QKeyCombination(Qt::Key_F5), Qt::ControlModifier | Qt::Key_3, Qt::ControlModifier | Qt::Key_F}) {
         f.press(key.key(), key.keyboardModifiers());
         QVERIFY(!f.pageView()->isLoading());
         QCOMPARE(f.home->navigationBar()->selected(), 1);
@@ -315,14 +316,13 @@ void KeyboardTest::tabFollowsTheReadingOrder()
     round.prepend(f.home->webButton());
     auto* management = qobject_cast<AdminManagementPage*>(f.home->currentPage());
     for (QWidget* control : QList<QWidget*>{f.home->signOutButton(), management->content()->searchField()->edit(),
-                                            management->content()->clientList(),
-                                            management->content()->operationList(),
+                                            management->content()->clientList(), management->content()->operationList(),
                                             f.home->navigationBar()->button(0)})
         QVERIFY2(round.contains(control), qPrintable(control->objectName()));
     for (qsizetype step = 1; step < round.size(); ++step)
         QVERIFY2(readsAfter(round[step - 1], round[step]),
-                 qPrintable(QStringLiteral("%1 then %2").arg(round[step - 1]->metaObject()->className(),
-                                                             round[step]->metaObject()->className())));
+                 qPrintable(QStringLiteral("%1 then %2")
+                                .arg(round[step - 1]->metaObject()->className(), round[step]->metaObject()->className())));
 }
 
 void KeyboardTest::focusedControlsShowARing()

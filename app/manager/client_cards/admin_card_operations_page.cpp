@@ -86,7 +86,8 @@ CardOperationDialog* AdminCardOperationsPage::createOperation(const QString& typ
     // when it closes.
     auto* dialog = new CardOperationDialog(this, api, *client, *card, type);
     connect(dialog, &ActionDialog::recorded, this, [this, dialog] {
-        receipt_offer::show(this, QStringLiteral("Opération enregistrée."), receipt_offer::forClient(dialog->sentFacts(), *client));
+        receipt_offer::show(this, QStringLiteral("Opération enregistrée."),
+                            receipt_offer::forClient(dialog->sentFacts(), *client));
     });
     dialog->open();
     return dialog;

@@ -20,7 +20,8 @@ namespace {
 
 QString titleFor(const Json& card, const QString& type)
 {
-    return CardOperationDialog::labelOf(type) + QStringLiteral(" · ") + answer_values::tryText(card, "code").value_or(QStringLiteral("Carte"));
+    return CardOperationDialog::labelOf(type) + QStringLiteral(" · ")
+           + answer_values::tryText(card, "code").value_or(QStringLiteral("Carte"));
 }
 
 }
@@ -42,12 +43,13 @@ CardOperationDialog::CardOperationDialog(QWidget* page, TontineApi& api, const J
           auto* layout = new QVBoxLayout(parts.content);
           layout->setContentsMargins(0, 0, 0, 0);
           layout->setSpacing(12);
-          parts.amount = numberField(QStringLiteral("Montant (FCFA)"), QStringLiteral("payments"), QString(), parts.content);
+          parts.amount =
+              numberField(QStringLiteral("Montant (FCFA)"), QStringLiteral("payments"), QString(), parts.content);
           layout->addWidget(parts.amount);
           parts.interest = nullptr;
           if (type == u"PRET") {
-              parts.interest = numberField(QStringLiteral("Intérêt"), QStringLiteral("percent"), QStringLiteral("0"),
-                                           parts.content);
+              parts.interest =
+                  numberField(QStringLiteral("Intérêt"), QStringLiteral("percent"), QStringLiteral("0"), parts.content);
               layout->addWidget(parts.interest);
           }
           return parts;

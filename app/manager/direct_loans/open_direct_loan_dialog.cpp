@@ -56,8 +56,10 @@ OpenDirectLoanDialog::OpenDirectLoanDialog(QWidget* page, TontineApi& api, std::
           layout->setContentsMargins(0, 0, 4, 0);
           layout->setSpacing(12);
           const QDateTime now = QDateTime::currentDateTime();
-          parts.principal = numberField(QStringLiteral("Montant du prêt (FCFA)"), QStringLiteral("payments"), QString(), inner);
-          parts.fee = numberField(QStringLiteral("Frais d’ouverture (FCFA)"), QStringLiteral("receipt"), QStringLiteral("5000"), inner);
+          parts.principal =
+              numberField(QStringLiteral("Montant du prêt (FCFA)"), QStringLiteral("payments"), QString(), inner);
+          parts.fee = numberField(QStringLiteral("Frais d’ouverture (FCFA)"), QStringLiteral("receipt"),
+                                  QStringLiteral("5000"), inner);
 
           auto* modeHolder = new QWidget(inner);
           auto* modeLayout = new QVBoxLayout(modeHolder);
@@ -75,11 +77,14 @@ OpenDirectLoanDialog::OpenDirectLoanDialog(QWidget* page, TontineApi& api, std::
           modeLayout->addWidget(modeLabel);
           modeLayout->addWidget(parts.mode);
 
-          parts.interest = numberField(interestLabel(QStringLiteral("FIXE")), QStringLiteral("percent"), QString(), inner);
-          parts.contractDate = new TextField(QStringLiteral("Date du contrat (AAAA-MM-JJ)"), QStringLiteral("event"), inner);
+          parts.interest =
+              numberField(interestLabel(QStringLiteral("FIXE")), QStringLiteral("percent"), QString(), inner);
+          parts.contractDate =
+              new TextField(QStringLiteral("Date du contrat (AAAA-MM-JJ)"), QStringLiteral("event"), inner);
           parts.contractDate->edit()->setText(localDay(now));
           // Thirty days (2,592,000 seconds) from now.
-          parts.dueDate = new TextField(QStringLiteral("Échéance (AAAA-MM-JJ)"), QStringLiteral("event_available"), inner);
+          parts.dueDate =
+              new TextField(QStringLiteral("Échéance (AAAA-MM-JJ)"), QStringLiteral("event_available"), inner);
           parts.dueDate->edit()->setText(localDay(now.addSecs(2592000)));
           for (QWidget* field : {static_cast<QWidget*>(parts.principal), static_cast<QWidget*>(parts.fee), modeHolder,
                                  static_cast<QWidget*>(parts.interest), static_cast<QWidget*>(parts.contractDate),
@@ -109,7 +114,7 @@ QString OpenDirectLoanDialog::interestMode() const
 bool OpenDirectLoanDialog::ready() const
 {
     return typed_number::read(principal->text()) > 0 && typed_number::read(interest->text()) >= 0
-        && !dueDate->text().trimmed().isEmpty();
+           && !dueDate->text().trimmed().isEmpty();
 }
 
 QCoro::Task<> OpenDirectLoanDialog::send()
@@ -128,8 +133,8 @@ QCoro::Task<> OpenDirectLoanDialog::send()
     sent.amount = principalValue;
     sent.referenceLabel = QStringLiteral("Prêt");
     QPointer<OpenDirectLoanDialog> self(this);
-    const Json loan = co_await api.createDirectLoan(client, contract, due, chosenMode, interestValue, openingFee,
-                                                    principalValue);
+    const Json loan =
+        co_await api.createDirectLoan(client, contract, due, chosenMode, interestValue, openingFee, principalValue);
     // The loan's code comes with the answer; the dialog may have gone meanwhile.
     if (self)
         self->sent.reference = answer_values::tryText(loan, "code").value_or(QString());

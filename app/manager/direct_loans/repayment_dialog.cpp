@@ -13,8 +13,8 @@ RepaymentDialog::RepaymentDialog(QWidget* page, TontineApi& api, const Json& loa
 }
 
 RepaymentDialog::RepaymentDialog(QWidget* page, TontineApi& api, const Json& loan, TextField* amount)
-    : ActionDialog(page, QStringLiteral("Remboursement ") + answer_values::tryText(loan, "code").value_or(QString()), amount,
-                   QStringLiteral("Enregistrer")),
+    : ActionDialog(page, QStringLiteral("Remboursement ") + answer_values::tryText(loan, "code").value_or(QString()),
+                   amount, QStringLiteral("Enregistrer")),
       api(api), loanId(answer_values::tryId(loan)), loanCode(answer_values::tryText(loan, "code").value_or(QString())),
       amount(amount)
 {

@@ -16,7 +16,8 @@
 #include <exception>
 
 AdminManagementPage::AdminManagementPage(TontineApi& api, QWidget* parent)
-    : AdminManagementPage(api, [&api] { return loadAll(api); }, parent)
+    : AdminManagementPage(
+        api, [&api] { return loadAll(api); }, parent)
 {
 }
 

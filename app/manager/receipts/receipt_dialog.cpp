@@ -71,7 +71,8 @@ void ReceiptDialog::accept()
     const QString where = folder();
     const QString path = QDir(where).filePath(receipt_page::fileName(receipt));
     if (!QDir().mkpath(where) || !receipt_page::savePdf(receipt, logo(), path)) {
-        snack_bar::show(page, QStringLiteral("Impossible d’enregistrer le reçu dans ") + QDir::toNativeSeparators(where) + QStringLiteral("."));
+        snack_bar::show(page, QStringLiteral("Impossible d’enregistrer le reçu dans ") + QDir::toNativeSeparators(where)
+                                  + QStringLiteral("."));
         return;
     }
     dialogs::Frame::accept();
