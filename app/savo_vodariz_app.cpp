@@ -1,7 +1,9 @@
 #include "savo_vodariz_app.h"
 
 #include "app_tabs.h"
+#include "manager/receipts/receipt_offer.h"
 #include "platform/components.h"
+#include "platform/url_launcher.h"
 #include "shell/login_page.h"
 #include "tontine_api/tontine_api.h"
 #include "ui/navigator.h"
@@ -23,6 +25,14 @@ SavoVodarizApp::SavoVodarizApp(QWidget* parent) : QWidget(parent)
                                               []() -> KeyValueStore& { return components::keyValueStore(); });
 
     app_tabs::install();
+    // A saved receipt opens as any address does, through the engine's launcher.
+    receipt_offer::setFileOpener([](const QUrl& file) {
+        try {
+            return components::urlLauncher().launch(file);
+        } catch (const UrlLauncherFailure&) {
+            return false;
+        }
+    });
     history = new Navigator(this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -5,7 +5,7 @@ set(qt_prefix ${QT6_INSTALL_PREFIX})
 if(NOT qt_prefix)
     get_filename_component(qt_prefix "${Qt6_DIR}/../../.." ABSOLUTE)
 endif()
-set(qt_libraries Qt6Core Qt6Gui Qt6Widgets Qt6Network Qt6Sql)
+set(qt_libraries Qt6Core Qt6Gui Qt6Widgets Qt6Network Qt6Sql Qt6PrintSupport)
 set(qt_plugins
     platforms/qwindows
     styles/qwindowsvistastyle

@@ -25,6 +25,9 @@ ActionDialog::ActionDialog(QWidget* page, const QString& title, QWidget* content
     busy->setMinimumHeight(40);
     busy->setMinimumWidth(busy->sizeHint().width());
     connect(busy, &QPushButton::clicked, this, &ActionDialog::accept);
+    // Enter in a field confirms as the button does, under the same guard against a second send.
+    for (QLineEdit* field : content->findChildren<QLineEdit*>())
+        connect(field, &QLineEdit::returnPressed, this, &ActionDialog::accept);
 }
 
 bool ActionDialog::isSending() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "receipts/receipt.h"
 #include "ui/dialogs.h"
 
 #include <QPointer>
@@ -29,6 +30,9 @@ public:
 
     BusyButton* confirm() const { return busy; }
     bool isSending() const;
+    // What the last request sent, for the receipt once it is recorded: the operation, the amount, the
+    // card's or the loan's code. The page adds what it knows of the client.
+    const Receipt& sentFacts() const { return sent; }
     // Runs after an unknown outcome while the page is open, also when the dialog was dismissed in the
     // meantime (which is why it is not a signal of the dialog).
     void onUnknownOutcome(std::function<void()> action) { afterUnknownOutcome = std::move(action); }
@@ -45,6 +49,9 @@ protected:
     virtual bool ready() const = 0;
     // Starts the request for the values as typed. It reads the dialog before its first wait only.
     virtual QCoro::Task<> send() = 0;
+
+    // Filled by send() before its first wait.
+    Receipt sent;
 
     // A labelled amount field (any text accepted; read when the dialog is confirmed).
     static TextField* numberField(const QString& label, const QString& icon, const QString& text, QWidget* parent);

@@ -3,6 +3,7 @@
 #include "manager/dashboard/admin_dashboard_page.h"
 #include "manager/management/admin_management_page.h"
 #include "manager/profile/profile_page.h"
+#include "manager/receipts/receipt_offer.h"
 
 namespace manager_tabs {
 
@@ -15,6 +16,7 @@ QList<NavigationBar::Destination> destinations()
 
 TabPage* make(TontineApi& api, const QString& displayName, int index, QWidget* parent)
 {
+    receipt_offer::setManagerName(displayName);
     switch (index) {
     case 1: return new AdminManagementPage(api, parent);
     case 2: return new ProfilePage(api, displayName, parent);

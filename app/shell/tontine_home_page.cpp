@@ -10,9 +10,11 @@
 #include "ui/detached.h"
 #include "ui/navigation_bar.h"
 #include "ui/navigator.h"
+#include "ui/screen_keys.h"
 #include "ui/snack_bar.h"
 #include "ui/tab_page.h"
 
+#include <QApplication>
 #include <QPointer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -43,6 +45,14 @@ TontineHomePage::TontineHomePage(TontineApi& api, bool isAdmin, QString displayN
     connect(leave, &QToolButton::clicked, this, [this] { runDetached(signOut()); });
     connect(tabs, &NavigationBar::destinationSelected, this, &TontineHomePage::selectTab);
     selectTab(0);
+
+    // Ctrl+1, Ctrl+2... choose the tabs in order; F5 asks the page on show to load again.
+    for (int index = 0; index < tabs->count() && index < 9; ++index)
+        screen_keys::bind(this, Qt::ControlModifier | Qt::Key(Qt::Key_1 + index), [this, index] { selectTab(index); });
+    screen_keys::bind(this, Qt::Key_F5, [this] {
+        if (page)
+            page->reload();
+    });
 }
 
 void TontineHomePage::selectTab(int index)
@@ -63,6 +73,26 @@ void TontineHomePage::selectTab(int index)
     }
     page = role_tabs::of(isAdmin).make(api, displayName, index, this);
     body->addWidget(page);
+}
+
+bool TontineHomePage::focusNextPrevChild(bool next)
+{
+    // Tab goes as the window reads: the title bar's actions, the page, then the tabs. A page and the
+    // content it loads are made after the tabs, so the order is set here rather than by creation.
+    QList<QWidget*> top, middle, bottom;
+    for (QWidget* widget = nextInFocusChain(); widget && widget != this; widget = widget->nextInFocusChain()) {
+        if (!isAncestorOf(widget) || !widget->isVisibleTo(this) || !widget->isEnabled()
+            || !(widget->focusPolicy() & Qt::TabFocus) || widget->focusProxy())
+            continue;
+        (bar->isAncestorOf(widget) ? top : tabs->isAncestorOf(widget) ? bottom : middle).append(widget);
+    }
+    const QList<QWidget*> chain = top + middle + bottom;
+    const int current = int(chain.indexOf(QApplication::focusWidget()));
+    if (chain.isEmpty() || current < 0)
+        return QWidget::focusNextPrevChild(next);
+    const int target = int((current + (next ? 1 : -1) + chain.size()) % chain.size());
+    chain[target]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
 }
 
 QCoro::Task<> TontineHomePage::openWebSession()

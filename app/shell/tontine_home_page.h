@@ -33,6 +33,9 @@ public:
     const bool isAdmin;
     const QString displayName;
 
+protected:
+    bool focusNextPrevChild(bool next) override;
+
 private:
     TontineApi& api;
     AppBar* bar;

@@ -3,6 +3,7 @@
 #include "fitted_label.h"
 #include "icons.h"
 #include "navigator.h"
+#include "screen_keys.h"
 #include "theme.h"
 
 #include <QHBoxLayout>
@@ -46,6 +47,9 @@ QToolButton* AppBar::addBackButton()
         if (Navigator* navigator = Navigator::of(this))
             navigator->pop();
     });
+    // Escape and Alt+Left go back as desktop programs do.
+    for (const QKeyCombination key : {QKeyCombination(Qt::Key_Escape), Qt::AltModifier | Qt::Key_Left})
+        screen_keys::bind(this, key, [button] { button->click(); });
     return button;
 }
 

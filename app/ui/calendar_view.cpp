@@ -22,8 +22,8 @@ QTableView* daysView(const QCalendarWidget* calendar)
 
 CalendarView::CalendarView(QDate first, QDate last, QWidget* parent) : QCalendarWidget(parent)
 {
-    setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
-    setFirstDayOfWeek(Qt::Sunday);
+    setLocale(QLocale(QLocale::French, QLocale::France));
+    setFirstDayOfWeek(Qt::Monday);
     setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     setHorizontalHeaderFormat(QCalendarWidget::ShortDayNames);
     setGridVisible(false);
@@ -43,11 +43,21 @@ CalendarView::CalendarView(QDate first, QDate last, QWidget* parent) : QCalendar
         palette.setColor(QPalette::Disabled, QPalette::Text, QColor(0xFFB4C0C9));
         view->setPalette(palette);
     }
-    // The month arrows in the program's own icons.
-    if (auto* previous = findChild<QToolButton*>(QStringLiteral("qt_calendar_prevmonth")))
-        previous->setIcon(icons::icon(QStringLiteral("chevron_left"), theme::onPrimary, 22));
-    if (auto* next = findChild<QToolButton*>(QStringLiteral("qt_calendar_nextmonth")))
-        next->setIcon(icons::icon(QStringLiteral("chevron_right"), theme::onPrimary, 22));
+    // The month arrows in the program's own icons, named for screen readers; the style sheet draws the
+    // bar over them.
+    const struct {
+        const char* name;
+        const char* icon;
+        const char* said;
+    } arrows[] = {{"qt_calendar_prevmonth", "chevron_left", "Mois précédent"},
+                  {"qt_calendar_nextmonth", "chevron_right", "Mois suivant"}};
+    for (const auto& arrow : arrows)
+        if (auto* button = findChild<QToolButton*>(QString::fromLatin1(arrow.name))) {
+            button->setIcon(icons::icon(QString::fromLatin1(arrow.icon), theme::onSurface, 24));
+            button->setIconSize(QSize(24, 24));
+            button->setToolTip(QString::fromUtf8(arrow.said));
+            button->setAccessibleName(button->toolTip());
+        }
     connect(this, &QCalendarWidget::currentPageChanged, this, &CalendarView::paleOutsideDays);
     paleOutsideDays(yearShown(), monthShown());
 }
@@ -61,6 +71,22 @@ void CalendarView::paleOutsideDays(int year, int month)
     for (QDate day = firstShown; day <= firstShown.addDays(50); day = day.addDays(1))
         if (day < minimumDate() || day > maximumDate())
             setDateTextFormat(day, pale);
+}
+
+void CalendarView::clearDayFormats()
+{
+    setDateTextFormat(QDate(), QTextCharFormat());
+    paleOutsideDays(yearShown(), monthShown());
+}
+
+QString CalendarView::longDay(QDate day)
+{
+    return QLocale(QLocale::French, QLocale::France).toString(day, QStringLiteral("ddd d MMMM yyyy"));
+}
+
+QString CalendarView::shortDay(QDate day)
+{
+    return QLocale(QLocale::French, QLocale::France).toString(day, QStringLiteral("d MMM yyyy"));
 }
 
 void CalendarView::setSelectionVisible(bool visible)

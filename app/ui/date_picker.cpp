@@ -14,7 +14,7 @@ DatePicker::DatePicker(QWidget* anchor, QDate first, QDate last, std::optional<Q
 }
 
 DatePicker::DatePicker(QWidget* anchor, CalendarView::WithSummary parts, std::optional<QDate> initial)
-    : dialogs::Frame(anchor, QStringLiteral("Select date"), parts.content), days(parts.days), summary(parts.summary)
+    : dialogs::Frame(anchor, QStringLiteral("Choisir une date"), parts.content), days(parts.days), summary(parts.summary)
 {
     if (initial && initial->isValid() && *initial >= days->minimumDate() && *initial <= days->maximumDate()) {
         days->setSelectedDate(*initial);
@@ -34,7 +34,9 @@ void DatePicker::choose(QDate day)
     if (day.isValid() && day >= days->minimumDate() && day <= days->maximumDate()) {
         chosen = day;
         days->setSelectionVisible(true);
-        summary->setText(days->locale().toString(day, QStringLiteral("ddd, MMM d, yyyy")));
+        summary->setText(CalendarView::longDay(day));
+    } else if (!chosen) {
+        summary->setText(QStringLiteral("Aucune date choisie"));
     }
     confirmButton()->setEnabled(chosen.has_value());
 }

@@ -16,7 +16,8 @@ DateRangePicker::DateRangePicker(QWidget* anchor, QDate first, QDate last, std::
 }
 
 DateRangePicker::DateRangePicker(QWidget* anchor, CalendarView::WithSummary parts, std::optional<Range> initial)
-    : dialogs::Frame(anchor, QStringLiteral("Select range"), parts.content), days(parts.days), summary(parts.summary)
+    : dialogs::Frame(anchor, QStringLiteral("Choisir une période"), parts.content), days(parts.days),
+      summary(parts.summary)
 {
     const auto within = [this](QDate day) {
         return day.isValid() && day >= days->minimumDate() && day <= days->maximumDate();
@@ -52,7 +53,7 @@ void DateRangePicker::chooseDay(QDate day)
 
 void DateRangePicker::refresh()
 {
-    days->setDateTextFormat(QDate(), QTextCharFormat());
+    days->clearDayFormats();
     QTextCharFormat inside;
     inside.setBackground(theme::primaryContainer);
     inside.setForeground(theme::onSurface);
@@ -75,11 +76,11 @@ void DateRangePicker::refresh()
 
 QString DateRangePicker::summaryText() const
 {
-    const QLocale english(QLocale::English, QLocale::UnitedStates);
-    const auto written = [&](const std::optional<QDate>& day, const char* missing) {
-        return day ? english.toString(*day, QStringLiteral("MMM d, yyyy")) : QString::fromLatin1(missing);
+    const auto written = [](const std::optional<QDate>& day, const QString& missing) {
+        return day ? CalendarView::shortDay(*day) : missing;
     };
-    return written(start, "Start date") + QStringLiteral(" – ") + written(end, "End date");
+    return written(start, QStringLiteral("Date de début")) + QStringLiteral(" – ")
+           + written(end, QStringLiteral("Date de fin"));
 }
 
 void DateRangePicker::accept()

@@ -25,7 +25,7 @@ Frame::Frame(QWidget* anchor, const QString& title, QWidget* content, const QStr
     layout->addWidget(heading);
     layout->addWidget(content, 1);
 
-    auto* buttons = new QHBoxLayout;
+    buttons = new QHBoxLayout;
     buttons->setSpacing(8);
     buttons->addStretch(1);
     cancel = new QPushButton(QStringLiteral("Annuler"), panel());
@@ -40,6 +40,18 @@ Frame::Frame(QWidget* anchor, const QString& title, QWidget* content, const QStr
 
     connect(cancel, &QPushButton::clicked, this, &Overlay::reject);
     connect(confirm, &QPushButton::clicked, this, &Overlay::accept);
+}
+
+QPushButton* Frame::addButton(const QString& text)
+{
+    auto* button = new QPushButton(text, panel());
+    button->setObjectName(QStringLiteral("text"));
+    button->setCursor(Qt::PointingHandCursor);
+    buttons->insertWidget(buttons->indexOf(confirm), button);
+    // Tab follows the row as it reads.
+    QWidget::setTabOrder(cancel, button);
+    QWidget::setTabOrder(button, confirm);
+    return button;
 }
 
 QString Frame::title() const

@@ -2,6 +2,7 @@
 
 #include "overlay.h"
 
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
 
@@ -20,6 +21,8 @@ public:
     QPushButton* confirmButton() const { return confirm; }
     QString title() const;
     QWidget* content() const { return inner; }
+    // Another action, between "Annuler" and the confirm button; the caller connects it.
+    QPushButton* addButton(const QString& text);
 
 protected:
     QRect panelGeometry(const QRect& area) const override;
@@ -27,6 +30,7 @@ protected:
 private:
     QLabel* heading;
     QWidget* inner;
+    QHBoxLayout* buttons;
     QPushButton* cancel;
     QPushButton* confirm;
 };

@@ -2,13 +2,21 @@
 
 #include <QString>
 
+#include <functional>
+
+class QPushButton;
 class QWidget;
 
 // A transient message at the bottom of the window, shown for 4 seconds; a new one replaces the old.
 namespace snack_bar {
 
 void show(QWidget* anywhereInWindow, const QString& message);
+// The same with an action button at its end. The bar stays while the pointer rests on it or its button
+// has the focus; the action runs once, on a click or on Space, and the bar goes.
+void show(QWidget* anywhereInWindow, const QString& message, const QString& actionText, std::function<void()> action);
 // The message on screen in that window, or empty (for tests).
 QString current(QWidget* anywhereInWindow);
+// The action button of the message on screen, or null.
+QPushButton* currentAction(QWidget* anywhereInWindow);
 
 }

@@ -10,4 +10,6 @@ class TabPage : public QWidget {
 public:
     using QWidget::QWidget;
     virtual void redraw() {}
+    // F5: the page asks the server again, keeping what it shows until the answer arrives.
+    virtual void reload() { redraw(); }
 };

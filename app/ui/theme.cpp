@@ -17,6 +17,8 @@ QString styleSheet()
 {
     // Every look of the program, selected by object names (variants and unique pieces) and by the
     // `kind` property (what a widget is). Colours and sizes are named `@...` and filled in below.
+    // Every control that takes the keyboard shows a teal ring while it has the focus (the `:focus`
+    // rules; painted rows and chips draw theirs).
     QString sheet = QStringLiteral(R"(
 QWidget#page { background: @background; }
 QLineEdit {
@@ -86,6 +88,11 @@ QFrame#overlayPanel[kind="sheetPanel"] {
 }
 QFrame#sheetHandle { background: @fieldBorder; border-radius: 2px; }
 QLabel#snackBar { background: @onSurface; color: white; border-radius: 10px; padding: 14px 18px; }
+QPushButton#snackAction {
+    background: transparent; color: @secondary; border: none; border-radius: 8px; padding: 8px 10px; font-weight: 700;
+}
+QPushButton#snackAction:hover { background: rgba(255,255,255,0.12); }
+QPushButton#snackAction:focus { border: 2px solid @secondary; padding: 6px 8px; }
 QLabel#appBarTitle { color: white; }
 QLabel[kind="mutedText"] { color: @muted; }
 QLabel[kind="errorText"] { color: @error; }
@@ -95,7 +102,29 @@ QLabel[kind="onDarkSoftText"] { color: rgba(255,255,255,0.88); }
 QLabel[kind="onDarkSubtleText"] { color: @lightBlue; }
 QListView[kind="transparentList"] { background: transparent; border: none; }
 QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; border: none; }
+QScrollArea { border: 2px solid transparent; border-radius: 12px; }
+QScrollArea:focus { border-color: @secondary; }
 QToolTip { color: @onPrimary; background: @onSurface; border: none; padding: 4px 8px; }
+QPushButton#filled:focus { border: 3px solid @secondary; padding: 9px 17px; }
+QPushButton#filled[kind="floatingButton"]:focus { padding: 11px 19px 11px 15px; }
+QPushButton#outlined:focus { border: 2px solid @secondary; padding: 10px 19px; }
+QPushButton#text:focus { border: 2px solid @secondary; border-radius: 12px; padding: 6px 10px; }
+QPushButton#segmentLeft:focus, QPushButton#segmentRight:focus { border: 2px solid @secondary; padding: 7px 11px; }
+QToolButton[kind="tonalIconButton"]:focus { border: 2px solid @secondary; }
+QToolButton#appBarAction:focus { border: 2px solid @onPrimary; }
+QToolButton#navigationDestination:focus { border: 2px solid @secondary; border-radius: 16px; padding-top: 0; }
+QToolButton#chipClose:focus { border: 2px solid @secondary; }
+QCalendarWidget QWidget#qt_calendar_navigationbar { background: @onPrimary; }
+QCalendarWidget QToolButton { border: none; border-radius: 18px; background: transparent; color: @onSurface; }
+QCalendarWidget QToolButton:hover { background: @secondaryContainer; }
+QCalendarWidget QToolButton:focus { border: 2px solid @secondary; }
+QCalendarWidget QToolButton#qt_calendar_prevmonth, QCalendarWidget QToolButton#qt_calendar_nextmonth {
+    min-width: 36px; min-height: 36px;
+}
+QCalendarWidget QToolButton#qt_calendar_monthbutton, QCalendarWidget QToolButton#qt_calendar_yearbutton {
+    font-size: 11pt; font-weight: 700; padding: 6px 10px; border-radius: 12px;
+}
+QCalendarWidget QToolButton#qt_calendar_monthbutton::menu-indicator { image: none; width: 0; }
 QScrollBar:vertical { background: transparent; width: 10px; margin: 2px; }
 QScrollBar:horizontal { background: transparent; height: 10px; margin: 2px; }
 QScrollBar::handle { background: #C3D2DC; border-radius: 3px; }

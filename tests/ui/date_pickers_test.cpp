@@ -5,6 +5,7 @@
 #include "ui/date_range_picker.h"
 #include "ui/theme.h"
 
+#include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTableView>
@@ -55,7 +56,7 @@ private slots:
     void dayPickerCancelReturnsNothing_data();
     void dayPickerCancelReturnsNothing();
     void keyboardStopsAtTheBounds();
-    void captionsAreTheToolkitsEnglish();
+    void captionsAreFrench();
     void rangeIsOrderedAndHighlighted();
     void rangeKeepsToItsBounds();
     void rangePreselectedAndCancelled_data();
@@ -162,23 +163,38 @@ void DatePickersTest::keyboardStopsAtTheBounds()
     picker->reject();
 }
 
-void DatePickersTest::captionsAreTheToolkitsEnglish()
+void DatePickersTest::captionsAreFrench()
 {
     PickerFixture f;
     auto* picker = new DatePicker(f.page, first, last);
     picker->open();
+    QCOMPARE(picker->title(), QStringLiteral("Choisir une date"));
+    QCOMPARE(picker->findChild<QLabel*>()->text(), QStringLiteral("Choisir une date"));
     const auto* view = picker->calendar()->findChild<QTableView*>();
     QVERIFY(view);
-    QCOMPARE(view->model()->index(0, 0).data().toString(), QStringLiteral("Sun"));
-    QCOMPARE(view->model()->index(0, 1).data().toString(), QStringLiteral("Mon"));
-    bool monthShown = false;
-    for (QToolButton* button : picker->calendar()->findChildren<QToolButton*>())
-        monthShown = monthShown || button->text() == u"March";
-    QVERIFY(monthShown);
-    // The dialog's own buttons are the program's French.
+    // Weeks start on Monday.
+    QCOMPARE(view->model()->index(0, 0).data().toString(), QStringLiteral("lun."));
+    QCOMPARE(view->model()->index(0, 6).data().toString(), QStringLiteral("dim."));
+    const auto* month = picker->calendar()->findChild<QToolButton*>(QStringLiteral("qt_calendar_monthbutton"));
+    QVERIFY(month);
+    QCOMPARE(month->text(), QStringLiteral("mars"));
+    // The month's name is not under its menu arrow: the button is wide enough for its text.
+    QVERIFY(month->width() >= month->fontMetrics().horizontalAdvance(month->text()));
+    for (const char* arrow : {"qt_calendar_prevmonth", "qt_calendar_nextmonth"})
+        QVERIFY(!picker->calendar()->findChild<QToolButton*>(QString::fromLatin1(arrow))->accessibleName().isEmpty());
     QCOMPARE(picker->cancelButton()->text(), QStringLiteral("Annuler"));
     QCOMPARE(picker->confirmButton()->text(), QStringLiteral("Valider"));
+    // Nothing chosen yet: the line under the title says so rather than stay empty.
+    QCOMPARE(picker->findChildren<QLabel*>().value(1)->text(), QStringLiteral("Aucune date choisie"));
     picker->reject();
+
+    auto* chosen = new DatePicker(f.page, first, last, march(8));
+    QCOMPARE(chosen->findChildren<QLabel*>().value(1)->text(), QStringLiteral("ven. 8 mars 2024"));
+    chosen->reject();
+    auto* range = new DateRangePicker(f.page, first, last);
+    QCOMPARE(range->title(), QStringLiteral("Choisir une période"));
+    QCOMPARE(range->summaryText(), QStringLiteral("Date de début – Date de fin"));
+    range->reject();
 }
 
 void DatePickersTest::rangeIsOrderedAndHighlighted()
@@ -198,7 +214,9 @@ void DatePickersTest::rangeIsOrderedAndHighlighted()
     QCOMPARE(picker->rangeStart(), std::optional<QDate>(march(8)));
     QCOMPARE(picker->rangeEnd(), std::optional<QDate>(march(15)));
     QVERIFY(picker->confirmButton()->isEnabled());
-    QCOMPARE(picker->summaryText(), QStringLiteral("Mar 8, 2024 – Mar 15, 2024"));
+    QCOMPARE(picker->summaryText(), QStringLiteral("8 mars 2024 – 15 mars 2024"));
+    // Days outside the bounds stay pale under a chosen range.
+    QCOMPARE(picker->calendar()->dateTextFormat(march(2)).foreground().color(), QColor(0xFFB4C0C9));
 
     const auto background = [&](int day) { return picker->calendar()->dateTextFormat(march(day)).background().color(); };
     QCOMPARE(background(8), theme::primary);

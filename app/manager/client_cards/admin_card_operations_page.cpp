@@ -1,6 +1,7 @@
 #include "admin_card_operations_page.h"
 
 #include "manager/client_cards/card_operation_dialog.h"
+#include "manager/receipts/receipt_offer.h"
 #include "ui/badge.h"
 #include "ui/fitted_label.h"
 #include "ui/widget_kind.h"
@@ -84,8 +85,10 @@ CardOperationDialog* AdminCardOperationsPage::createOperation(const QString& typ
     // Every opening starts from an empty amount and an interest of "0": the dialog and its texts go
     // when it closes.
     auto* dialog = new CardOperationDialog(this, api, *client, *card, type);
-    connect(dialog, &ActionDialog::recorded, this,
-            [this] { snack_bar::show(this, QStringLiteral("Opération enregistrée.")); });
+    connect(dialog, &ActionDialog::recorded, this, [this, dialog] {
+        receipt_offer::show(this, QStringLiteral("Opération enregistrée."),
+                            receipt_offer::forClient(dialog->sentFacts(), *client));
+    });
     dialog->open();
     return dialog;
 }

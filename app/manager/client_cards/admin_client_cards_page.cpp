@@ -12,6 +12,7 @@
 #include "ui/icons.h"
 #include "ui/navigator.h"
 #include "ui/page_layout.h"
+#include "ui/screen_keys.h"
 #include "ui/theme.h"
 
 #include <QFrame>
@@ -37,7 +38,14 @@ AdminClientCardsPage::AdminClientCardsPage(TontineApi& api, const Json& client, 
     body = new AsyncView(this, QStringLiteral("Impossible de charger les cartes."));
     layout->addWidget(body, 1);
 
-    body->load([&api]() { return api.adminCards(); }, [this](Json cards) { return buildContent(cards); });
+    screen_keys::bind(this, Qt::Key_F5, [this] { reload(); });
+    reload();
+}
+
+void AdminClientCardsPage::reload()
+{
+    TontineApi& server = api;
+    body->load([&server]() { return server.adminCards(); }, [this](Json cards) { return buildContent(cards); });
 }
 
 const std::vector<Json>& AdminClientCardsPage::shownCards() const

@@ -14,7 +14,7 @@ class TontineApi;
 
 // The cards of one client: every card of the company that the client holds alone or as a member of
 // its group, each opening the card operations page; and the way to the client's direct loans. The
-// list is loaded once, when the page opens.
+// list is loaded when the page opens, and again on F5.
 class AdminClientCardsPage : public QWidget {
     Q_OBJECT
 public:
@@ -29,6 +29,8 @@ public:
 
     void openCard(int row);
     void openDirectLoans();
+    // Asks the server for the cards again; what is on screen stays until they are in.
+    void reload();
 
 private:
     QWidget* buildContent(const Json& cards);

@@ -60,8 +60,8 @@ CardOperationDialog::CardOperationDialog(QWidget* page, TontineApi& api, const J
 CardOperationDialog::CardOperationDialog(QWidget* page, TontineApi& api, const Json& client, const Json& card,
                                          const QString& type, Parts parts)
     : ActionDialog(page, titleFor(card, type), parts.content, QStringLiteral("Valider")), api(api),
-      clientId(answer_values::tryId(client)), cardId(answer_values::tryId(card)), type(type), amount(parts.amount),
-      interest(parts.interest)
+      clientId(answer_values::tryId(client)), cardId(answer_values::tryId(card)), type(type),
+      cardCode(answer_values::tryText(card, "code").value_or(QString())), amount(parts.amount), interest(parts.interest)
 {
 }
 
@@ -77,5 +77,10 @@ QCoro::Task<> CardOperationDialog::send()
     const double interestValue = interest ? typed_number::read(interest->text()) : 0.0;
     const qint64 cardNumber = answer_values::requireId(cardId);
     const qint64 clientNumber = answer_values::requireId(clientId);
+    sent = Receipt{};
+    sent.operation = labelOf(type);
+    sent.amount = value;
+    sent.referenceLabel = QStringLiteral("Carte");
+    sent.reference = cardCode;
     co_await api.createAdminOperation(cardNumber, clientNumber, type, value, interestValue);
 }

@@ -36,6 +36,7 @@ private:
     const std::optional<qint64> clientId;
     const std::optional<qint64> cardId;
     const QString type;
+    const QString cardCode;
     TextField* amount;
     TextField* interest;
 };

@@ -5,6 +5,7 @@
 #include "values/answer_values.h"
 #include "values/display_name.h"
 #include "manager/direct_loans/repayment_dialog.h"
+#include "manager/receipts/receipt_offer.h"
 #include "tontine_api/tontine_api.h"
 #include "ui/app_bar.h"
 #include "ui/async_view.h"
@@ -14,6 +15,7 @@
 #include "ui/fitted_label.h"
 #include "ui/icons.h"
 #include "ui/page_layout.h"
+#include "ui/screen_keys.h"
 #include "values/text_format.h"
 #include "ui/theme.h"
 #include "ui/widget_kind.h"
@@ -100,6 +102,7 @@ DirectLoansPage::DirectLoansPage(TontineApi& api, const Json& client, QWidget* p
     connect(open, &QPushButton::clicked, this, [this] { openLoan(); });
     placeOpenButton();
 
+    screen_keys::bind(this, Qt::Key_F5, [this] { refresh(); });
     refresh();
 }
 
@@ -154,7 +157,11 @@ void DirectLoansPage::clearFilters()
 OpenDirectLoanDialog* DirectLoansPage::openLoan()
 {
     auto* dialog = new OpenDirectLoanDialog(this, api, answer_values::tryId(*client));
-    connect(dialog, &ActionDialog::recorded, this, &DirectLoansPage::refresh);
+    connect(dialog, &ActionDialog::recorded, this, [this, dialog] {
+        refresh();
+        receipt_offer::show(this, QStringLiteral("Prêt direct ouvert."),
+                            receipt_offer::forClient(dialog->sentFacts(), *client));
+    });
     // Behind the dialog, the list shows whether the loan or the repayment was recorded after all.
     dialog->onUnknownOutcome([this] { refresh(); });
     dialog->open();
@@ -164,7 +171,11 @@ OpenDirectLoanDialog* DirectLoansPage::openLoan()
 RepaymentDialog* DirectLoansPage::repay(const Json& loan)
 {
     auto* dialog = new RepaymentDialog(this, api, loan);
-    connect(dialog, &ActionDialog::recorded, this, &DirectLoansPage::refresh);
+    connect(dialog, &ActionDialog::recorded, this, [this, dialog] {
+        refresh();
+        receipt_offer::show(this, QStringLiteral("Remboursement enregistré."),
+                            receipt_offer::forClient(dialog->sentFacts(), *client));
+    });
     // Behind the dialog, the list shows whether the loan or the repayment was recorded after all.
     dialog->onUnknownOutcome([this] { refresh(); });
     dialog->open();

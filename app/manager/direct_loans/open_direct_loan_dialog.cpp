@@ -11,6 +11,7 @@
 #include <QDateTime>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -47,6 +48,8 @@ OpenDirectLoanDialog::OpenDirectLoanDialog(QWidget* page, TontineApi& api, std::
           scroll->setWidgetResizable(true);
           scroll->setFrameShape(QFrame::NoFrame);
           scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+          // Every field takes the focus and scrolls into view: the area itself is no stop for Tab.
+          scroll->setFocusPolicy(Qt::NoFocus);
           auto* inner = new QWidget;
           scroll->setWidget(inner);
           auto* layout = new QVBoxLayout(inner);
@@ -125,5 +128,14 @@ QCoro::Task<> OpenDirectLoanDialog::send()
     const double interestValue = typed_number::read(interest->text());
     const double openingFee = typed_number::read(fee->text());
     const double principalValue = typed_number::read(principal->text());
-    co_await api.createDirectLoan(client, contract, due, chosenMode, interestValue, openingFee, principalValue);
+    sent = Receipt{};
+    sent.operation = QStringLiteral("Ouverture d’un prêt direct");
+    sent.amount = principalValue;
+    sent.referenceLabel = QStringLiteral("Prêt");
+    QPointer<OpenDirectLoanDialog> self(this);
+    const Json loan =
+        co_await api.createDirectLoan(client, contract, due, chosenMode, interestValue, openingFee, principalValue);
+    // The loan's code comes with the answer; the dialog may have gone meanwhile.
+    if (self)
+        self->sent.reference = answer_values::tryText(loan, "code").value_or(QString());
 }

@@ -15,7 +15,8 @@ RepaymentDialog::RepaymentDialog(QWidget* page, TontineApi& api, const Json& loa
 RepaymentDialog::RepaymentDialog(QWidget* page, TontineApi& api, const Json& loan, TextField* amount)
     : ActionDialog(page, QStringLiteral("Remboursement ") + answer_values::tryText(loan, "code").value_or(QString()),
                    amount, QStringLiteral("Enregistrer")),
-      api(api), loanId(answer_values::tryId(loan)), amount(amount)
+      api(api), loanId(answer_values::tryId(loan)), loanCode(answer_values::tryText(loan, "code").value_or(QString())),
+      amount(amount)
 {
 }
 
@@ -29,5 +30,10 @@ QCoro::Task<> RepaymentDialog::send()
 {
     const qint64 loan = answer_values::requireId(loanId);
     const double value = typed_number::read(amount->text());
+    sent = Receipt{};
+    sent.operation = QStringLiteral("Remboursement de prêt direct");
+    sent.amount = value;
+    sent.referenceLabel = QStringLiteral("Prêt");
+    sent.reference = loanCode;
     co_await api.repayDirectLoan(loan, value);
 }

@@ -25,5 +25,6 @@ private:
 
     TontineApi& api;
     const std::optional<qint64> loanId;
+    const QString loanCode;
     TextField* amount;
 };

@@ -7,7 +7,11 @@
 #include "tontine_api/tontine_api.h"
 #include "ui/async_view.h"
 #include "ui/detached.h"
+#include "ui/screen_keys.h"
+#include "ui/text_field.h"
 #include "ui/snack_bar.h"
+
+#include <QLineEdit>
 
 #include <exception>
 
@@ -23,6 +27,13 @@ AdminManagementPage::AdminManagementPage(TontineApi& api, Fetch fetch, QWidget* 
     setObjectName(QStringLiteral("page"));
     setAttribute(Qt::WA_StyledBackground);
     asyncView = new AsyncView(this, QStringLiteral("Impossible de charger les données de gestion."));
+    // Ctrl+F: to the search field, its text selected so that typing replaces it.
+    screen_keys::bind(this, Qt::ControlModifier | Qt::Key_F, [this] {
+        if (ManagementContent* shown = content()) {
+            shown->searchField()->edit()->setFocus(Qt::ShortcutFocusReason);
+            shown->searchField()->edit()->selectAll();
+        }
+    });
     refresh();
 }
 

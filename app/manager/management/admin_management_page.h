@@ -29,6 +29,7 @@ public:
     void redraw() override {}
     // Requests the four lists again; what is on screen stays until they are in.
     void refresh();
+    void reload() override { refresh(); }
 
     AsyncView* view() const { return asyncView; }
     ManagementContent* content() const;

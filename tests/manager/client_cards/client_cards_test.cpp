@@ -10,6 +10,9 @@
 #include "manager/direct_loans/direct_loans_page.h"
 #include "manager/direct_loans/open_direct_loan_dialog.h"
 #include "manager/direct_loans/repayment_dialog.h"
+#include "manager/receipts/receipt_dialog.h"
+#include "manager/receipts/receipt_offer.h"
+#include "receipts/receipt_page.h"
 #include "manager/typed_number.h"
 #include "ui/api_error.h"
 #include "ui/app_bar.h"
@@ -18,17 +21,24 @@
 #include "ui/calendar_view.h"
 #include "ui/chip.h"
 #include "ui/date_range_picker.h"
+#include "ui/snack_bar.h"
 #include "ui/text_field.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
+#include <QPrintDialog>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QWindow>
 #include <QToolButton>
 
@@ -131,7 +141,23 @@ QStringList texts(const QList<QLabel*>& labels)
 class ClientCardsTest : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { applyProgramTheme(); }
+    void initTestCase()
+    {
+        applyProgramTheme();
+        // Receipts go to a Documents folder of the test's own.
+        qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8());
+        QDir(home.path()).mkpath(QStringLiteral("config"));
+        QFile dirs(home.filePath(QStringLiteral("config/user-dirs.dirs")));
+        QVERIFY(dirs.open(QIODevice::WriteOnly));
+        dirs.write("XDG_DOCUMENTS_DIR=\"" + home.filePath(QStringLiteral("Documents")).toUtf8() + "\"\n");
+        dirs.close();
+        QCOMPARE(ReceiptDialog::folder(), home.filePath(QStringLiteral("Documents")));
+        receipt_offer::setManagerName(QStringLiteral("Moussa Koné"));
+        receipt_offer::setFileOpener([this](const QUrl& file) {
+            opened.append(file);
+            return true;
+        });
+    }
     void numberReading_data();
     void numberReading();
     void wireBytes_data();
@@ -157,10 +183,19 @@ private slots:
     void dialogClosedWhileSending();
     void doubleClickSendsOnce_data();
     void doubleClickSendsOnce();
+    void receiptOfARecordedOperation_data();
+    void receiptOfARecordedOperation();
+    void receiptPrintAndUnwritableFolder();
+    void enterInAFieldSendsOnce_data();
+    void enterInAFieldSendsOnce();
     void openDialogStartTexts();
     void doubleClickOpensAndStays();
     void pagesClosedWhileWaiting_data();
     void pagesClosedWhileWaiting();
+
+private:
+    QTemporaryDir home;
+    QList<QUrl> opened;
 };
 
 void ClientCardsTest::numberReading_data()
@@ -205,32 +240,69 @@ void ClientCardsTest::wireBytes_data()
     QTest::addColumn<QByteArray>("target");
     QTest::addColumn<QByteArray>("body");
     const QString none;
-    QTest::newRow("deposit") << "DEPOT" << "5000" << none << none << 0 << none << operationsPath
+    QTest::newRow("deposit") << "DEPOT"
+                             << "5000" << none << none << 0 << none << operationsPath
                              << QByteArray(R"({"type":"DEPOT","client_id":7,"card_id":3,"amount":5000.0,"interest":0.0})");
-    QTest::newRow("withdrawal") << "RETRAIT" << " 1500.5 " << none << none << 0 << none << operationsPath
-                                << QByteArray(R"({"type":"RETRAIT","client_id":7,"card_id":3,"amount":1500.5,"interest":0.0})");
-    QTest::newRow("loan with interest") << "PRET" << "10000" << "1500" << none << 0 << none << operationsPath
-                                        << QByteArray(R"({"type":"PRET","client_id":7,"card_id":3,"amount":10000.0,"interest":1500.0})");
-    QTest::newRow("loan, interest emptied") << "PRET" << "10000" << "" << none << 0 << none << operationsPath
-                                            << QByteArray(R"({"type":"PRET","client_id":7,"card_id":3,"amount":10000.0,"interest":0.0})");
-    QTest::newRow("loan, negative interest") << "PRET" << "2.5e3" << "-3" << none << 0 << none << operationsPath
-                                             << QByteArray(R"({"type":"PRET","client_id":7,"card_id":3,"amount":2500.0,"interest":-3.0})");
-    QTest::newRow("direct loan, fee cleared") << "OPEN" << "5000" << "10" << "" << 0 << "2026-01-05" << loansPath
+    QTest::newRow("withdrawal") << "RETRAIT"
+                                << " 1500.5 " << none << none << 0 << none << operationsPath
+                                << QByteArray(
+                                       R"({"type":"RETRAIT","client_id":7,"card_id":3,"amount":1500.5,"interest":0.0})");
+    QTest::newRow("loan with interest")
+        << "PRET"
+        << "10000"
+        << "1500" << none << 0 << none << operationsPath
+        << QByteArray(R"({"type":"PRET","client_id":7,"card_id":3,"amount":10000.0,"interest":1500.0})");
+    QTest::newRow("loan, interest emptied")
+        << "PRET"
+        << "10000"
+        << "" << none << 0 << none << operationsPath
+        << QByteArray(R"({"type":"PRET","client_id":7,"card_id":3,"amount":10000.0,"interest":0.0})");
+    QTest::newRow("loan, negative interest")
+        << "PRET"
+        << "2.5e3"
+        << "-3" << none << 0 << none << operationsPath
+        << QByteArray(R"({"type":"PRET","client_id":7,"card_id":3,"amount":2500.0,"interest":-3.0})");
+    QTest::newRow("direct loan, fee cleared")
+        << "OPEN"
+        << "5000"
+        << "10"
+        << "" << 0 << "2026-01-05" << loansPath
         << QByteArray(R"({"client_id":7,"principal":5000.0,"opening_fee":0.0,"interest_mode":"FIXE","interest_value":10.0,)"
                       R"("contract_date":"2026-01-05","due_date":"2026-02-04","notes":null})");
-    QTest::newRow("direct loan, negative fee") << "OPEN" << "5000" << "10" << "-100" << 0 << " 2026-01-05 " << loansPath
-        << QByteArray(R"({"client_id":7,"principal":5000.0,"opening_fee":-100.0,"interest_mode":"FIXE","interest_value":10.0,)"
-                      R"("contract_date":"2026-01-05","due_date":"2026-02-04","notes":null})");
-    QTest::newRow("direct loan, interest empty") << "OPEN" << "5000" << "" << "5000" << 0 << "2026-01-05" << loansPath
-        << QByteArray(R"({"client_id":7,"principal":5000.0,"opening_fee":5000.0,"interest_mode":"FIXE","interest_value":0.0,)"
-                      R"("contract_date":"2026-01-05","due_date":"2026-02-04","notes":null})");
-    QTest::newRow("direct loan, percentage") << "OPEN" << "80000" << "2.5" << "5000" << 1 << "2026-01-05" << loansPath
-        << QByteArray(R"({"client_id":7,"principal":80000.0,"opening_fee":5000.0,"interest_mode":"POURCENTAGE","interest_value":2.5,)"
-                      R"("contract_date":"2026-01-05","due_date":"2026-02-04","notes":null})");
-    QTest::newRow("direct loan, contract date empty") << "OPEN" << "5000" << "0" << "5000" << 0 << "  " << loansPath
-        << QByteArray(R"({"client_id":7,"principal":5000.0,"opening_fee":5000.0,"interest_mode":"FIXE","interest_value":0.0,)"
-                      R"("contract_date":"","due_date":"2026-02-04","notes":null})");
-    QTest::newRow("repayment") << "REPAY" << " 2500 " << none << none << 0 << none << repaymentPath
+    QTest::newRow("direct loan, negative fee")
+        << "OPEN"
+        << "5000"
+        << "10"
+        << "-100" << 0 << " 2026-01-05 " << loansPath
+        << QByteArray(
+               R"({"client_id":7,"principal":5000.0,"opening_fee":-100.0,"interest_mode":"FIXE","interest_value":10.0,)"
+               R"("contract_date":"2026-01-05","due_date":"2026-02-04","notes":null})");
+    QTest::newRow("direct loan, interest empty")
+        << "OPEN"
+        << "5000"
+        << ""
+        << "5000" << 0 << "2026-01-05" << loansPath
+        << QByteArray(
+               R"({"client_id":7,"principal":5000.0,"opening_fee":5000.0,"interest_mode":"FIXE","interest_value":0.0,)"
+               R"("contract_date":"2026-01-05","due_date":"2026-02-04","notes":null})");
+    QTest::newRow("direct loan, percentage")
+        << "OPEN"
+        << "80000"
+        << "2.5"
+        << "5000" << 1 << "2026-01-05" << loansPath
+        << QByteArray(
+               R"({"client_id":7,"principal":80000.0,"opening_fee":5000.0,"interest_mode":"POURCENTAGE","interest_value":2.5,)"
+               R"("contract_date":"2026-01-05","due_date":"2026-02-04","notes":null})");
+    QTest::newRow("direct loan, contract date empty")
+        << "OPEN"
+        << "5000"
+        << "0"
+        << "5000" << 0 << "  " << loansPath
+        << QByteArray(
+               R"({"client_id":7,"principal":5000.0,"opening_fee":5000.0,"interest_mode":"FIXE","interest_value":0.0,)"
+               R"("contract_date":"","due_date":"2026-02-04","notes":null})");
+    QTest::newRow("repayment") << "REPAY"
+                               << " 2500 " << none << none << 0 << none << repaymentPath
                                << QByteArray(R"({"amount":2500.0})");
 }
 // clang-format on
@@ -257,12 +329,13 @@ void ClientCardsTest::wireBytes()
     QCOMPARE(sent.body, body);
     QCOMPARE(sent.header("content-type"), QByteArray("application/json; charset=utf-8"));
 
-    // Success closes the dialog: a card operation says so, a loan dialog reloads the list.
+    // Success closes the dialog: a card operation says so, a loan dialog reloads the list and says so.
     QTRY_VERIFY(!dialog || dialog->isClosing());
     if (kind == u"OPEN" || kind == u"REPAY") {
         QTRY_COMPARE(f.requests("GET", loansPath).size(), loadsBefore + 1);
         settleLoans(f);
-        QCOMPARE(f.snack(), QString());
+        QCOMPARE(f.snack(),
+                 kind == u"OPEN" ? QStringLiteral("Prêt direct ouvert.") : QStringLiteral("Remboursement enregistré."));
     } else {
         QTRY_COMPARE(f.snack(), QStringLiteral("Opération enregistrée."));
         auto* page = qobject_cast<AdminCardOperationsPage*>(f.navigator.top());
@@ -285,9 +358,13 @@ void ClientCardsTest::nothingSent_data()
     for (const QString& kind : kinds)
         for (const QString& amount : amounts)
             QTest::addRow("%s amount '%s'", qPrintable(kind), qPrintable(amount)) << kind << amount << none << none;
-    QTest::newRow("direct loan, blank due date") << "OPEN" << "5000" << none << "   ";
-    QTest::newRow("direct loan, due date cleared") << "OPEN" << "5000" << none << "";
-    QTest::newRow("direct loan, negative interest") << "OPEN" << "5000" << "-1" << none;
+    QTest::newRow("direct loan, blank due date") << "OPEN"
+                                                 << "5000" << none << "   ";
+    QTest::newRow("direct loan, due date cleared") << "OPEN"
+                                                   << "5000" << none << "";
+    QTest::newRow("direct loan, negative interest") << "OPEN"
+                                                    << "5000"
+                                                    << "-1" << none;
 }
 // clang-format on
 
@@ -321,33 +398,46 @@ void ClientCardsTest::cardTiles_data()
     QTest::addColumn<QString>("balance");
     QTest::addColumn<QStringList>("facts");
     QTest::addColumn<QString>("footer");
-    QTest::newRow("own card, every key")
-        << QByteArray(R"({"id":1,"client_id":7,"name":"Épargne","group":null,"code":"A12","balance":15000.0,"mise":500.0,)"
-                      R"("position":3,"card_count":5,"configured_card_count":12,"account_type":"Standard","periodicite_mise":"Journalière"})")
-        << true << "Épargne" << "Code : A12" << "15000 FCFA" << QStringList{"500 FCFA", "3", "5 / 12"}
-        << "Compte : Standard · Périodicité : Journalière";
+    QTest::newRow("own card, every key") << QByteArray(
+        R"({"id":1,"client_id":7,"name":"Épargne","group":null,"code":"A12","balance":15000.0,"mise":500.0,)"
+        R"("position":3,"card_count":5,"configured_card_count":12,"account_type":"Standard","periodicite_mise":"Journalière"})")
+                                         << true << "Épargne"
+                                         << "Code : A12"
+                                         << "15000 FCFA" << QStringList{"500 FCFA", "3", "5 / 12"}
+                                         << "Compte : Standard · Périodicité : Journalière";
     QTest::newRow("group member, bare record")
         << QByteArray(R"({"id":2,"client_id":9,"group":"Tontine A","group_member_ids":[4,7]})") << true
-        << "Carte · Groupe : Tontine A" << "Code : Non attribué" << "0 FCFA" << QStringList{"0 FCFA", "0", "0"} << "";
+        << "Carte · Groupe : Tontine A"
+        << "Code : Non attribué"
+        << "0 FCFA" << QStringList{"0 FCFA", "0", "0"} << "";
     QTest::newRow("owner as a real") << QByteArray(R"({"id":3,"client_id":7.0,"card_count":5,"configured_card_count":0})")
-                                     << true << "Carte" << "Code : Non attribué" << "0 FCFA"
-                                     << QStringList{"0 FCFA", "0", "5"} << "";
+                                     << true << "Carte"
+                                     << "Code : Non attribué"
+                                     << "0 FCFA" << QStringList{"0 FCFA", "0", "5"} << "";
     QTest::newRow("member as a real") << QByteArray(R"({"id":4,"client_id":9,"group_member_ids":[7.0],"card_count":5})")
-                                      << true << "Carte" << "Code : Non attribué" << "0 FCFA"
-                                      << QStringList{"0 FCFA", "0", "5"} << "";
-    QTest::newRow("owner as text") << QByteArray(R"({"id":5,"client_id":"7"})") << false << "" << "" << ""
-                                   << QStringList{} << "";
+                                      << true << "Carte"
+                                      << "Code : Non attribué"
+                                      << "0 FCFA" << QStringList{"0 FCFA", "0", "5"} << "";
+    QTest::newRow("owner as text") << QByteArray(R"({"id":5,"client_id":"7"})") << false << ""
+                                   << ""
+                                   << "" << QStringList{} << "";
     QTest::newRow("member as text") << QByteArray(R"({"id":6,"client_id":9,"group_member_ids":["7"]})") << false << ""
-                                    << "" << "" << QStringList{} << "";
+                                    << ""
+                                    << "" << QStringList{} << "";
     QTest::newRow("another client's") << QByteArray(R"({"id":7,"client_id":8,"group_member_ids":null})") << false << ""
-                                      << "" << "" << QStringList{} << "";
-    QTest::newRow("rounding, periodicity only")
-        << QByteArray(R"({"id":8,"client_id":7,"name":"Carnet","balance":2500.5,"mise":-2.5,"position":"B","periodicite_mise":"Mensuelle"})")
-        << true << "Carnet" << "Code : Non attribué" << "2501 FCFA" << QStringList{"-3 FCFA", "B", "0"}
-        << "Compte :  · Périodicité : Mensuelle";
+                                      << ""
+                                      << "" << QStringList{} << "";
+    QTest::newRow("rounding, periodicity only") << QByteArray(
+        R"({"id":8,"client_id":7,"name":"Carnet","balance":2500.5,"mise":-2.5,"position":"B","periodicite_mise":"Mensuelle"})")
+                                                << true << "Carnet"
+                                                << "Code : Non attribué"
+                                                << "2501 FCFA" << QStringList{"-3 FCFA", "B", "0"}
+                                                << "Compte :  · Périodicité : Mensuelle";
     QTest::newRow("balance not a number, account only")
         << QByteArray(R"({"id":9,"client_id":7,"balance":"beaucoup","mise":null,"code":null,"account_type":"Épargne"})")
-        << true << "Carte" << "Code : Non attribué" << "0 FCFA" << QStringList{"0 FCFA", "0", "0"} << "Compte : Épargne";
+        << true << "Carte"
+        << "Code : Non attribué"
+        << "0 FCFA" << QStringList{"0 FCFA", "0", "0"} << "Compte : Épargne";
 }
 // clang-format on
 
@@ -504,10 +594,12 @@ void ClientCardsTest::loanList_data()
     QTest::addColumn<int>("repayButtons");
     const QByteArray base = "/api/tontine/admin/direct-loans?client_id=7";
     QTest::newRow("empty, no filter") << "TOUS" << QDate() << QDate() << QByteArray("[]") << base << QStringList{}
-                                      << "Aucun compte prêt ne correspond aux filtres." << QStringList{} << QStringList{} << 0;
+                                      << "Aucun compte prêt ne correspond aux filtres." << QStringList{}
+                                      << QStringList{} << 0;
     QTest::newRow("one running loan")
         << "TOUS" << QDate() << QDate()
-        << QByteArray(R"([{"id":41,"code":"DL-0041","principal":5000.0,"contract_date":"2026-01-05","remaining":4999.5,"due_date":"2026-02-04","status":"EN_COURS"}])")
+        << QByteArray(
+               R"([{"id":41,"code":"DL-0041","principal":5000.0,"contract_date":"2026-01-05","remaining":4999.5,"due_date":"2026-02-04","status":"EN_COURS"}])")
         << base << QStringList{} << "1 prêt affiché" << QStringList{"DL-0041 · 5000 FCFA"}
         << QStringList{"Contrat : 2026-01-05 · Reste : 5000 FCFA · Échéance : 2026-02-04"} << 1;
     QTest::newRow("status filter, two loans")
@@ -516,11 +608,13 @@ void ClientCardsTest::loanList_data()
                       R"({"id":2,"principal":12.5,"contract_date":"2025-12-01","remaining":null,"status":"en_cours"}])")
         << base + "&status=REMBOURSE" << QStringList{"Remboursés", "Réinitialiser"} << "2 prêts affichés"
         << QStringList{"DL-1 · 1000 FCFA", " · 13 FCFA"}
-        << QStringList{"Contrat :  · Reste : 0 FCFA · Échéance : ", "Contrat : 2025-12-01 · Reste : 0 FCFA · Échéance : "} << 0;
-    QTest::newRow("period only")
-        << "TOUS" << QDate(2024, 1, 1) << QDate(2024, 3, 31) << QByteArray("[]")
-        << base + "&date_start=2024-01-01&date_end=2024-03-31" << QStringList{"2024-01-01 au 2024-03-31", "Réinitialiser"}
-        << "Aucun compte prêt ne correspond aux filtres." << QStringList{} << QStringList{} << 0;
+        << QStringList{"Contrat :  · Reste : 0 FCFA · Échéance : ", "Contrat : 2025-12-01 · Reste : 0 FCFA · Échéance : "}
+        << 0;
+    QTest::newRow("period only") << "TOUS" << QDate(2024, 1, 1) << QDate(2024, 3, 31) << QByteArray("[]")
+                                 << base + "&date_start=2024-01-01&date_end=2024-03-31"
+                                 << QStringList{"2024-01-01 au 2024-03-31", "Réinitialiser"}
+                                 << "Aucun compte prêt ne correspond aux filtres." << QStringList{} << QStringList{}
+                                 << 0;
     QTest::newRow("both filters, three loans")
         << "EN_COURS" << QDate(2024, 1, 1) << QDate(2024, 3, 31)
         << QByteArray(R"([{"id":1,"status":"EN_COURS"},{"id":2,"status":"EN_COURS"},{"id":3}])")
@@ -773,10 +867,14 @@ void ClientCardsTest::refusalKeepsDialogAsTyped_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QByteArray>("post");
-    QTest::newRow("deposit") << "DEPOT" << "POST " + operationsPath;
-    QTest::newRow("loan on a card") << "PRET" << "POST " + operationsPath;
-    QTest::newRow("direct loan") << "OPEN" << "POST " + loansPath;
-    QTest::newRow("repayment") << "REPAY" << "POST " + repaymentPath;
+    QTest::newRow("deposit") << "DEPOT"
+                             << "POST " + operationsPath;
+    QTest::newRow("loan on a card") << "PRET"
+                                    << "POST " + operationsPath;
+    QTest::newRow("direct loan") << "OPEN"
+                                 << "POST " + loansPath;
+    QTest::newRow("repayment") << "REPAY"
+                               << "POST " + repaymentPath;
 }
 // clang-format on
 
@@ -798,6 +896,8 @@ void ClientCardsTest::refusalKeepsDialogAsTyped()
 
     QTest::mouseClick(dialog->confirm(), Qt::LeftButton);
     QTRY_COMPARE(f.snack(), message);
+    // Nothing was recorded: no receipt is offered.
+    QVERIFY(!snack_bar::currentAction(&f.navigator));
     QVERIFY(dialog && !dialog->isClosing() && dialog->isVisible());
     QTRY_VERIFY(dialog->confirm()->isEnabled());
     QVERIFY(!dialog->isSending());
@@ -827,8 +927,8 @@ void ClientCardsTest::unknownOutcome_data()
     QTest::addColumn<QString>("kind");
     QTest::addColumn<ScriptedPeer::Answer>("answer");
     const ScriptedPeer::Answer unreadable = ScriptedPeer::json(200, "<html>");
-    const ScriptedPeer::Answer cutShort =
-        ScriptedPeer::raw("HTTP/1.1 201 Created\r\ncontent-type: application/json\r\ncontent-length: 90\r\n\r\n{\"ok\":tr");
+    const ScriptedPeer::Answer cutShort = ScriptedPeer::raw(
+        "HTTP/1.1 201 Created\r\ncontent-type: application/json\r\ncontent-length: 90\r\n\r\n{\"ok\":tr");
     const ScriptedPeer::Answer closed = ScriptedPeer::closeAfterRequest();
     for (const char* kind : {"DEPOT", "RETRAIT", "PRET", "OPEN", "REPAY"}) {
         QTest::addRow("%s, unreadable 200", kind) << kind << unreadable;
@@ -855,6 +955,8 @@ void ClientCardsTest::unknownOutcome()
     QTest::mouseClick(dialog->confirm(), Qt::LeftButton);
     QVERIFY(dialog->isSending());
     QTRY_COMPARE(f.snack(), ActionDialog::unknownOutcomeText);
+    QVERIFY(!snack_bar::currentAction(&f.navigator));
+    QVERIFY(!f.navigator.findChild<ReceiptDialog*>());
     QCOMPARE(ActionDialog::unknownOutcomeText,
              QStringLiteral("Réponse du serveur illisible : l’opération a peut-être été enregistrée. "
                             "Vérifiez avant de recommencer."));
@@ -983,6 +1085,149 @@ void ClientCardsTest::doubleClickSendsOnce()
     QCOMPARE(f.posts().size(), 1);
     if (kind == u"OPEN" || kind == u"REPAY")
         settleLoans(f);
+}
+
+void ClientCardsTest::enterInAFieldSendsOnce_data()
+{
+    doubleClickSendsOnce_data();
+}
+
+void ClientCardsTest::enterInAFieldSendsOnce()
+{
+    QFETCH(QString, kind);
+    ManagerPagesFixture f;
+    f.navigator.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&f.navigator));
+    f.answer(postFor(kind), ScriptedPeer::hold());
+    QPointer<ActionDialog> dialog = openDialog(f, kind, Typed::amountOnly(QString()));
+    QVERIFY(dialog);
+    QLineEdit* amount = dialog->content()->findChildren<QLineEdit*>().value(0);
+    QVERIFY(amount && amount->hasFocus());
+    // Nothing to send yet: Enter does nothing.
+    QTest::keyClick(amount, Qt::Key_Return);
+    QVERIFY(!dialog->isSending());
+    QTest::keyClicks(amount, QStringLiteral("1000"));
+    QTest::keyClick(amount, Qt::Key_Return);
+    QTest::keyClick(amount, Qt::Key_Enter);
+    QTest::keyClick(amount, Qt::Key_Return);
+    QTRY_COMPARE(f.peer.heldCount(), 1);
+    QVERIFY(dialog->isSending());
+    finish(f.api->adminDirectLoans(7));
+    QCOMPARE(f.posts().size(), 1);
+    f.peer.releaseHeld(ScriptedPeer::json(201, R"({"ok":true,"loan":{"id":50}})"));
+    QTRY_VERIFY(!dialog || dialog->isClosing());
+    QCOMPARE(f.posts().size(), 1);
+    if (kind == u"OPEN" || kind == u"REPAY")
+        settleLoans(f);
+}
+
+void ClientCardsTest::receiptOfARecordedOperation_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<QString>("reference");
+    QTest::newRow("deposit") << "DEPOT"
+                             << "Opération enregistrée."
+                             << "Dépôt"
+                             << "Carte A12";
+    QTest::newRow("withdrawal") << "RETRAIT"
+                                << "Opération enregistrée."
+                                << "Retrait"
+                                << "Carte A12";
+    QTest::newRow("loan on a card") << "PRET"
+                                    << "Opération enregistrée."
+                                    << "Prêt"
+                                    << "Carte A12";
+    QTest::newRow("direct loan") << "OPEN"
+                                 << "Prêt direct ouvert."
+                                 << "Ouverture d’un prêt direct"
+                                 << "Prêt DL-0050";
+    QTest::newRow("repayment") << "REPAY"
+                               << "Remboursement enregistré."
+                               << "Remboursement de prêt direct"
+                               << "Prêt DL-0041";
+}
+
+void ClientCardsTest::receiptOfARecordedOperation()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, message);
+    QFETCH(QString, operation);
+    QFETCH(QString, reference);
+    ManagerPagesFixture f;
+    opened.clear();
+    f.answer(postFor(kind), ScriptedPeer::json(201, R"({"ok":true,"loan":{"id":50,"code":"DL-0050"}})"));
+    QPointer<ActionDialog> dialog = openDialog(f, kind, Typed::amountOnly(QStringLiteral("1500")));
+    QVERIFY(dialog);
+    QTest::mouseClick(dialog->confirm(), Qt::LeftButton);
+    QTRY_COMPARE(f.snack(), message);
+    QPushButton* action = snack_bar::currentAction(&f.navigator);
+    QVERIFY(action);
+    QCOMPARE(action->text(), QStringLiteral("Reçu"));
+    // Typed after the request left, a new amount does not change what was recorded.
+    if (dialog)
+        dialog->content()->findChild<QLineEdit*>()->setText(QStringLiteral("99"));
+    QTest::mouseClick(action, Qt::LeftButton);
+    QPointer<ReceiptDialog> receipt = f.navigator.findChild<ReceiptDialog*>();
+    QVERIFY(receipt);
+    const Receipt& facts = receipt->facts();
+    QCOMPARE(facts.operation, operation);
+    QCOMPARE(facts.amount, 1500.0);
+    QCOMPARE(facts.referenceLabel + u' ' + facts.reference, reference);
+    QCOMPARE(facts.clientName, QStringLiteral("Awa Diallo"));
+    QCOMPARE(facts.clientCode, QStringLiteral("CL-0007"));
+    QCOMPARE(facts.managerName, QStringLiteral("Moussa Koné"));
+    QCOMPARE(facts.recordedAt.date(), QDate::currentDate());
+
+    // "Enregistrer en PDF": into Documents, under a name with the date, the time and the code, then opened.
+    QTest::mouseClick(receipt->confirmButton(), Qt::LeftButton);
+    QVERIFY(!receipt || receipt->isClosing());
+    const QString path = QDir(ReceiptDialog::folder()).filePath(receipt_page::fileName(facts));
+    QFile saved(path);
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QVERIFY(saved.read(5) == "%PDF-");
+    QCOMPARE(opened, QList<QUrl>{QUrl::fromLocalFile(path)});
+    QCOMPARE(f.snack(), QStringLiteral("Reçu enregistré : ") + QDir::toNativeSeparators(path));
+    if (kind == u"OPEN" || kind == u"REPAY")
+        settleLoans(f);
+}
+
+void ClientCardsTest::receiptPrintAndUnwritableFolder()
+{
+    ManagerPagesFixture f;
+    QPointer<ActionDialog> dialog = openDialog(f, QStringLiteral("DEPOT"), Typed::amountOnly(QStringLiteral("1500")));
+    QTest::mouseClick(dialog->confirm(), Qt::LeftButton);
+    QTRY_VERIFY(snack_bar::currentAction(&f.navigator));
+    QTest::mouseClick(snack_bar::currentAction(&f.navigator), Qt::LeftButton);
+    QPointer<ReceiptDialog> receipt = f.navigator.findChild<ReceiptDialog*>();
+    QVERIFY(receipt);
+
+    // "Imprimer" asks the system's print dialog; cancelled, the receipt stays on screen.
+    bool printDialogShown = false;
+    QTimer::singleShot(0, this, [&printDialogShown] {
+        if (auto* print = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget())) {
+            printDialogShown = true;
+            print->reject();
+        }
+    });
+    QTest::mouseClick(receipt->printButton(), Qt::LeftButton);
+    QVERIFY(printDialogShown);
+    QVERIFY(receipt && !receipt->isClosing());
+
+    // A Documents folder that cannot be made: the manager is told and the receipt stays.
+    const QString folder = ReceiptDialog::folder();
+    QDir(folder).removeRecursively();
+    QFile blocker(folder);
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    opened.clear();
+    QTest::mouseClick(receipt->confirmButton(), Qt::LeftButton);
+    QCOMPARE(f.snack(), QStringLiteral("Impossible d’enregistrer le reçu dans ") + QDir::toNativeSeparators(folder)
+                            + QStringLiteral("."));
+    QVERIFY(receipt && !receipt->isClosing());
+    QVERIFY(opened.isEmpty());
+    QFile::remove(folder);
 }
 
 void ClientCardsTest::openDialogStartTexts()
