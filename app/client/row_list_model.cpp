@@ -1,8 +1,9 @@
 #include "row_list_model.h"
 
+#include <algorithm>
+
 RowListModel::RowListModel(std::vector<Row> rows, QObject* parent) : QAbstractListModel(parent), rows(std::move(rows))
-{
-}
+{}
 
 int RowListModel::rowCount(const QModelIndex& parent) const
 {
@@ -20,6 +21,13 @@ QVariant RowListModel::data(const QModelIndex& index, int role) const
         return row.title;
     case SubtitleRole:
         return row.lines.join(QLatin1Char('\n'));
+    case LineCountRole: {
+        // As many as the joined subtitle has, without joining it: asked for every row on each layout.
+        qsizetype count = std::max<qsizetype>(1, row.lines.size());
+        for (const QString& line : row.lines)
+            count += line.count(QLatin1Char('\n'));
+        return int(count);
+    }
     case TrailingRole:
         return row.trailing;
     case IconRole:

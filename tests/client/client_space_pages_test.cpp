@@ -18,6 +18,8 @@
 #include <QTimer>
 #include <QLabel>
 #include <QListView>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 namespace {
@@ -419,7 +421,14 @@ void ClientSpacePagesTest::longLists()
     auto* profile = f.hold(new ClientProfilePage(*f.api, QStringLiteral("Awa")));
     auto [profileBuilt, profileDrawn] = timeBuildAndDraw(profile->view());
     QVERIFY(profileBuilt >= 0);
-    QCOMPARE(profile->view()->content()->findChildren<ExpandablePanel*>().size(), panels);
+    // The panels come as the page is scrolled: at its end, every card and loan is there.
+    auto* scroll = qobject_cast<QScrollArea*>(profile->view()->content());
+    QVERIFY(scroll);
+    const auto loanPanelsAtTheEnd = [&] {
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        return int(scroll->findChildren<ExpandablePanel*>().size());
+    };
+    QTRY_COMPARE(loanPanelsAtTheEnd(), panels);
     QCOMPARE(profile->view()->content()->findChildren<CardFact*>().size(), 3 * panels);
     qInfo("300 groups: answer in and rows built after %lld ms, drawn after %lld ms", groupsBuilt, groupsDrawn);
     qInfo("%d cards and %d loans: answers in and panels built after %lld ms, drawn after %lld ms", panels, panels,

@@ -37,7 +37,7 @@ AdminClientCardsPage::AdminClientCardsPage(TontineApi& api, const Json& client, 
     body = new AsyncView(this, QStringLiteral("Impossible de charger les cartes."));
     layout->addWidget(body, 1);
 
-    body->load([&api]() { return api.adminCards(); }, [this](Json cards) { return buildContent(cards); });
+    body->load([&api]() { return api.adminCards(); }, [this](Json cards) { return buildContent(std::move(cards)); });
 }
 
 const std::vector<Json>& AdminClientCardsPage::shownCards() const
@@ -51,12 +51,12 @@ CardTileList* AdminClientCardsPage::tileList() const
     return content ? content->findChild<CardTileList*>() : nullptr;
 }
 
-QWidget* AdminClientCardsPage::buildContent(const Json& cards)
+QWidget* AdminClientCardsPage::buildContent(Json cards)
 {
     owned->clear();
-    for (const Json& card : cards)
+    for (Json& card : cards)
         if (card_ownership::ownsCard(*client, card))
-            owned->push_back(card);
+            owned->push_back(std::move(card));
 
     QVBoxLayout* column = nullptr;
     QScrollArea* scroll = page_layout::scrollingColumn(column);

@@ -31,7 +31,7 @@ public:
     void openDirectLoans();
 
 private:
-    QWidget* buildContent(const Json& cards);
+    QWidget* buildContent(Json cards);
 
     TontineApi& api;
     std::shared_ptr<const Json> client;
