@@ -46,8 +46,7 @@ private:
 };
 
 // Runs a task to its end in a nested event loop.
-template <typename T>
-T runToEnd(QCoro::Task<T>&& task)
+template <typename T> T runToEnd(QCoro::Task<T>&& task)
 {
     QEventLoop loop;
     std::optional<T> result;

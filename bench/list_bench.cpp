@@ -47,7 +47,8 @@ Samples fetchSamples(const QString& baseUrl)
     samples.operations = runToEnd(client.operations());
 
     MemoryStore store;
-    TontineApi manager(baseUrl, std::make_unique<QNetworkAccessManager>(), [&store]() -> KeyValueStore& { return store; });
+    TontineApi manager(baseUrl, std::make_unique<QNetworkAccessManager>(),
+                       [&store]() -> KeyValueStore& { return store; });
     runToEnd(manager.loginAsAdmin(QStringLiteral("admin"), QStringLiteral("demo1234")));
     samples.client = runToEnd(manager.adminClients()).at(0);
     samples.clientCards = Json::array();
@@ -107,10 +108,12 @@ std::vector<Screen> screens(const Samples& samples)
 double showOnce(Navigator& window, const Screen& screen, size_t rows)
 {
     MemoryStore store;
-    auto network = std::make_unique<MemoryNetwork>([&screen, rows](const QString& path) { return screen.answer(path, rows); });
+    auto network =
+        std::make_unique<MemoryNetwork>([&screen, rows](const QString& path) { return screen.answer(path, rows); });
     MemoryNetwork& answers = *network;
     answers.clock.start();
-    TontineApi api(QStringLiteral("http://127.0.0.1:9"), std::move(network), [&store]() -> KeyValueStore& { return store; });
+    TontineApi api(QStringLiteral("http://127.0.0.1:9"), std::move(network),
+                   [&store]() -> KeyValueStore& { return store; });
     QPointer<QWidget> page;
     FrameWatch watch(&window, [&page, &screen]() -> QWidget* { return page ? screen.content(page) : nullptr; });
     page = screen.make(api);
@@ -154,7 +157,8 @@ int main(int argc, char** argv)
         return 2;
     }
     const Samples samples = fetchSamples(baseUrl);
-    if (samples.clientCards.empty() || samples.clientLoans.empty() || samples.operations.empty() || samples.loans.empty()) {
+    if (samples.clientCards.empty() || samples.clientLoans.empty() || samples.operations.empty()
+        || samples.loans.empty()) {
         std::fprintf(stderr, "the reference service's first client has no cards, loans or operations\n");
         return 1;
     }

@@ -37,9 +37,10 @@ namespace {
 double floorOnce(const QString& baseUrl, const QNetworkCookie& cookie, const QTemporaryDir& folder)
 {
     const char* names[] = {"clients", "groups", "operations", "cards"};
-    QStringList arguments = {QStringLiteral("-s"), QStringLiteral("-S"), QStringLiteral("-H"),
-                             QStringLiteral("cookie: ") + QString::fromLatin1(cookie.name() + '=' + cookie.value()),
-                             QStringLiteral("-H"), QStringLiteral("accept: application/json")};
+    QStringList arguments = {
+        QStringLiteral("-s"), QStringLiteral("-S"),
+        QStringLiteral("-H"), QStringLiteral("cookie: ") + QString::fromLatin1(cookie.name() + '=' + cookie.value()),
+        QStringLiteral("-H"), QStringLiteral("accept: application/json")};
     for (const char* name : names)
         arguments << baseUrl + QStringLiteral("/api/tontine/admin/") + QLatin1String(name) << QStringLiteral("-o")
                   << folder.filePath(QLatin1String(name));
@@ -120,7 +121,8 @@ int measure(const QString& baseUrl, int limit, bool wholeTab)
         }
         QElapsedTimer clock;
         clock.start();
-        page = new AdminManagementPage(api, [prepared]() -> QCoro::Task<ManagementData> { co_return std::move(*prepared); });
+        page = new AdminManagementPage(api,
+                                       [prepared]() -> QCoro::Task<ManagementData> { co_return std::move(*prepared); });
         window.push(page);
         const double at = watch.waitForFrame(clock);
         if (at < 0) {
@@ -230,7 +232,8 @@ int main(int argc, char** argv)
     std::map<QString, std::vector<double>> small, large;
     const QString self = application.applicationFilePath();
     for (int round = 0; round < std::max(1, rounds); ++round) {
-        const auto one = runChild(self, {QStringLiteral("--base-url"), baseUrl, QStringLiteral("--limit"), QStringLiteral("100")});
+        const auto one =
+            runChild(self, {QStringLiteral("--base-url"), baseUrl, QStringLiteral("--limit"), QStringLiteral("100")});
         const auto all = runChild(self, {QStringLiteral("--base-url"), baseUrl, QStringLiteral("--limit"),
                                          QStringLiteral("0"), QStringLiteral("--whole-tab")});
         if (one.empty() || all.empty()) {
@@ -246,8 +249,9 @@ int main(int argc, char** argv)
     for (auto* size : {&small, &large}) {
         const char* prefix = size == &small ? "small_" : "large_";
         for (const auto& [key, values] : *size) {
-            const double value = key == QStringLiteral("keystroke_max_ms") ? *std::max_element(values.begin(), values.end())
-                                                                            : median(values);
+            const double value = key == QStringLiteral("keystroke_max_ms")
+                                     ? *std::max_element(values.begin(), values.end())
+                                     : median(values);
             std::printf("%s%s=%.2f\n", prefix, qPrintable(key), value);
         }
     }

@@ -42,8 +42,8 @@ int measureStore(int rounds, int bytes)
         if (!file.open(QIODevice::WriteOnly) || file.write(value.toUtf8()) != bytes)
             return 1;
     }
-    const QByteArray script = QByteArray(schema)
-                              + "INSERT INTO entries (key, value) VALUES ('entry', CAST(readfile('" + valueFile.toUtf8()
+    const QByteArray script = QByteArray(schema) + "INSERT INTO entries (key, value) VALUES ('entry', CAST(readfile('"
+                              + valueFile.toUtf8()
                               + "') AS TEXT)) ON CONFLICT(key) DO UPDATE SET value = excluded.value;\n"
                                 "SELECT value FROM entries WHERE key = 'entry';\n";
 
@@ -90,7 +90,8 @@ int measureCardsRead(const QString& baseUrl, int rounds)
     settle();
     for (int round = 0; round < rounds; ++round) {
         SqliteKeyValueStore store(folder.filePath(QStringLiteral("store-%1.sqlite").arg(round)));
-        TontineApi api(baseUrl, std::make_unique<QNetworkAccessManager>(), [&store]() -> KeyValueStore& { return store; });
+        TontineApi api(baseUrl, std::make_unique<QNetworkAccessManager>(),
+                       [&store]() -> KeyValueStore& { return store; });
         runToEnd(api.loginAsAdmin(QStringLiteral("admin"), QStringLiteral("demo1234")));
         const Json clients = runToEnd(api.adminClients());
         if (clients.empty())

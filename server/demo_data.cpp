@@ -19,8 +19,7 @@ namespace {
 
 // splitmix64: tiny, and the same sequence on every compiler and library (std distributions
 // are not).
-class Random
-{
+class Random {
 public:
     explicit Random(std::uint64_t seed) : state(seed) {}
 
@@ -40,8 +39,7 @@ public:
 
     bool chance(int percent) { return between(1, 100) <= percent; }
 
-    template <typename T>
-    const T& pick(const std::vector<T>& items)
+    template <typename T> const T& pick(const std::vector<T>& items)
     {
         return items[static_cast<std::size_t>(between(0, static_cast<std::int64_t>(items.size()) - 1))];
     }
@@ -50,8 +48,7 @@ private:
     std::uint64_t state;
 };
 
-struct Scale
-{
+struct Scale {
     int clients;
     int groups;
     int cards;
@@ -66,7 +63,8 @@ constexpr Scale demoScale{40, 5, 58, 320, 14, 16};
 // the groups, operations and loans with the clients.
 Scale largeScale(int clients)
 {
-    return {clients, std::max(1, clients * 3 / 100), clients, std::max(100, clients / 5), 60, std::max(20, clients / 25)};
+    return {clients, std::max(1, clients * 3 / 100), clients, std::max(100, clients / 5),
+            60,      std::max(20, clients / 25)};
 }
 
 const std::vector<std::string> firstNames = {
@@ -81,9 +79,10 @@ const std::vector<std::string> lastNames = {"Mensah",    "Agbodjan", "Kouassi", 
                                             "Kaboré",    "Zinsou",   "Hounkpatin", "Dégbé",   "Afanou",  "Ahadji",
                                             "Sossou",    "Attiogbé", "Kodjovi",    "Ayivi",   "Djossou", "Fiagan"};
 
-const std::vector<std::string> aliases = {
-    "Maman Pagne",  "Tonton Garage", "Da Akassa", "Fofo Taxi",  "Dada Couture", "Mama Poisson", "Le Boss", "Sœur Bénie",
-    "Papa Ignames", "Tata Beignets", "Yovo",      "Mami Savon", "Grand Frère",  "La Patronne",  "Zém",     "Djidjolé"};
+const std::vector<std::string> aliases = {"Maman Pagne",  "Tonton Garage", "Da Akassa", "Fofo Taxi",
+                                          "Dada Couture", "Mama Poisson",  "Le Boss",   "Sœur Bénie",
+                                          "Papa Ignames", "Tata Beignets", "Yovo",      "Mami Savon",
+                                          "Grand Frère",  "La Patronne",   "Zém",       "Djidjolé"};
 
 const std::vector<std::string> groupNames = {"Tontine des commerçantes du Grand Marché", "Groupe Solidarité Bè",
                                              "Association des couturières d’Adidogomé", "Tontine Espoir de Tokoin",
@@ -94,8 +93,7 @@ const std::vector<std::string> quarters = {"Bè",    "Tokoin",      "Adidogomé"
 
 const std::vector<std::string> collectors = {"Kossi Agbodjan", "Yawa Lawson", "Edem Akakpo", "admin"};
 
-struct CardKind
-{
+struct CardKind {
     const char* name;
     const char* periodicity;
     std::vector<std::int64_t> stakes;
@@ -110,8 +108,7 @@ const std::vector<CardKind> cardKinds = {{"Carnet épargne journalière", "Journ
 const std::vector<std::string> loanNotes = {"Achat de stock de pagnes", "Réparation du moto-taxi", "Frais de scolarité",
                                             "Ouverture d’une buvette"};
 
-struct Card
-{
+struct Card {
     std::int64_t id;
     std::int64_t ownerIndex;
     std::int64_t groupIndex; // -1 for a card of one client
@@ -170,8 +167,8 @@ std::string phoneNumber(Random& random)
 
 void insertClients(Database& db, Random& random, const Scale& scale)
 {
-    Statement insert = db.prepare(
-        "INSERT INTO clients (id, code, alias, first_name, last_name, phone) VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
+    Statement insert =
+        db.prepare("INSERT INTO clients (id, code, alias, first_name, last_name, phone) VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
     for (int i = 0; i < scale.clients; ++i) {
         std::string first = firstNames[static_cast<std::size_t>(i) % firstNames.size()];
         std::string last = random.pick(lastNames);
@@ -346,8 +343,7 @@ void insertOperations(Database& db, Random& random, const Scale& scale, std::vec
     }
 }
 
-struct LoanPlan
-{
+struct LoanPlan {
     std::int64_t client;
     std::string contract;
     std::string due;
@@ -379,15 +375,8 @@ std::vector<LoanPlan> planLoans(Random& random, const Scale& scale)
     std::vector<LoanPlan> loans;
     // The first client has one repaid loan and one running, partly repaid.
     loans.push_back({0, "2025-03-10", "2025-09-10", 150000, 5000, false, 15000, split(165000, 3), std::nullopt});
-    loans.push_back({0,
-                     "2026-09-01",
-                     "2027-03-01",
-                     300000,
-                     5000,
-                     true,
-                     10,
-                     {50000, 40000},
-                     std::string("Achat de stock de pagnes")});
+    loans.push_back(
+        {0, "2026-09-01", "2027-03-01", 300000, 5000, true, 10, {50000, 40000}, std::string("Achat de stock de pagnes")});
     const std::int64_t today = calendar::daysFromCivil(2026, 12, 10);
     for (int i = 2; i < scale.loans; ++i) {
         LoanPlan loan;
@@ -469,8 +458,7 @@ void insertLoans(Database& db, Random& random, const Scale& scale)
 
 } // namespace
 
-void DemoData::create(Database& db, Size size, const std::string& adminPassword, bool passwordFromEnvironment,
-                      int clients)
+void DemoData::create(Database& db, Size size, const std::string& adminPassword, bool passwordFromEnvironment, int clients)
 {
     const Scale scale = size == Size::Demo ? demoScale : largeScale(clients);
     Random random(size == Size::Demo ? 20240301 : 20240302);

@@ -6,8 +6,7 @@ class Database;
 
 // Fills an empty database (schema included) with a company's data, always the same for the
 // same choice: a fixed seed drives every draw, so tests and demonstrations can rely on it.
-class DemoData
-{
+class DemoData {
 public:
     enum class Size { Demo, LargeCompany };
 

@@ -27,8 +27,7 @@ namespace {
 constexpr const char* demoAdminPassword = "demo1234";
 constexpr const char* passwordVariable = "TONTINE_DEMO_ADMIN_PASSWORD";
 
-struct Options
-{
+struct Options {
     std::string host = "127.0.0.1";
     int port = 8765;
     std::string database = ":memory:";
@@ -275,7 +274,8 @@ int main(int argc, char** argv)
         printSignIns(db);
         const std::string shownHost =
             options->host.find(':') != std::string::npos ? "[" + options->host + "]" : options->host;
-        std::cout << "Service à l’écoute sur " << (secure ? "https://" : "http://") << shownHost << ":" << port << " (Ctrl+C pour arrêter)\n";
+        std::cout << "Service à l’écoute sur " << (secure ? "https://" : "http://") << shownHost << ":" << port
+                  << " (Ctrl+C pour arrêter)\n";
         if (options->printPort)
             std::cout << "PORT " << port << "\n";
         std::cout.flush();

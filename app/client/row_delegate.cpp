@@ -87,7 +87,8 @@ void RowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, c
     const QString subtitle = index.data(RowListModel::SubtitleRole).toString();
     const QStringList lines = subtitle.isEmpty() ? QStringList() : subtitle.split(QLatin1Char('\n'));
     // A row shorter than its circle centres its texts on it.
-    const int textsHeight = titleMetrics.height() + 4 + int(qMax<qsizetype>(minimumLines, lines.size())) * lineMetrics.lineSpacing();
+    const int textsHeight =
+        titleMetrics.height() + 4 + int(qMax<qsizetype>(minimumLines, lines.size())) * lineMetrics.lineSpacing();
     int top = inner.top() + qMax(0, (iconCircle - textsHeight) / 2);
     painter->setFont(titleFont);
     painter->drawText(QRect(textLeft, top, textWidth, titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,

@@ -3,7 +3,8 @@
 #include <algorithm>
 
 RowListModel::RowListModel(std::vector<Row> rows, QObject* parent) : QAbstractListModel(parent), rows(std::move(rows))
-{}
+{
+}
 
 int RowListModel::rowCount(const QModelIndex& parent) const
 {
@@ -17,10 +18,8 @@ QVariant RowListModel::data(const QModelIndex& index, int role) const
     const Row& row = rows[index.row()];
     switch (role) {
     case Qt::DisplayRole:
-    case Qt::AccessibleTextRole:
-        return row.title;
-    case SubtitleRole:
-        return row.lines.join(QLatin1Char('\n'));
+    case Qt::AccessibleTextRole: return row.title;
+    case SubtitleRole: return row.lines.join(QLatin1Char('\n'));
     case LineCountRole: {
         // As many as the joined subtitle has, without joining it: asked for every row on each layout.
         qsizetype count = std::max<qsizetype>(1, row.lines.size());
@@ -28,11 +27,8 @@ QVariant RowListModel::data(const QModelIndex& index, int role) const
             count += line.count(QLatin1Char('\n'));
         return int(count);
     }
-    case TrailingRole:
-        return row.trailing;
-    case IconRole:
-        return row.icon;
-    default:
-        return {};
+    case TrailingRole: return row.trailing;
+    case IconRole: return row.icon;
+    default: return {};
     }
 }

@@ -88,7 +88,8 @@ bool FrameWatcher::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::Paint && !engine.frameCallbacks.empty())
         // After the paint itself has finished.
-        QMetaObject::invokeMethod(watched, [this] { engine.frameDrawn(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            watched, [this] { engine.frameDrawn(); }, Qt::QueuedConnection);
     return false;
 }
 
@@ -295,5 +296,4 @@ int SvEngineRunUntilViewClosed(SvEngineRef engine)
     return QCoreApplication::exec();
 }
 #endif
-
 }

@@ -13,8 +13,7 @@
 
 namespace {
 
-struct TemporaryDirectory
-{
+struct TemporaryDirectory {
     std::string path = makeTemporaryDirectory();
     ~TemporaryDirectory() { std::filesystem::remove_all(path); }
 };

@@ -133,7 +133,9 @@ void DirectLoansPage::selectContractPeriod()
     // From 1 January 2000 to ten years (3650 days) from now.
     const QDate last = QDateTime::currentDateTime().addSecs(315360000).date();
     auto* picker = new DateRangePicker(this, QDate(2000, 1, 1), last, initial);
-    connect(picker, &DateRangePicker::picked, this, [this](QDate first, QDate end) { setContractPeriod({first, end}); });
+    connect(picker, &DateRangePicker::picked, this, [this](QDate first, QDate end) {
+        setContractPeriod({first, end});
+    });
     picker->open();
 }
 
@@ -172,14 +174,16 @@ RepaymentDialog* DirectLoansPage::repay(const Json& loan)
 
 QString DirectLoansPage::loanTitle(const Json& loan)
 {
-    return answer_values::tryText(loan, "code").value_or(QString()) + QStringLiteral(" · ") + answer_values::tryAmount(loan, "principal").value_or(QStringLiteral("0 FCFA"));
+    return answer_values::tryText(loan, "code").value_or(QString()) + QStringLiteral(" · ")
+           + answer_values::tryAmount(loan, "principal").value_or(QStringLiteral("0 FCFA"));
 }
 
 QString DirectLoansPage::loanSubtitle(const Json& loan)
 {
-    return QStringLiteral("Contrat : ") + answer_values::tryText(loan, "contract_date").value_or(QString()) + QStringLiteral(" · Reste : ")
-        + answer_values::tryAmount(loan, "remaining").value_or(QStringLiteral("0 FCFA")) + QStringLiteral(" · Échéance : ")
-        + answer_values::tryText(loan, "due_date").value_or(QString());
+    return QStringLiteral("Contrat : ") + answer_values::tryText(loan, "contract_date").value_or(QString())
+           + QStringLiteral(" · Reste : ")
+           + answer_values::tryAmount(loan, "remaining").value_or(QStringLiteral("0 FCFA"))
+           + QStringLiteral(" · Échéance : ") + answer_values::tryText(loan, "due_date").value_or(QString());
 }
 
 QString DirectLoansPage::countText(std::size_t count)
@@ -204,7 +208,8 @@ QWidget* DirectLoansPage::buildContent(Json loans)
         chips->setObjectName(QStringLiteral("filterChips"));
         auto* flow = new FlowLayout(chips, 8);
         if (!status.isEmpty())
-            flow->addWidget(new Chip(status == u"EN_COURS" ? QStringLiteral("En cours") : QStringLiteral("Remboursés"), chips));
+            flow->addWidget(
+                new Chip(status == u"EN_COURS" ? QStringLiteral("En cours") : QStringLiteral("Remboursés"), chips));
         if (period)
             flow->addWidget(new Chip(dayText(period->first) + QStringLiteral(" au ") + dayText(period->last), chips));
         auto* reset = new Chip(QStringLiteral("Réinitialiser"), chips);
