@@ -1,29 +1,31 @@
 // Times the management page from the moment its four lists are in hand to its first paint, with a
-// small company (the first 100 records of each list) and with the whole large company, and one
-// search keystroke (filter, layout and repaint); reports the resident memory of each. Each size runs
-// in a process of its own so that the memory figures do not mix.
-
+// small company (the first 100 records of each list) and with the service's whole company, and
+// search keystrokes (filter, layout and repaint); reports the resident memory of each. At the whole
+// size it also times the whole tab, from choosing it to its first paint against the service, beside
+// the floor: curl fetching the same four answers and this program parsing them with the same JSON
+// library. Each size runs in a process of its own so that the memory figures do not mix, the sizes
+// in turns.
+#include "bench_support.h"
 #include "manager/management/admin_management_page.h"
 #include "manager/management/client_record_list_model.h"
 #include "manager/management/management_content.h"
-#include "tontine_api/key_value_store.h"
 #include "tontine_api/tontine_api.h"
+#include "ui/async_view.h"
 #include "ui/navigator.h"
 #include "ui/text_field.h"
 #include "ui/theme.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
-#include <QNetworkAccessManager>
 #include <QProcess>
-#include <QTextStream>
+#include <QTemporaryDir>
 
 #include <nlohmann/json.hpp>
+
+#include <malloc.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -31,117 +33,57 @@
 
 namespace {
 
-// The cache needs a store; the benchmark keeps it in memory.
-class MemoryStore : public KeyValueStore {
-public:
-    std::optional<QString> read(const QString& key) override
-    {
-        const auto found = entries.find(key);
-        return found == entries.end() ? std::nullopt : std::optional<QString>(found->second);
-    }
-    QCoro::Task<> write(QString key, QString value) override
-    {
-        entries[key] = value;
-        co_return;
-    }
-    std::map<QString, QString> entries;
-};
-
-// Runs a task to its end in a nested event loop.
-template <typename T> T runToEnd(QCoro::Task<T>&& task)
+// curl fetching the four answers into files over one connection, then each file parsed: in ms.
+double floorOnce(const QString& baseUrl, const QNetworkCookie& cookie, const QTemporaryDir& folder)
 {
-    QEventLoop loop;
-    std::optional<T> result;
-    std::exception_ptr failure;
-    auto runner = [&](QCoro::Task<T> running) -> QCoro::Task<> {
-        try {
-            result = co_await std::move(running);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        loop.quit();
-    };
-    runner(std::move(task));
-    if (!result && !failure)
-        loop.exec();
-    if (failure)
-        std::rethrow_exception(failure);
-    return std::move(*result);
-}
-
-// Times the first frame that paints the client tiles: the window's update request is handled here,
-// so the time is taken once the whole frame is painted.
-class FrameWatch : public QObject {
-public:
-    explicit FrameWatch(QWidget* window) : window(window) { qApp->installEventFilter(this); }
-    ~FrameWatch() override { qApp->removeEventFilter(this); }
-    void reset()
-    {
-        tiles = nullptr;
-        paintedAt = -1;
-        clock.start();
-    }
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (tiles && watched == tiles && event->type() == QEvent::Paint)
-            tilesPainted = true;
-        if (watched != window || event->type() != QEvent::UpdateRequest || inside)
-            return false;
-        inside = true;
-        tilesPainted = false;
-        QApplication::sendEvent(window, event);
-        inside = false;
-        if (tilesPainted && paintedAt < 0)
-            paintedAt = clock.nsecsElapsed();
-        return true;
-    }
-
-    QWidget* window;
-    QWidget* tiles = nullptr;
-    qint64 paintedAt = -1;
-
-private:
-    QElapsedTimer clock;
-    bool inside = false;
-    bool tilesPainted = false;
-};
-
-long residentKiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
+    const char* names[] = {"clients", "groups", "operations", "cards"};
+    QStringList arguments = {
+        QStringLiteral("-s"), QStringLiteral("-S"),
+        QStringLiteral("-H"), QStringLiteral("cookie: ") + QString::fromLatin1(cookie.name() + '=' + cookie.value()),
+        QStringLiteral("-H"), QStringLiteral("accept: application/json")};
+    for (const char* name : names)
+        arguments << baseUrl + QStringLiteral("/api/tontine/admin/") + QLatin1String(name) << QStringLiteral("-o")
+                  << folder.filePath(QLatin1String(name));
+    QElapsedTimer timer;
+    timer.start();
+    QProcess curl;
+    curl.start(QStringLiteral("curl"), arguments);
+    if (!curl.waitForFinished(120000) || curl.exitCode() != 0)
         return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    return -1;
-}
-
-Json firstOf(const Json& list, size_t count)
-{
-    Json result = Json::array();
-    for (size_t i = 0; i < list.size() && i < count; ++i)
-        result.push_back(list[i]);
-    return result;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
-}
-
-void settle()
-{
-    for (int round = 0; round < 3; ++round) {
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents();
+    size_t elements = 0;
+    for (const char* name : names) {
+        QFile file(folder.filePath(QLatin1String(name)));
+        if (!file.open(QIODevice::ReadOnly))
+            return -1;
+        const QByteArray bytes = file.readAll();
+        const Json answer = Json::parse(bytes.constData(), bytes.constData() + bytes.size());
+        elements += answer.at(name).size();
     }
+    return elements > 0 ? timer.nsecsElapsed() / 1e6 : -1;
+}
+
+// Choosing the tab with nothing in hand: the four requests, the page, its first frame. In ms.
+double wholeTabOnce(Navigator& window, const QString& baseUrl)
+{
+    MemoryStore store;
+    TontineApi api(baseUrl, std::make_unique<QNetworkAccessManager>(), [&store]() -> KeyValueStore& { return store; });
+    runToEnd(api.loginAsAdmin(QStringLiteral("admin"), QStringLiteral("demo1234")));
+    QPointer<AdminManagementPage> page;
+    FrameWatch watch(&window, [&page]() -> QWidget* {
+        return page && page->content() ? page->content()->clientList()->viewport() : nullptr;
+    });
+    QElapsedTimer clock;
+    clock.start();
+    page = new AdminManagementPage(api);
+    window.push(page);
+    const double at = watch.waitForFrame(clock, 120000);
+    window.pop();
+    settle();
+    return at;
 }
 
 // One size, in this process: prints "key=value" lines.
-int measure(const QString& baseUrl, int limit)
+int measure(const QString& baseUrl, int limit, bool wholeTab)
 {
     MemoryStore store;
     TontineApi api(baseUrl, std::make_unique<QNetworkAccessManager>(), [&store]() -> KeyValueStore& { return store; });
@@ -151,7 +93,11 @@ int measure(const QString& baseUrl, int limit)
         all.clients = firstOf(all.clients, size_t(limit));
         all.cards = firstOf(all.cards, size_t(limit));
         all.operations = firstOf(all.operations, size_t(limit));
-        all.groups = firstOf(all.groups, size_t(limit / 10));
+        all.groups = firstOf(all.groups, size_t(std::max(1, limit / 10)));
+        // The small company's memory is measured without the whole company's answers kept in the
+        // cache, and with what they held given back to the system.
+        store.entries.clear();
+        malloc_trim(0);
     }
 
     Navigator window;
@@ -162,33 +108,28 @@ int measure(const QString& baseUrl, int limit)
 
     // The answers are in hand: the page takes them without waiting. The time runs to the end of the
     // first frame in which the client tiles were painted.
-    FrameWatch watch(&window);
     std::vector<double> paints;
     QPointer<AdminManagementPage> page;
+    FrameWatch watch(&window, [&page]() -> QWidget* {
+        return page && page->content() ? page->content()->clientList()->viewport() : nullptr;
+    });
     for (int run = 0; run < 6; ++run) {
         auto prepared = std::make_shared<ManagementData>(all);
         if (page) {
             window.pop();
             settle();
         }
-        watch.reset();
+        QElapsedTimer clock;
+        clock.start();
         page = new AdminManagementPage(api,
                                        [prepared]() -> QCoro::Task<ManagementData> { co_return std::move(*prepared); });
         window.push(page);
-        if (!page->content()) {
-            std::fprintf(stderr, "the page did not show its content\n");
-            return 1;
-        }
-        watch.tiles = page->content()->clientList()->viewport();
-        QElapsedTimer patience;
-        patience.start();
-        while (watch.paintedAt < 0 && patience.elapsed() < 10000)
-            QCoreApplication::processEvents();
-        if (watch.paintedAt < 0) {
+        const double at = watch.waitForFrame(clock);
+        if (at < 0) {
             std::fprintf(stderr, "the client tiles were never painted\n");
             return 1;
         }
-        paints.push_back(watch.paintedAt / 1e6);
+        paints.push_back(at);
         settle();
     }
     const long after = residentKiB();
@@ -219,39 +160,48 @@ int measure(const QString& baseUrl, int limit)
         return 1;
     }
 
-    // Lowering the searched texts, done once after the first paint.
-    ClientRecordListModel lowered(std::make_shared<const Json>(all.clients));
-    QElapsedTimer lowering;
-    lowering.start();
-    lowered.prepareSearch();
-    const double loweringMs = lowering.nsecsElapsed() / 1e6;
-
     std::printf("clients=%zu\n", all.clients.size());
-    std::printf("lowering_ms=%.1f\n", loweringMs);
     std::printf("cards=%zu\n", all.cards.size());
     std::printf("operations=%zu\n", all.operations.size());
-    std::printf("first_paint_cold_ms=%.1f\n", paints.front());
-    std::printf("first_paint_warm_ms=%.1f\n", median(std::vector<double>(paints.begin() + 1, paints.end())));
-    std::printf("keystroke_median_ms=%.2f\n", median(strokes));
-    std::printf("keystroke_max_ms=%.2f\n", *std::max_element(strokes.begin(), strokes.end()));
+    printValue("first_paint_ms", median(std::vector<double>(paints.begin() + 1, paints.end())));
+    printValue("keystroke_median_ms", median(strokes));
+    printValue("keystroke_max_ms", *std::max_element(strokes.begin(), strokes.end()));
     std::printf("rss_kib=%ld\n", after);
     std::printf("rss_page_kib=%ld\n", after - before);
+
+    if (wholeTab) {
+        window.pop();
+        settle();
+        QTemporaryDir folder;
+        std::vector<double> tabs, floors;
+        for (int run = 0; run < 3; ++run) {
+            tabs.push_back(wholeTabOnce(window, baseUrl));
+            floors.push_back(floorOnce(baseUrl, *api.currentSessionCookie(), folder));
+            if (tabs.back() < 0 || floors.back() < 0) {
+                std::fprintf(stderr, "the whole tab or its floor failed\n");
+                return 1;
+            }
+        }
+        printValue("whole_tab_ms", median(tabs));
+        printValue("floor_ms", median(floors));
+    }
+    std::fflush(stdout);
     return 0;
 }
 
-std::map<QString, QString> runChild(const QString& program, const QString& baseUrl, int limit)
+std::map<QString, std::vector<double>> runChild(const QString& program, const QStringList& arguments)
 {
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(program, {QStringLiteral("--base-url"), baseUrl, QStringLiteral("--limit"), QString::number(limit)});
-    child.waitForFinished(600000);
-    std::map<QString, QString> values;
+    child.start(program, arguments);
+    child.waitForFinished(1200000);
+    std::map<QString, std::vector<double>> values;
     if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
         return values;
     for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
         const int equals = line.indexOf('=');
         if (equals > 0)
-            values[QString::fromUtf8(line.left(equals))] = QString::fromUtf8(line.mid(equals + 1));
+            values[QString::fromUtf8(line.left(equals))].push_back(line.mid(equals + 1).toDouble());
     }
     return values;
 }
@@ -268,40 +218,42 @@ int main(int argc, char** argv)
     const QStringList arguments = application.arguments();
     const int urlAt = arguments.indexOf(QStringLiteral("--base-url"));
     if (urlAt < 0 || urlAt + 1 >= arguments.size()) {
-        std::fprintf(stderr, "usage: management_bench --base-url http://127.0.0.1:PORT [--limit N]\n");
+        std::fprintf(stderr, "usage: management_bench --base-url http://127.0.0.1:PORT [--rounds N] [--limit N]\n");
         return 2;
     }
     const QString baseUrl = arguments[urlAt + 1];
     const int limitAt = arguments.indexOf(QStringLiteral("--limit"));
     if (limitAt >= 0 && limitAt + 1 < arguments.size())
-        return measure(baseUrl, arguments[limitAt + 1].toInt());
+        return measure(baseUrl, arguments[limitAt + 1].toInt(), arguments.contains(QStringLiteral("--whole-tab")));
+    const int roundsAt = arguments.indexOf(QStringLiteral("--rounds"));
+    const int rounds = roundsAt >= 0 && roundsAt + 1 < arguments.size() ? arguments[roundsAt + 1].toInt() : 3;
 
-    const auto small = runChild(application.applicationFilePath(), baseUrl, 100);
-    const auto large = runChild(application.applicationFilePath(), baseUrl, 0);
-    if (small.empty() || large.empty()) {
-        std::fprintf(stderr, "a measurement failed\n");
-        return 1;
+    // Each size's figures over the rounds, the sizes in turns.
+    std::map<QString, std::vector<double>> small, large;
+    const QString self = application.applicationFilePath();
+    for (int round = 0; round < std::max(1, rounds); ++round) {
+        const auto one =
+            runChild(self, {QStringLiteral("--base-url"), baseUrl, QStringLiteral("--limit"), QStringLiteral("100")});
+        const auto all = runChild(self, {QStringLiteral("--base-url"), baseUrl, QStringLiteral("--limit"),
+                                         QStringLiteral("0"), QStringLiteral("--whole-tab")});
+        if (one.empty() || all.empty()) {
+            std::fprintf(stderr, "a measurement failed\n");
+            return 1;
+        }
+        for (const auto& [key, values] : one)
+            small[key].push_back(values.front());
+        for (const auto& [key, values] : all)
+            large[key].push_back(values.front());
     }
-    const auto row = [&](const char* label, const char* key, const char* unit) {
-        std::printf("%-44s %12s %12s %s\n", label, qPrintable(small.at(QString::fromLatin1(key))),
-                    qPrintable(large.at(QString::fromLatin1(key))), unit);
-    };
-    std::printf("%-44s %12s %12s\n", "Management page", "small", "large");
-    row("clients", "clients", "");
-    row("cards (loaded, not shown)", "cards", "");
-    row("operations", "operations", "");
-    row("answers in hand -> first paint, first page", "first_paint_cold_ms", "ms");
-    row("answers in hand -> first paint, median of 5", "first_paint_warm_ms", "ms");
-    row("search texts lowered once, after first paint", "lowering_ms", "ms");
-    row("search keystroke (filter + repaint), median", "keystroke_median_ms", "ms");
-    row("search keystroke (filter + repaint), worst", "keystroke_max_ms", "ms");
-    row("resident memory after first paint", "rss_kib", "KiB");
-    row("of which the page and its lists", "rss_page_kib", "KiB");
-    const double ratio = large.at(QStringLiteral("first_paint_warm_ms")).toDouble()
-                         / std::max(0.001, small.at(QStringLiteral("first_paint_warm_ms")).toDouble());
-    const double stroke = large.at(QStringLiteral("keystroke_max_ms")).toDouble();
-    std::printf("\nfirst paint, large / small: %.2fx (target: within 2x)\n", ratio);
-    std::printf("worst keystroke at %s clients: %.2f ms (target: within 16 ms)\n",
-                qPrintable(large.at(QStringLiteral("clients"))), stroke);
+    // Medians over the rounds; the worst keystroke is the worst of every round.
+    for (auto* size : {&small, &large}) {
+        const char* prefix = size == &small ? "small_" : "large_";
+        for (const auto& [key, values] : *size) {
+            const double value = key == QStringLiteral("keystroke_max_ms")
+                                     ? *std::max_element(values.begin(), values.end())
+                                     : median(values);
+            std::printf("%s%s=%.2f\n", prefix, qPrintable(key), value);
+        }
+    }
     return 0;
 }

@@ -58,7 +58,14 @@ struct Scale {
 };
 
 constexpr Scale demoScale{40, 5, 58, 320, 14, 16};
-constexpr Scale largeScale{10000, 300, 10000, 2000, 60, 400};
+
+// At 10 000 clients: 300 groups, 2 000 operations (60 pending) and 400 loans; other sizes scale
+// the groups, operations and loans with the clients.
+Scale largeScale(int clients)
+{
+    return {clients, std::max(1, clients * 3 / 100), clients, std::max(100, clients / 5),
+            60,      std::max(20, clients / 25)};
+}
 
 const std::vector<std::string> firstNames = {
     "Afi",   "Kossi", "Ama",      "Komlan",   "Akossiwa", "Yao",        "Adjoa",   "Kodjo",    "Essi",      "Mawuli",
@@ -451,9 +458,9 @@ void insertLoans(Database& db, Random& random, const Scale& scale)
 
 } // namespace
 
-void DemoData::create(Database& db, Size size, const std::string& adminPassword, bool passwordFromEnvironment)
+void DemoData::create(Database& db, Size size, const std::string& adminPassword, bool passwordFromEnvironment, int clients)
 {
-    const Scale& scale = size == Size::Demo ? demoScale : largeScale;
+    const Scale scale = size == Size::Demo ? demoScale : largeScale(clients);
     Random random(size == Size::Demo ? 20240301 : 20240302);
     Transaction transaction(db);
     createSchema(db);

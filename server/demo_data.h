@@ -12,7 +12,11 @@ public:
 
     // The manager's password is hashed here and never stored in the clear; passwordFromEnvironment
     // only records where it came from, so later starts can say how to sign in.
-    static void create(Database& db, Size size, const std::string& adminPassword, bool passwordFromEnvironment);
+    // A large company has `clients` clients, as many cards and a fifth as many operations.
+    static void create(Database& db, Size size, const std::string& adminPassword, bool passwordFromEnvironment,
+                       int clients = largeCompanyClients);
+
+    static constexpr int largeCompanyClients = 10000;
 
     // Iterations of PBKDF2 for the demo manager (the count is stored with each hash).
     static constexpr int passwordIterations = 60000;

@@ -32,6 +32,7 @@ struct Options {
     int port = 8765;
     std::string database = ":memory:";
     DemoData::Size size = DemoData::Size::Demo;
+    int companyClients = DemoData::largeCompanyClients;
     bool printPort = false;
     std::string webUrl = "https://tontine.example.com";
     // Both set: the service speaks https with this certificate chain and key (PEM files).
@@ -42,13 +43,14 @@ struct Options {
 void printUsage(std::ostream& out)
 {
     out << "Usage : tontine_server [--host 127.0.0.1] [--port 8765] [--db FICHIER] [--demo | --large-company]\n"
-           "                       [--web-url https://...] [--print-port] [--tls-cert FICHIER --tls-key FICHIER]\n"
+           "                       [--company-size N] [--web-url https://...] [--print-port] [--tls-cert FICHIER --tls-key FICHIER]\n"
            "  --host           adresse d’écoute, de bouclage uniquement (127.0.0.1, ::1, localhost)\n"
            "  --port           port TCP ; 0 choisit un port libre\n"
            "  --db             fichier SQLite, créé avec les données choisies s’il est vide ou absent\n"
            "                   (sans cette option, une base en mémoire, neuve à chaque démarrage)\n"
            "  --demo           données de démonstration (par défaut)\n"
            "  --large-company  10 000 clients, 10 000 cartes, 2 000 opérations\n"
+           "  --company-size   une grande entreprise de N clients (de 100 à 1 000 000), N cartes, N/5 opérations\n"
            "  --web-url        adresse du site Web remise aux utilisateurs connectés\n"
            "  --print-port     écrit « PORT <n> » sur la sortie standard une fois à l’écoute\n"
            "  --tls-cert       certificat du service (PEM, chaîne comprise) : le service parle https\n"
@@ -111,10 +113,23 @@ std::optional<Options> parseOptions(int argc, char** argv)
                 return std::nullopt;
             }
             options.database = *path;
-        } else if (argument == "--demo" || argument == "--large-company") {
+        } else if (argument == "--demo" || argument == "--large-company" || argument == "--company-size") {
             const auto size = argument == "--demo" ? DemoData::Size::Demo : DemoData::Size::LargeCompany;
+            if (argument == "--company-size") {
+                const auto count = value();
+                if (!count)
+                    return std::nullopt;
+                const bool digits = !count->empty() && count->size() <= 7
+                                    && count->find_first_not_of("0123456789") == std::string::npos;
+                if (!digits || std::stoi(*count) < 100 || std::stoi(*count) > 1000000) {
+                    std::cerr << "tontine_server : taille d’entreprise invalide « " << *count
+                              << " » (de 100 à 1 000 000 clients).\n";
+                    return std::nullopt;
+                }
+                options.companyClients = std::stoi(*count);
+            }
             if (sizeChosen && size != options.size) {
-                std::cerr << "tontine_server : --demo et --large-company s’excluent.\n";
+                std::cerr << "tontine_server : --demo exclut --large-company et --company-size.\n";
                 return std::nullopt;
             }
             options.size = size;
@@ -171,7 +186,8 @@ void prepareDatabase(Database& db, const Options& options)
     if (db.isEmpty()) {
         const char* fromEnvironment = std::getenv(passwordVariable);
         const bool useEnvironment = fromEnvironment && *fromEnvironment;
-        DemoData::create(db, options.size, useEnvironment ? fromEnvironment : demoAdminPassword, useEnvironment);
+        DemoData::create(db, options.size, useEnvironment ? fromEnvironment : demoAdminPassword, useEnvironment,
+                         options.companyClients);
         std::cout << "Base créée avec les données "
                   << (options.size == DemoData::Size::Demo ? "de démonstration" : "d’une grande entreprise") << " ("
                   << (options.database == ":memory:" ? "en mémoire" : options.database) << ").\n";
@@ -247,6 +263,9 @@ int main(int argc, char** argv)
             int yes = 1;
             setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
         });
+        // An answer leaves in more than one write (head, then body): without this, a client on a
+        // kept-alive connection waits for the delayed acknowledgement of the first before the rest.
+        server.set_tcp_nodelay(true);
         service.install(server);
 
         int port = options->port;

@@ -8,6 +8,7 @@
 #include "tontine_api/tontine_api.h"
 #include "ui/async_view.h"
 #include "ui/expandable_panel.h"
+#include "ui/growing_column.h"
 #include "ui/icons.h"
 #include "ui/page_layout.h"
 #include "ui/theme.h"
@@ -103,26 +104,30 @@ QWidget* ClientProfilePage::buildContent(const Json& dashboard, const Json& loan
 
     column->addSpacing(6);
     column->addWidget(page_layout::sectionTitle(QStringLiteral("Mes carnets")));
+    // Every text is read now, so that an answer that cannot be shown fails the page; the panels come
+    // as the page is scrolled: a long list of cards or loans costs what is on screen.
+    std::vector<GrowingColumn::Item> rest;
     if (cards.empty())
-        column->addWidget(emptyPanel(QStringLiteral("credit_card_off"), QStringLiteral("Aucun carnet actif.")));
+        rest.push_back(
+            {[] { return emptyPanel(QStringLiteral("credit_card_off"), QStringLiteral("Aucun carnet actif.")); }});
     for (const Json& card : cards)
-        column->addWidget(cardPanel(card));
+        rest.push_back({cardPanel(card)});
 
-    column->addSpacing(6);
-    column->addWidget(page_layout::sectionTitle(QStringLiteral("Mes prêts directs")));
+    rest.push_back({[] { return page_layout::sectionTitle(QStringLiteral("Mes prêts directs")); }, 6});
     if (loans.empty())
-        column->addWidget(emptyPanel(QStringLiteral("account_balance"), QStringLiteral("Aucun compte prêt ouvert.")));
+        rest.push_back(
+            {[] { return emptyPanel(QStringLiteral("account_balance"), QStringLiteral("Aucun compte prêt ouvert.")); }});
     for (const Json& loan : loans)
-        column->addWidget(loanPanel(loan));
+        rest.push_back({loanPanel(loan)});
 
-    column->addSpacing(6);
-    column->addWidget(fixedRow(QStringLiteral("lock"), QStringLiteral("Sécurité")));
-    column->addWidget(fixedRow(QStringLiteral("help_outline"), QStringLiteral("Aide et assistance")));
+    rest.push_back({[] { return fixedRow(QStringLiteral("lock"), QStringLiteral("Sécurité")); }, 6});
+    rest.push_back({[] { return fixedRow(QStringLiteral("help_outline"), QStringLiteral("Aide et assistance")); }});
     column->addStretch(1);
+    new GrowingColumn(content.get(), column, column->count() - 1, std::move(rest));
     return content.release();
 }
 
-QWidget* ClientProfilePage::cardPanel(const Json& card)
+std::function<QWidget*()> ClientProfilePage::cardPanel(const Json& card)
 {
     using namespace answer_values;
     // The name, else the code, else "Carnet"; a code shown as the title must be a text too.
@@ -136,64 +141,66 @@ QWidget* ClientProfilePage::cardPanel(const Json& card)
     const QString count = plainOr(card, "card_count", QStringLiteral("0"));
     const QString periodicity = stringOr(card, "periodicite_mise");
 
-    QVBoxLayout* layout;
-    auto box = std::unique_ptr<QFrame>(outlinedBox(layout));
-    layout->setSpacing(14);
-    auto* top = new QHBoxLayout;
-    top->setSpacing(14);
-    top->addWidget(client_widgets::iconTile(QStringLiteral("credit_card"), 44, box.get()), 0, Qt::AlignTop);
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(2);
-    QLabel* titleLabel = styled(client_widgets::plainLabel(title, box.get()), 11.5, QFont::Bold, theme::onSurface);
-    titleLabel->setObjectName(QStringLiteral("cardTitle"));
-    QLabel* codeLabel = styled(client_widgets::plainLabel(QStringLiteral("Code : ") + code, box.get()), 9.5,
-                               QFont::Normal, theme::muted);
-    codeLabel->setObjectName(QStringLiteral("cardCode"));
-    texts->addWidget(titleLabel);
-    texts->addWidget(codeLabel);
-    top->addLayout(texts, 1);
-    auto* sums = new QVBoxLayout;
-    sums->setSpacing(2);
-    QLabel* caption = styled(new QLabel(QStringLiteral("SOLDE"), box.get()), 8.5, QFont::Bold, theme::muted);
-    caption->setAlignment(Qt::AlignRight);
-    FittedLabel* balanceLabel = client_widgets::plainLabel(balance, box.get());
-    styled(balanceLabel, 12, QFont::Bold, theme::onSurface);
-    balanceLabel->setObjectName(QStringLiteral("cardBalance"));
-    balanceLabel->setFit(FittedLabel::Fit::Elide);
-    // However long the amount, the card's title keeps most of the line.
-    balanceLabel->setMaximumWidth(balanceLabel->fontMetrics().averageCharWidth() * 24);
-    balanceLabel->setAlignment(Qt::AlignRight);
-    sums->addWidget(caption);
-    sums->addWidget(balanceLabel);
-    top->addLayout(sums);
-    layout->addLayout(top);
+    return [title, code, balance, mise, position, count, periodicity]() -> QWidget* {
+        QVBoxLayout* layout;
+        auto box = std::unique_ptr<QFrame>(outlinedBox(layout));
+        layout->setSpacing(14);
+        auto* top = new QHBoxLayout;
+        top->setSpacing(14);
+        top->addWidget(client_widgets::iconTile(QStringLiteral("credit_card"), 44, box.get()), 0, Qt::AlignTop);
+        auto* texts = new QVBoxLayout;
+        texts->setSpacing(2);
+        QLabel* titleLabel = styled(client_widgets::plainLabel(title, box.get()), 11.5, QFont::Bold, theme::onSurface);
+        titleLabel->setObjectName(QStringLiteral("cardTitle"));
+        QLabel* codeLabel = styled(client_widgets::plainLabel(QStringLiteral("Code : ") + code, box.get()), 9.5,
+                                   QFont::Normal, theme::muted);
+        codeLabel->setObjectName(QStringLiteral("cardCode"));
+        texts->addWidget(titleLabel);
+        texts->addWidget(codeLabel);
+        top->addLayout(texts, 1);
+        auto* sums = new QVBoxLayout;
+        sums->setSpacing(2);
+        QLabel* caption = styled(new QLabel(QStringLiteral("SOLDE"), box.get()), 8.5, QFont::Bold, theme::muted);
+        caption->setAlignment(Qt::AlignRight);
+        FittedLabel* balanceLabel = client_widgets::plainLabel(balance, box.get());
+        styled(balanceLabel, 12, QFont::Bold, theme::onSurface);
+        balanceLabel->setObjectName(QStringLiteral("cardBalance"));
+        balanceLabel->setFit(FittedLabel::Fit::Elide);
+        // However long the amount, the card's title keeps most of the line.
+        balanceLabel->setMaximumWidth(balanceLabel->fontMetrics().averageCharWidth() * 24);
+        balanceLabel->setAlignment(Qt::AlignRight);
+        sums->addWidget(caption);
+        sums->addWidget(balanceLabel);
+        top->addLayout(sums);
+        layout->addLayout(top);
 
-    auto* divider = new QFrame(box.get());
-    divider->setFixedHeight(1);
-    divider->setFrameShape(QFrame::HLine);
-    divider->setFrameShadow(QFrame::Plain);
-    QPalette line = divider->palette();
-    line.setColor(QPalette::WindowText, theme::fieldBorder);
-    divider->setPalette(line);
-    layout->addWidget(divider);
+        auto* divider = new QFrame(box.get());
+        divider->setFixedHeight(1);
+        divider->setFrameShape(QFrame::HLine);
+        divider->setFrameShadow(QFrame::Plain);
+        QPalette line = divider->palette();
+        line.setColor(QPalette::WindowText, theme::fieldBorder);
+        divider->setPalette(line);
+        layout->addWidget(divider);
 
-    auto* facts = new QHBoxLayout;
-    facts->setSpacing(12);
-    facts->addWidget(new CardFact(QStringLiteral("savings"), QStringLiteral("Mise"), mise, box.get()), 1);
-    facts->addWidget(new CardFact(QStringLiteral("place"), QStringLiteral("Position"), position, box.get()), 1);
-    facts->addWidget(new CardFact(QStringLiteral("style"), QStringLiteral("Cartes"), count, box.get()), 1);
-    layout->addLayout(facts);
+        auto* facts = new QHBoxLayout;
+        facts->setSpacing(12);
+        facts->addWidget(new CardFact(QStringLiteral("savings"), QStringLiteral("Mise"), mise, box.get()), 1);
+        facts->addWidget(new CardFact(QStringLiteral("place"), QStringLiteral("Position"), position, box.get()), 1);
+        facts->addWidget(new CardFact(QStringLiteral("style"), QStringLiteral("Cartes"), count, box.get()), 1);
+        layout->addLayout(facts);
 
-    if (!periodicity.isEmpty()) {
-        QLabel* line = styled(client_widgets::plainLabel(QStringLiteral("Périodicité : ") + periodicity, box.get()),
-                              9.5, QFont::Normal, theme::muted);
-        line->setObjectName(QStringLiteral("cardPeriodicity"));
-        layout->addWidget(line);
-    }
-    return box.release();
+        if (!periodicity.isEmpty()) {
+            QLabel* line = styled(client_widgets::plainLabel(QStringLiteral("Périodicité : ") + periodicity, box.get()),
+                                  9.5, QFont::Normal, theme::muted);
+            line->setObjectName(QStringLiteral("cardPeriodicity"));
+            layout->addWidget(line);
+        }
+        return box.release();
+    };
 }
 
-QWidget* ClientProfilePage::loanPanel(const Json& loan)
+std::function<QWidget*()> ClientProfilePage::loanPanel(const Json& loan)
 {
     using namespace answer_values;
     const QString title = plainOr(loan, "code") + QStringLiteral(" · ") + requireAmount(loan, "principal");
@@ -204,46 +211,51 @@ QWidget* ClientProfilePage::loanPanel(const Json& loan)
                              + QStringLiteral(" · Total remboursé : ") + requireAmount(loan, "paid");
     const Json repayments = listOrEmpty(loan, "repayments");
     requireObjects(repayments);
+    // Each repayment's amount, then its reference and date.
+    std::vector<std::pair<QString, QString>> repaid;
+    for (const Json& repayment : repayments)
+        repaid.emplace_back(requireAmount(repayment, "amount"),
+                            plainOr(repayment, "reference") + QStringLiteral(" · ") + plainOr(repayment, "date"));
 
-    auto panel = std::make_unique<ExpandablePanel>(title, subtitle);
-    panel->setLeading(client_widgets::iconGlyph(QStringLiteral("account_balance"), theme::primary, 24));
-    FittedLabel* statusLabel = client_widgets::plainLabel(status);
-    styled(statusLabel, 9.5, QFont::Bold, theme::primary);
-    statusLabel->setObjectName(QStringLiteral("loanStatus"));
-    statusLabel->setFit(FittedLabel::Fit::Elide);
-    panel->setTrailing(statusLabel);
+    return [title, subtitle, status, interest, repaid]() -> QWidget* {
+        auto panel = std::make_unique<ExpandablePanel>(title, subtitle);
+        panel->setLeading(client_widgets::iconGlyph(QStringLiteral("account_balance"), theme::primary, 24));
+        FittedLabel* statusLabel = client_widgets::plainLabel(status);
+        styled(statusLabel, 9.5, QFont::Bold, theme::primary);
+        statusLabel->setObjectName(QStringLiteral("loanStatus"));
+        statusLabel->setFit(FittedLabel::Fit::Elide);
+        panel->setTrailing(statusLabel);
 
-    auto* body = new QWidget(panel.get());
-    auto* layout = new QVBoxLayout(body);
-    // Under the title, past the leading icon.
-    layout->setContentsMargins(36, 0, 0, 4);
-    layout->setSpacing(10);
-    QLabel* interestLabel = styled(client_widgets::plainLabel(interest, body), 10, QFont::DemiBold, theme::onSurface);
-    interestLabel->setObjectName(QStringLiteral("loanInterest"));
-    interestLabel->setAlignment(Qt::AlignLeft);
-    layout->addWidget(interestLabel);
-    if (repayments.empty()) {
-        QLabel* none = styled(client_widgets::plainLabel(QStringLiteral("Aucun remboursement enregistré."), body), 9.5,
-                              QFont::Normal, theme::muted);
-        none->setObjectName(QStringLiteral("repayment"));
-        layout->addWidget(none);
-    }
-    for (const Json& repayment : repayments) {
-        const QString repaid = requireAmount(repayment, "amount");
-        const QString detail = plainOr(repayment, "reference") + QStringLiteral(" · ") + plainOr(repayment, "date");
-        auto* row = new QWidget(body);
-        row->setObjectName(QStringLiteral("repayment"));
-        auto* line = new QHBoxLayout(row);
-        line->setContentsMargins(0, 0, 0, 0);
-        line->setSpacing(12);
-        line->addWidget(client_widgets::iconGlyph(QStringLiteral("receipt"), theme::muted, 20, row), 0, Qt::AlignTop);
-        auto* texts = new QVBoxLayout;
-        texts->setSpacing(0);
-        texts->addWidget(styled(client_widgets::plainLabel(repaid, row), 10, QFont::Bold, theme::onSurface));
-        texts->addWidget(styled(client_widgets::plainLabel(detail, row), 9, QFont::Normal, theme::muted));
-        line->addLayout(texts, 1);
-        layout->addWidget(row);
-    }
-    panel->setBody(body);
-    return panel.release();
+        auto* body = new QWidget(panel.get());
+        auto* layout = new QVBoxLayout(body);
+        // Under the title, past the leading icon.
+        layout->setContentsMargins(36, 0, 0, 4);
+        layout->setSpacing(10);
+        QLabel* interestLabel = styled(client_widgets::plainLabel(interest, body), 10, QFont::DemiBold, theme::onSurface);
+        interestLabel->setObjectName(QStringLiteral("loanInterest"));
+        interestLabel->setAlignment(Qt::AlignLeft);
+        layout->addWidget(interestLabel);
+        if (repaid.empty()) {
+            QLabel* none = styled(client_widgets::plainLabel(QStringLiteral("Aucun remboursement enregistré."), body),
+                                  9.5, QFont::Normal, theme::muted);
+            none->setObjectName(QStringLiteral("repayment"));
+            layout->addWidget(none);
+        }
+        for (const auto& [amount, detail] : repaid) {
+            auto* row = new QWidget(body);
+            row->setObjectName(QStringLiteral("repayment"));
+            auto* line = new QHBoxLayout(row);
+            line->setContentsMargins(0, 0, 0, 0);
+            line->setSpacing(12);
+            line->addWidget(client_widgets::iconGlyph(QStringLiteral("receipt"), theme::muted, 20, row), 0, Qt::AlignTop);
+            auto* texts = new QVBoxLayout;
+            texts->setSpacing(0);
+            texts->addWidget(styled(client_widgets::plainLabel(amount, row), 10, QFont::Bold, theme::onSurface));
+            texts->addWidget(styled(client_widgets::plainLabel(detail, row), 9, QFont::Normal, theme::muted));
+            line->addLayout(texts, 1);
+            layout->addWidget(row);
+        }
+        panel->setBody(body);
+        return panel.release();
+    };
 }

@@ -3,6 +3,8 @@
 #include "tontine_api/json.h"
 #include "ui/tab_page.h"
 
+#include <functional>
+
 class AsyncView;
 class QWidget;
 class TontineApi;
@@ -19,8 +21,9 @@ public:
 
 private:
     QWidget* buildContent(const Json& dashboard, const Json& loans) const;
-    static QWidget* cardPanel(const Json& card);
-    static QWidget* loanPanel(const Json& loan);
+    // Read the texts at once (a failure is the caller's), and build the panel when called.
+    static std::function<QWidget*()> cardPanel(const Json& card);
+    static std::function<QWidget*()> loanPanel(const Json& loan);
 
     TontineApi& api;
     const QString displayName;

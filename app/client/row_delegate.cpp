@@ -20,7 +20,8 @@ constexpr int iconCircle = 40;
 
 RowDelegate::RowDelegate(int minimumLines, QObject* parent)
     : QStyledItemDelegate(parent), minimumLines(minimumLines), titleFont(theme::font(11, QFont::Bold)),
-      lineFont(theme::font(9.5)), trailingFont(theme::font(11, QFont::Bold)), iconFont(icons::font(22))
+      lineFont(theme::font(9.5)), trailingFont(theme::font(11, QFont::Bold)), iconFont(icons::font(22)),
+      titleHeight(QFontMetrics(titleFont).height()), lineSpacing(QFontMetrics(lineFont).lineSpacing())
 {
 }
 
@@ -43,9 +44,8 @@ QListView* RowDelegate::listView(QAbstractItemModel* model, int minimumLines, QW
 
 QSize RowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
-    const qsizetype lines = index.data(RowListModel::SubtitleRole).toString().count(QLatin1Char('\n')) + 1;
-    const int texts = QFontMetrics(titleFont).height() + 4
-                      + int(qMax<qsizetype>(minimumLines, lines)) * QFontMetrics(lineFont).lineSpacing();
+    const int lines = index.data(RowListModel::LineCountRole).toInt();
+    const int texts = titleHeight + 4 + qMax(minimumLines, lines) * lineSpacing;
     return QSize(option.rect.width(), padding + qMax(iconCircle, texts) + padding + gap);
 }
 

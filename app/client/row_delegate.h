@@ -30,5 +30,8 @@ private:
     QFont lineFont;
     QFont trailingFont;
     QFont iconFont;
+    // Measured once: the list asks every row's size on each layout.
+    int titleHeight;
+    int lineSpacing;
     ElisionTips tips;
 };

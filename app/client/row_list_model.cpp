@@ -1,5 +1,7 @@
 #include "row_list_model.h"
 
+#include <algorithm>
+
 RowListModel::RowListModel(std::vector<Row> rows, QObject* parent) : QAbstractListModel(parent), rows(std::move(rows))
 {
 }
@@ -18,6 +20,13 @@ QVariant RowListModel::data(const QModelIndex& index, int role) const
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole: return row.title;
     case SubtitleRole: return row.lines.join(QLatin1Char('\n'));
+    case LineCountRole: {
+        // As many as the joined subtitle has, without joining it: asked for every row on each layout.
+        qsizetype count = std::max<qsizetype>(1, row.lines.size());
+        for (const QString& line : row.lines)
+            count += line.count(QLatin1Char('\n'));
+        return int(count);
+    }
     case TrailingRole: return row.trailing;
     case IconRole: return row.icon;
     default: return {};

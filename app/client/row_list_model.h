@@ -14,6 +14,7 @@ public:
         SubtitleRole = Qt::UserRole + 1, // the lines under the title, joined by line breaks
         TrailingRole,                    // the text at the row's end (an amount), or empty
         IconRole,                        // the leading icon's name
+        LineCountRole,                   // how many lines the subtitle takes
     };
 
     struct Row {

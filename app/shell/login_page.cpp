@@ -18,6 +18,7 @@
 #include "ui/theme.h"
 #include "ui/widget_kind.h"
 
+#include <QImageReader>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
@@ -56,7 +57,11 @@ LoginPage::LoginPage(TontineApi& api, QWidget* parent) : QWidget(parent), api(ap
 
     auto* logo = new QLabel(column);
     logo->setAlignment(Qt::AlignCenter);
-    const QPixmap image(assets::path(logoPath));
+    // Read as the PNG it is: guessing the format would load every image plug-in (and their
+    // libraries) to ask each one first.
+    QImageReader reader(assets::path(logoPath), "png");
+    reader.setAutoDetectImageFormat(false);
+    const QPixmap image = QPixmap::fromImage(reader.read());
     const qreal ratio = devicePixelRatioF();
     // Sized, like the gaps below, so that the manager's form still fits a 1280 × 720 window.
     QPixmap scaled = image.scaled(QSize(64, 64) * ratio, Qt::KeepAspectRatio, Qt::SmoothTransformation);

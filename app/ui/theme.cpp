@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFontDatabase>
 #include <QPalette>
+#include <QTimer>
 
 #include <utility>
 
@@ -174,11 +175,29 @@ QFont font(qreal pointSize, QFont::Weight weight)
 
 void apply(QApplication& application, const QString& assetFolder)
 {
+    // The system's fonts are read first, so that each shipped font takes the place of a system font
+    // of the same name: the icon font is also a system font, as slower compressed files.
+    const bool systemHasUiFamily = QFontDatabase::hasFamily(uiFamily);
     const QDir fonts(assetFolder + QStringLiteral("/fonts"));
-    for (const QString& file : fonts.entryList({QStringLiteral("*.ttf"), QStringLiteral("*.otf")}, QDir::Files))
-        QFontDatabase::addApplicationFont(fonts.filePath(file));
-    if (!QFontDatabase::families().contains(uiFamily))
+    QStringList loaded;
+    QStringList italics;
+    for (const QString& file : fonts.entryList({QStringLiteral("*.ttf"), QStringLiteral("*.otf")}, QDir::Files)) {
+        if (file.contains(QStringLiteral("Italic"))) {
+            italics.append(fonts.filePath(file));
+            continue;
+        }
+        const int id = QFontDatabase::addApplicationFont(fonts.filePath(file));
+        if (id >= 0)
+            loaded += QFontDatabase::applicationFontFamilies(id);
+    }
+    if (!loaded.contains(uiFamily) && !systemHasUiFamily)
         uiFamily = QApplication::font().family();
+    // No first screen writes in italics: those faces are added once the event loop runs.
+    if (!italics.isEmpty())
+        QTimer::singleShot(0, &application, [italics] {
+            for (const QString& file : italics)
+                QFontDatabase::addApplicationFont(file);
+        });
 
     application.setFont(font(10));
     QPalette palette;

@@ -187,9 +187,11 @@ void SvViewControllerForceRedraw(SvViewControllerRef controller)
         widget->update();
         return;
     }
-    // A hidden view still draws its frame, off screen; the frame watcher sees it.
+    // A hidden view still draws its frame, off screen; the frame watcher sees it. One pixel of it is
+    // enough to polish and lay out the view and to paint it: the whole picture would be thrown away.
     widget->ensurePolished();
-    (void)widget->grab();
+    QPixmap pixel(1, 1);
+    widget->render(&pixel, QPoint(), QRegion(0, 0, 1, 1));
 }
 
 SvNativeWindow SvViewGetNativeWindow(SvViewRef view)

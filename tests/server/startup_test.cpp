@@ -160,3 +160,23 @@ TEST(ServiceStartup, LargeCompanyHasTheAnnouncedSize)
     EXPECT_EQ(dashboard.json["operations_count"], 2000);
     EXPECT_EQ(admin.get("/api/tontine/admin/cards").json["cards"].size(), 10000u);
 }
+
+TEST(ServiceStartup, CompanySizeScalesTheLargeCompany)
+{
+    TemporaryDirectory folder;
+    ServerProcess service(serviceArguments(folder.path + "/sized.db", {"--company-size", "500"}));
+    ServiceClient admin(service.port());
+    admin.signInAdmin();
+    const Reply dashboard = admin.get("/api/tontine/admin/dashboard");
+    EXPECT_EQ(dashboard.json["clients_count"], 500);
+    EXPECT_EQ(dashboard.json["cards_count"], 500);
+    EXPECT_EQ(dashboard.json["operations_count"], 100);
+
+    for (const char* size : {"99", "1000001", "-5", "12a", ""}) {
+        const auto [status, output] = ServerProcess::runToEnd({"--company-size", size, "--port", "0", "--print-port"});
+        EXPECT_NE(status, 0) << size;
+        EXPECT_EQ(output.find("PORT "), std::string::npos) << size << " was accepted";
+    }
+    const auto [status, output] = ServerProcess::runToEnd({"--demo", "--company-size", "500", "--port", "0"});
+    EXPECT_NE(status, 0) << "--demo with --company-size was accepted";
+}

@@ -45,7 +45,8 @@ AdminClientCardsPage::AdminClientCardsPage(TontineApi& api, const Json& client, 
 void AdminClientCardsPage::reload()
 {
     TontineApi& server = api;
-    body->load([&server]() { return server.adminCards(); }, [this](Json cards) { return buildContent(cards); });
+    body->load([&server]() { return server.adminCards(); },
+               [this](Json cards) { return buildContent(std::move(cards)); });
 }
 
 const std::vector<Json>& AdminClientCardsPage::shownCards() const
@@ -59,12 +60,12 @@ CardTileList* AdminClientCardsPage::tileList() const
     return content ? content->findChild<CardTileList*>() : nullptr;
 }
 
-QWidget* AdminClientCardsPage::buildContent(const Json& cards)
+QWidget* AdminClientCardsPage::buildContent(Json cards)
 {
     owned->clear();
-    for (const Json& card : cards)
+    for (Json& card : cards)
         if (card_ownership::ownsCard(*client, card))
-            owned->push_back(card);
+            owned->push_back(std::move(card));
 
     QVBoxLayout* column = nullptr;
     QScrollArea* scroll = page_layout::scrollingColumn(column);

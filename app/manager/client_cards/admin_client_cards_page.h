@@ -33,7 +33,7 @@ public:
     void reload();
 
 private:
-    QWidget* buildContent(const Json& cards);
+    QWidget* buildContent(Json cards);
 
     TontineApi& api;
     std::shared_ptr<const Json> client;

@@ -13,6 +13,7 @@
 #include "ui/chip.h"
 #include "ui/date_range_picker.h"
 #include "ui/fitted_label.h"
+#include "ui/growing_column.h"
 #include "ui/icons.h"
 #include "ui/page_layout.h"
 #include "ui/screen_keys.h"
@@ -118,7 +119,7 @@ void DirectLoansPage::refresh()
                                            range ? std::optional<QDate>(range->first) : std::nullopt,
                                            range ? std::optional<QDate>(range->last) : std::nullopt);
         },
-        [this](Json loans) { return buildContent(loans); });
+        [this](Json loans) { return buildContent(std::move(loans)); });
 }
 
 void DirectLoansPage::setStatus(const QString& value)
@@ -202,7 +203,7 @@ QString DirectLoansPage::countText(std::size_t count)
     return QString::number(count) + QStringLiteral(" prêt") + plural + QStringLiteral(" affiché") + plural;
 }
 
-QWidget* DirectLoansPage::buildContent(const Json& loans)
+QWidget* DirectLoansPage::buildContent(Json loans)
 {
     QVBoxLayout* column = nullptr;
     QScrollArea* scroll = page_layout::scrollingColumn(column);
@@ -236,11 +237,16 @@ QWidget* DirectLoansPage::buildContent(const Json& loans)
     summary->setObjectName(count == 0 ? QStringLiteral("emptyLine") : QStringLiteral("countLine"));
     column->addWidget(summary);
 
-    for (std::size_t index = 0; index < count; ++index)
-        column->addWidget(loanCard(loans[index], holder));
     column->addStretch(1);
     // Room for the floating "Ouvrir" button under the last card.
     column->addSpacing(72);
+    // The cards come as the list is scrolled: a long list costs what is on screen.
+    std::vector<GrowingColumn::Item> cards;
+    cards.reserve(count);
+    const auto shared = std::make_shared<const Json>(std::move(loans));
+    for (std::size_t index = 0; index < count; ++index)
+        cards.push_back({[this, shared, index, holder] { return loanCard((*shared)[index], holder); }});
+    new GrowingColumn(scroll, column, column->count() - 2, std::move(cards));
     return scroll;
 }
 

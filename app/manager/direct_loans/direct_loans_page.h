@@ -62,7 +62,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    QWidget* buildContent(const Json& loans);
+    QWidget* buildContent(Json loans);
     QWidget* loanCard(const Json& loan, QWidget* parent);
     void placeOpenButton();
 

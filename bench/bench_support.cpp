@@ -1,0 +1,177 @@
+#include "bench_support.h"
+
+#include <QApplication>
+#include <QWidget>
+#include <QFile>
+#include <QNetworkReply>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+
+std::optional<QString> MemoryStore::read(const QString& key)
+{
+    const auto found = entries.find(key);
+    return found == entries.end() ? std::nullopt : std::optional<QString>(found->second);
+}
+
+QCoro::Task<> MemoryStore::write(QString key, QString value)
+{
+    entries[key] = value;
+    co_return;
+}
+
+namespace {
+
+// A finished answer read from memory.
+class MemoryReply : public QNetworkReply {
+public:
+    MemoryReply(const QNetworkRequest& request, QNetworkAccessManager::Operation operation, QByteArray body,
+                MemoryNetwork& network)
+        : body(std::move(body))
+    {
+        setRequest(request);
+        setUrl(request.url());
+        setOperation(operation);
+        setAttribute(QNetworkRequest::HttpStatusCodeAttribute, 200);
+        setRawHeader("content-type", "application/json");
+        setHeader(QNetworkRequest::ContentLengthHeader, this->body.size());
+        open(QIODevice::ReadOnly);
+        QTimer::singleShot(0, this, [this, &network] {
+            Q_EMIT requestSent();
+            Q_EMIT metaDataChanged();
+            Q_EMIT readyRead();
+            setFinished(true);
+            network.answeredAt.push_back(network.clock.nsecsElapsed());
+            network.answered.push_back(this->body);
+            Q_EMIT finished();
+        });
+    }
+    void abort() override {}
+    qint64 bytesAvailable() const override { return body.size() - offset + QIODevice::bytesAvailable(); }
+    bool isSequential() const override { return true; }
+
+protected:
+    qint64 readData(char* data, qint64 size) override
+    {
+        const qint64 count = std::min(size, body.size() - offset);
+        std::copy_n(body.constData() + offset, count, data);
+        offset += count;
+        return count;
+    }
+
+private:
+    QByteArray body;
+    qint64 offset = 0;
+};
+
+}
+
+QNetworkReply* MemoryNetwork::createRequest(Operation operation, const QNetworkRequest& request, QIODevice*)
+{
+    if (!clock.isValid())
+        clock.start();
+    return new MemoryReply(request, operation, answer(request.url().path()), *this);
+}
+
+void runToEnd(QCoro::Task<>&& task)
+{
+    runToEnd([](QCoro::Task<> running) -> QCoro::Task<bool> {
+        co_await std::move(running);
+        co_return true;
+    }(std::move(task)));
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+long residentKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toLong();
+    return -1;
+}
+
+void settle()
+{
+    for (int round = 0; round < 3; ++round) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+}
+
+Json firstOf(const Json& list, size_t count)
+{
+    Json result = Json::array();
+    for (size_t i = 0; i < list.size() && i < count; ++i)
+        result.push_back(list[i]);
+    return result;
+}
+
+Json grownTo(const Json& list, size_t count)
+{
+    Json result = Json::array();
+    for (size_t i = 0; !list.empty() && i < count; ++i) {
+        Json element = list[i % list.size()];
+        if (element.is_object() && element.contains("id"))
+            element["id"] = 900000 + i;
+        result.push_back(std::move(element));
+    }
+    return result;
+}
+
+void printValue(const char* name, double value)
+{
+    std::printf("%s=%.2f\n", name, value);
+    std::fflush(stdout);
+}
+
+FrameWatch::FrameWatch(QWidget* window, Target target) : window(window), target(std::move(target))
+{
+    qApp->installEventFilter(this);
+}
+
+FrameWatch::~FrameWatch()
+{
+    qApp->removeEventFilter(this);
+}
+
+double FrameWatch::waitForFrame(const QElapsedTimer& started, int patienceMs)
+{
+    clock = &started;
+    paintedAt = -1;
+    QElapsedTimer patience;
+    patience.start();
+    while (paintedAt < 0 && patience.elapsed() < patienceMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    clock = nullptr;
+    return paintedAt;
+}
+
+bool FrameWatch::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Paint && watching && watched->isWidgetType()) {
+        auto* widget = static_cast<QWidget*>(watched);
+        if (widget == watching || watching->isAncestorOf(widget))
+            painted = true;
+    }
+    if (watched != window || event->type() != QEvent::UpdateRequest || inside || !clock)
+        return false;
+    watching = target();
+    inside = true;
+    painted = false;
+    QApplication::sendEvent(window, event);
+    inside = false;
+    if (painted && watching && paintedAt < 0)
+        paintedAt = clock->nsecsElapsed() / 1e6;
+    watching = nullptr;
+    return true;
+}

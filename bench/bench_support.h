@@ -1,0 +1,105 @@
+#pragma once
+
+#include "tontine_api/json.h"
+#include "tontine_api/key_value_store.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <exception>
+#include <functional>
+#include <map>
+#include <optional>
+#include <vector>
+
+// What the benchmarks share: a store and a network in memory, a way to run a task to its end, the
+// figures' arithmetic and the "name=value" lines they print.
+
+// The cache needs a store; a benchmark that does not measure the store keeps it in memory.
+class MemoryStore : public KeyValueStore {
+public:
+    std::optional<QString> read(const QString& key) override;
+    QCoro::Task<> write(QString key, QString value) override;
+    std::map<QString, QString> entries;
+};
+
+// Answers every request at once from memory: the body the answer function gives for the request's
+// path (query left out), with status 200. Records when each answer was complete.
+class MemoryNetwork : public QNetworkAccessManager {
+public:
+    using Answer = std::function<QByteArray(const QString& path)>;
+    explicit MemoryNetwork(Answer answer) : answer(std::move(answer)) {}
+    // Nanoseconds on `clock` when each answer was complete, and its body.
+    std::vector<qint64> answeredAt;
+    std::vector<QByteArray> answered;
+    QElapsedTimer clock;
+
+protected:
+    QNetworkReply* createRequest(Operation operation, const QNetworkRequest& request, QIODevice* body) override;
+
+private:
+    Answer answer;
+};
+
+// Runs a task to its end in a nested event loop.
+template <typename T> T runToEnd(QCoro::Task<T>&& task)
+{
+    QEventLoop loop;
+    std::optional<T> result;
+    std::exception_ptr failure;
+    auto runner = [&](QCoro::Task<T> running) -> QCoro::Task<> {
+        try {
+            result = co_await std::move(running);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        loop.quit();
+    };
+    runner(std::move(task));
+    if (!result && !failure)
+        loop.exec();
+    if (failure)
+        std::rethrow_exception(failure);
+    return std::move(*result);
+}
+
+void runToEnd(QCoro::Task<>&& task);
+
+double median(std::vector<double> values);
+long residentKiB();
+// Delivers what is queued, deferred deletions included.
+void settle();
+// The first `count` elements of a list.
+Json firstOf(const Json& list, size_t count);
+// A list of `count` elements made of copies of the given ones in turn, each copy's "id" made unique.
+Json grownTo(const Json& list, size_t count);
+void printValue(const char* name, double value);
+
+class QWidget;
+
+// Times the first frame of `window` in which the widget that `target` gives (or one inside it) was
+// painted: the window's update requests are handled here, so the time is taken once that whole
+// frame is painted.
+class FrameWatch : public QObject {
+public:
+    using Target = std::function<QWidget*()>;
+    FrameWatch(QWidget* window, Target target);
+    ~FrameWatch() override;
+    // Processes events until such a frame was painted: its time in ms on `clock`, or -1 after the
+    // patience.
+    double waitForFrame(const QElapsedTimer& clock, int patienceMs = 20000);
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QWidget* window;
+    Target target;
+    QWidget* watching = nullptr;
+    bool inside = false;
+    bool painted = false;
+    double paintedAt = -1;
+    const QElapsedTimer* clock = nullptr;
+};

@@ -1,0 +1,189 @@
+// The screens with long lists, each with a few rows and with many, in turns: from the moment the
+// last answer is complete (served from memory) and parsed to the end of the first frame that paints
+// the screen's content. The rows are copies of the reference service's own records for its first client.
+//   client profile: cards and direct loans;  operations: the client's operations;
+//   direct loans: one client's loans (manager);  client cards: one client's cards (manager).
+#include "bench_support.h"
+#include "client/client_profile_page.h"
+#include "client/operations_page.h"
+#include "manager/client_cards/admin_client_cards_page.h"
+#include "manager/direct_loans/direct_loans_page.h"
+#include "tontine_api/tontine_api.h"
+#include "ui/async_view.h"
+#include "ui/navigator.h"
+#include "ui/theme.h"
+
+#include <QApplication>
+
+#include <nlohmann/json.hpp>
+
+#include <cstdio>
+
+namespace {
+
+QString argument(const QStringList& arguments, const QString& name, const QString& fallback = {})
+{
+    const int at = arguments.indexOf(name);
+    return at >= 0 && at + 1 < arguments.size() ? arguments[at + 1] : fallback;
+}
+
+// The records the rows are copied from.
+struct Samples {
+    Json dashboard;
+    Json loans;
+    Json operations;
+    Json client;
+    Json clientCards;
+    Json clientLoans;
+};
+
+Samples fetchSamples(const QString& baseUrl)
+{
+    Samples samples;
+    TontineApi client(baseUrl, std::make_unique<QNetworkAccessManager>());
+    runToEnd(client.loginWithCode(QStringLiteral("CL-0001")));
+    samples.dashboard = runToEnd(client.dashboard());
+    samples.loans = runToEnd(client.directLoans());
+    samples.operations = runToEnd(client.operations());
+
+    MemoryStore store;
+    TontineApi manager(baseUrl, std::make_unique<QNetworkAccessManager>(),
+                       [&store]() -> KeyValueStore& { return store; });
+    runToEnd(manager.loginAsAdmin(QStringLiteral("admin"), QStringLiteral("demo1234")));
+    samples.client = runToEnd(manager.adminClients()).at(0);
+    samples.clientCards = Json::array();
+    for (const Json& card : runToEnd(manager.adminCards()))
+        if (card.value("client_id", Json()) == samples.client.at("id"))
+            samples.clientCards.push_back(card);
+    samples.clientLoans = runToEnd(manager.adminDirectLoans(samples.client.at("id").get<qint64>()));
+    return samples;
+}
+
+struct Screen {
+    const char* name;
+    // The answer for a path, with `rows` rows.
+    std::function<QByteArray(const QString& path, size_t rows)> answer;
+    std::function<QWidget*(TontineApi& api)> make;
+    std::function<QWidget*(QWidget* page)> content;
+};
+
+QByteArray listAnswer(const char* key, const Json& list, size_t rows)
+{
+    return QByteArray::fromStdString(Json{{key, grownTo(list, rows)}}.dump());
+}
+
+std::vector<Screen> screens(const Samples& samples)
+{
+    std::vector<Screen> result;
+    result.push_back({"profile",
+                      [&samples](const QString& path, size_t rows) {
+                          if (path.endsWith(QStringLiteral("/direct-loans")))
+                              return listAnswer("loans", samples.loans, rows);
+                          Json dashboard = samples.dashboard;
+                          dashboard["cards"] = grownTo(samples.dashboard.at("cards"), rows);
+                          return QByteArray::fromStdString(dashboard.dump());
+                      },
+                      [](TontineApi& api) { return new ClientProfilePage(api, QStringLiteral("Afi Mensah")); },
+                      [](QWidget* page) { return static_cast<ClientProfilePage*>(page)->view()->content(); }});
+    result.push_back({"operations",
+                      [&samples](const QString& path, size_t rows) {
+                          if (path.endsWith(QStringLiteral("/operations")))
+                              return listAnswer("operations", samples.operations, rows);
+                          return QByteArray::fromStdString(samples.dashboard.dump());
+                      },
+                      [](TontineApi& api) { return new OperationsPage(api); },
+                      [](QWidget* page) { return static_cast<OperationsPage*>(page)->view()->content(); }});
+    result.push_back({"direct_loans",
+                      [&samples](const QString&, size_t rows) { return listAnswer("loans", samples.clientLoans, rows); },
+                      [&samples](TontineApi& api) { return new DirectLoansPage(api, samples.client); },
+                      [](QWidget* page) { return static_cast<DirectLoansPage*>(page)->view()->content(); }});
+    result.push_back({"client_cards",
+                      [&samples](const QString&, size_t rows) { return listAnswer("cards", samples.clientCards, rows); },
+                      [&samples](TontineApi& api) { return new AdminClientCardsPage(api, samples.client); },
+                      [](QWidget* page) { return static_cast<AdminClientCardsPage*>(page)->view()->content(); }});
+    return result;
+}
+
+// One showing of the screen with `rows` rows: answer complete to first frame, in ms.
+double showOnce(Navigator& window, const Screen& screen, size_t rows)
+{
+    MemoryStore store;
+    auto network =
+        std::make_unique<MemoryNetwork>([&screen, rows](const QString& path) { return screen.answer(path, rows); });
+    MemoryNetwork& answers = *network;
+    answers.clock.start();
+    TontineApi api(QStringLiteral("http://127.0.0.1:9"), std::move(network),
+                   [&store]() -> KeyValueStore& { return store; });
+    QPointer<QWidget> page;
+    FrameWatch watch(&window, [&page, &screen]() -> QWidget* { return page ? screen.content(page) : nullptr; });
+    page = screen.make(api);
+    window.push(page);
+    const double paintedAt = watch.waitForFrame(answers.clock);
+    // From the latest answer complete before that frame (a screen may ask again while it builds),
+    // less the time the JSON library takes to parse the answers that arrived before the frame: the
+    // answers are in hand once parsed.
+    qint64 inHand = -1;
+    double parsing = 0;
+    for (size_t i = 0; i < answers.answeredAt.size(); ++i) {
+        if (answers.answeredAt[i] / 1e6 > paintedAt)
+            continue;
+        inHand = std::max(inHand, answers.answeredAt[i]);
+        const QByteArray& body = answers.answered[i];
+        QElapsedTimer parse;
+        parse.start();
+        const Json parsed = Json::parse(body.constData(), body.constData() + body.size());
+        parsing += parse.nsecsElapsed() / 1e6;
+    }
+    const double result = paintedAt < 0 || inHand < 0 ? -1 : paintedAt - inHand / 1e6 - parsing;
+    window.pop();
+    settle();
+    return result;
+}
+
+}
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    theme::apply(application, QStringLiteral(SAVO_BENCH_ASSETS_DIR));
+    const QStringList arguments = application.arguments();
+    const QString baseUrl = argument(arguments, QStringLiteral("--base-url"));
+    const int rounds = argument(arguments, QStringLiteral("--rounds"), QStringLiteral("5")).toInt();
+    const size_t many = argument(arguments, QStringLiteral("--scale"), QStringLiteral("1")).toDouble() * 1000;
+    if (baseUrl.isEmpty() || rounds < 1) {
+        std::fprintf(stderr, "usage: list_bench --base-url http://127.0.0.1:PORT [--rounds N] [--scale 1]\n");
+        return 2;
+    }
+    const Samples samples = fetchSamples(baseUrl);
+    if (samples.clientCards.empty() || samples.clientLoans.empty() || samples.operations.empty()
+        || samples.loans.empty()) {
+        std::fprintf(stderr, "the reference service's first client has no cards, loans or operations\n");
+        return 1;
+    }
+
+    Navigator window;
+    window.resize(1280, 720);
+    window.show();
+    settle();
+    // Rows on the long screen: the profile's cards and loans, the operations, the loans, the cards.
+    const size_t longRows[] = {many / 5, many * 5, many * 5, many};
+    const auto all = screens(samples);
+    for (size_t s = 0; s < all.size(); ++s) {
+        std::vector<double> few, lots;
+        showOnce(window, all[s], 10); // not counted: the first showing loads what every later one finds
+        for (int round = 0; round < rounds; ++round) {
+            few.push_back(showOnce(window, all[s], 10));
+            lots.push_back(showOnce(window, all[s], longRows[s]));
+            if (few.back() < 0 || lots.back() < 0) {
+                std::fprintf(stderr, "the %s screen painted no content\n", all[s].name);
+                return 1;
+            }
+        }
+        printValue((std::string(all[s].name) + "_rows").c_str(), double(longRows[s]));
+        printValue((std::string(all[s].name) + "_few_ms").c_str(), median(few));
+        printValue((std::string(all[s].name) + "_many_ms").c_str(), median(lots));
+    }
+    return 0;
+}
