@@ -164,13 +164,14 @@ void ClientSpacePagesTest::dashboardShowsTheAnswer_data()
                                       << "12 FCFA | 1 carnet(s) · 1 groupe(s)";
     QTest::newRow("12.5 rounds up") << 200 << QByteArray(R"({"balance":12.5,"cards_count":1,"groups_count":1})")
                                     << "13 FCFA | 1 carnet(s) · 1 groupe(s)";
-    QTest::newRow("-12.5 away from zero") << 200 << QByteArray(R"({"balance":-12.5,"cards_count":1,"groups_count":1})")
+    QTest::newRow("-12.5 away from zero") << 200
+                                          << QByteArray(R"({"balance":-12.5,"cards_count":1,"groups_count":1})")
                                           << "-13 FCFA | 1 carnet(s) · 1 groupe(s)";
     QTest::newRow("a million, no grouping")
         << 200 << QByteArray(R"({"balance":1000000.0,"cards_count":3.0,"groups_count":"4","cards":[]})")
         << "1000000 FCFA | 3.0 carnet(s) · 4 groupe(s)";
-    QTest::newRow("counts absent or null")
-        << 200 << QByteArray(R"({"balance":5,"groups_count":null})") << "5 FCFA | 0 carnet(s) · 0 groupe(s)";
+    QTest::newRow("counts absent or null") << 200 << QByteArray(R"({"balance":5,"groups_count":null})")
+                                           << "5 FCFA | 0 carnet(s) · 0 groupe(s)";
     QTest::newRow("balance missing") << 200 << QByteArray(R"({"cards_count":2,"groups_count":0})") << dashboardError;
     QTest::newRow("balance a text") << 200 << QByteArray(R"({"balance":"12","cards_count":2,"groups_count":0})")
                                     << dashboardError;
@@ -234,15 +235,14 @@ void ClientSpacePagesTest::groupsShowTheAnswer_data()
     QTest::addColumn<int>("status");
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("two groups in order") << 200
-                                         << QByteArray(R"({"groups":[{"id":1,"name":"Les Bâtisseurs","members_count":12},)"
-                                                       R"({"id":2,"name":"Solidarité","members_count":1}]})")
-                                         << "groups: Les Bâtisseurs / 12 membres; groups: Solidarité / 1 membres";
+    QTest::newRow("two groups in order")
+        << 200 << QByteArray(R"({"groups":[{"id":1,"name":"Les Bâtisseurs","members_count":12},)"
+                             R"({"id":2,"name":"Solidarité","members_count":1}]})")
+        << "groups: Les Bâtisseurs / 12 membres; groups: Solidarité / 1 membres";
     QTest::newRow("empty") << 200 << QByteArray(R"({"groups":[]})") << "Aucun groupe enregistré.1";
-    QTest::newRow("name null or absent") << 200
-                                         << QByteArray(
-                                                R"({"groups":[{"name":null,"members_count":0},{"members_count":3.0}]})")
-                                         << "groups: Groupe / 0 membres; groups: Groupe / 3.0 membres";
+    QTest::newRow("name null or absent")
+        << 200 << QByteArray(R"({"groups":[{"name":null,"members_count":0},{"members_count":3.0}]})")
+        << "groups: Groupe / 0 membres; groups: Groupe / 3.0 membres";
     QTest::newRow("members absent") << 200 << QByteArray(R"({"groups":[{"name":"A"}]})") << "groups: A / 0 membres";
     QTest::newRow("element not an object") << 200 << QByteArray(R"({"groups":[{"name":"A"},7]})") << groupsError;
     QTest::newRow("name a number") << 200 << QByteArray(R"({"groups":[{"name":5,"members_count":1}]})") << groupsError;
@@ -292,17 +292,15 @@ void ClientSpacePagesTest::profileShowsTheAnswers_data()
         << 200 << QByteArray(R"({"cards":[{"name":null,"code":null,"balance":-12.5,"mise":12.4}]})") << 200 << noLoans
         << "Carnet | Code : Non attribué | -13 FCFA | Mise 12 FCFA | Position 0 | Cartes 0 | ";
     QTest::newRow("code as title, figures absent, no periodicity")
-        << 200
-        << QByteArray(R"({"cards":[{"code":"CA-9","periodicite_mise":""},{"code":"CA-8","periodicite_mise":null}]})")
+        << 200 << QByteArray(R"({"cards":[{"code":"CA-9","periodicite_mise":""},{"code":"CA-8","periodicite_mise":null}]})")
         << 200 << noLoans
         << "CA-9 | Code : CA-9 | 0 FCFA | Mise 0 FCFA | Position 0 | Cartes 0 | \n"
            "CA-8 | Code : CA-8 | 0 FCFA | Mise 0 FCFA | Position 0 | Cartes 0 | ";
     QTest::newRow("loan with repayments")
         << 200 << noCards << 200
-        << QByteArray(
-               R"({"loans":[{"code":"PD-1","principal":100000,"due_date":"2026-03-01","remaining":40000.5,)"
-               R"("status":"EN_COURS","interest_amount":5000,"paid":65000,"repayments":[)"
-               R"({"amount":30000,"reference":"R-1","date":"2026-01-02"},{"amount":35000.4,"reference":"R-2","date":"2026-02-02"}]}]})")
+        << QByteArray(R"({"loans":[{"code":"PD-1","principal":100000,"due_date":"2026-03-01","remaining":40000.5,)"
+                      R"("status":"EN_COURS","interest_amount":5000,"paid":65000,"repayments":[)"
+                      R"({"amount":30000,"reference":"R-1","date":"2026-01-02"},{"amount":35000.4,"reference":"R-2","date":"2026-02-02"}]}]})")
         << "PD-1 · 100000 FCFA | Échéance : 2026-03-01 · Reste : 40001 FCFA | EN_COURS | "
            "Intérêt : 5000 FCFA · Total remboursé : 65000 FCFA | 30000 FCFA / R-1 · 2026-01-02, 35000 FCFA / R-2 · 2026-02-02";
     QTest::newRow("loan without status and repayments")
@@ -312,10 +310,11 @@ void ClientSpacePagesTest::profileShowsTheAnswers_data()
         << "PD-2 · 10 FCFA | Échéance : 2026-05-01 · Reste : 10 FCFA |  | "
            "Intérêt : 0 FCFA · Total remboursé : 0 FCFA | Aucun remboursement enregistré.";
     QTest::newRow("cards absent, no loans") << 200 << QByteArray(R"({"balance":0})") << 200 << noLoans << "";
-    QTest::newRow("loans fail, dashboard fine") << 200 << QByteArray(R"({"cards":[{"name":"A"}]})") << 500
-                                                << QByteArray(R"({"error":"Erreur"})") << profileError;
-    QTest::newRow("dashboard fails, loans fine")
-        << 500 << QByteArray(R"({"error":"Erreur"})") << 200 << noLoans << profileError;
+    QTest::newRow("loans fail, dashboard fine")
+        << 200 << QByteArray(R"({"cards":[{"name":"A"}]})") << 500 << QByteArray(R"({"error":"Erreur"})")
+        << profileError;
+    QTest::newRow("dashboard fails, loans fine") << 500 << QByteArray(R"({"error":"Erreur"})") << 200 << noLoans
+                                                 << profileError;
     QTest::newRow("loan principal missing")
         << 200 << noCards << 200 << QByteArray(R"({"loans":[{"code":"X","remaining":1,"interest_amount":0,"paid":0}]})")
         << profileError;

@@ -86,18 +86,17 @@ void ReceiptPageTest::unknownFactsAreLeftOut()
     QVERIFY(!text.contains(u"Prêt"));
 }
 
+// clang-format off
 void ReceiptPageTest::fileNames_data()
 {
     QTest::addColumn<QString>("code");
     QTest::addColumn<QString>("name");
-    QTest::newRow("card") << "A12"
-                          << "Recu_2026-12-16_09-05-07_A12.pdf";
-    QTest::newRow("none") << ""
-                          << "Recu_2026-12-16_09-05-07.pdf";
-    QTest::newRow("unsafe characters") << "P/1:2*\"x\" é"
-                                       << "Recu_2026-12-16_09-05-07_P-1-2--x---.pdf";
+    QTest::newRow("card") << "A12" << "Recu_2026-12-16_09-05-07_A12.pdf";
+    QTest::newRow("none") << "" << "Recu_2026-12-16_09-05-07.pdf";
+    QTest::newRow("unsafe characters") << "P/1:2*\"x\" é" << "Recu_2026-12-16_09-05-07_P-1-2--x---.pdf";
     QTest::newRow("long") << QString(60, u'Z') << "Recu_2026-12-16_09-05-07_" + QString(40, u'Z') + ".pdf";
 }
+// clang-format on
 
 void ReceiptPageTest::fileNames()
 {

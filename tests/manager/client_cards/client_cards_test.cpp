@@ -240,69 +240,32 @@ void ClientCardsTest::wireBytes_data()
     QTest::addColumn<QByteArray>("target");
     QTest::addColumn<QByteArray>("body");
     const QString none;
-    QTest::newRow("deposit") << "DEPOT"
-                             << "5000" << none << none << 0 << none << operationsPath
+    QTest::newRow("deposit") << "DEPOT" << "5000" << none << none << 0 << none << operationsPath
                              << QByteArray(R"({"type":"DEPOT","client_id":7,"card_id":3,"amount":5000.0,"interest":0.0})");
-    QTest::newRow("withdrawal") << "RETRAIT"
-                                << " 1500.5 " << none << none << 0 << none << operationsPath
-                                << QByteArray(
-                                       R"({"type":"RETRAIT","client_id":7,"card_id":3,"amount":1500.5,"interest":0.0})");
-    QTest::newRow("loan with interest")
-        << "PRET"
-        << "10000"
-        << "1500" << none << 0 << none << operationsPath
-        << QByteArray(R"({"type":"PRET","client_id":7,"card_id":3,"amount":10000.0,"interest":1500.0})");
-    QTest::newRow("loan, interest emptied")
-        << "PRET"
-        << "10000"
-        << "" << none << 0 << none << operationsPath
-        << QByteArray(R"({"type":"PRET","client_id":7,"card_id":3,"amount":10000.0,"interest":0.0})");
-    QTest::newRow("loan, negative interest")
-        << "PRET"
-        << "2.5e3"
-        << "-3" << none << 0 << none << operationsPath
-        << QByteArray(R"({"type":"PRET","client_id":7,"card_id":3,"amount":2500.0,"interest":-3.0})");
-    QTest::newRow("direct loan, fee cleared")
-        << "OPEN"
-        << "5000"
-        << "10"
-        << "" << 0 << "2026-01-05" << loansPath
+    QTest::newRow("withdrawal") << "RETRAIT" << " 1500.5 " << none << none << 0 << none << operationsPath
+                                << QByteArray(R"({"type":"RETRAIT","client_id":7,"card_id":3,"amount":1500.5,"interest":0.0})");
+    QTest::newRow("loan with interest") << "PRET" << "10000" << "1500" << none << 0 << none << operationsPath
+                                        << QByteArray(R"({"type":"PRET","client_id":7,"card_id":3,"amount":10000.0,"interest":1500.0})");
+    QTest::newRow("loan, interest emptied") << "PRET" << "10000" << "" << none << 0 << none << operationsPath
+                                            << QByteArray(R"({"type":"PRET","client_id":7,"card_id":3,"amount":10000.0,"interest":0.0})");
+    QTest::newRow("loan, negative interest") << "PRET" << "2.5e3" << "-3" << none << 0 << none << operationsPath
+                                             << QByteArray(R"({"type":"PRET","client_id":7,"card_id":3,"amount":2500.0,"interest":-3.0})");
+    QTest::newRow("direct loan, fee cleared") << "OPEN" << "5000" << "10" << "" << 0 << "2026-01-05" << loansPath
         << QByteArray(R"({"client_id":7,"principal":5000.0,"opening_fee":0.0,"interest_mode":"FIXE","interest_value":10.0,)"
                       R"("contract_date":"2026-01-05","due_date":"2026-02-04","notes":null})");
-    QTest::newRow("direct loan, negative fee")
-        << "OPEN"
-        << "5000"
-        << "10"
-        << "-100" << 0 << " 2026-01-05 " << loansPath
-        << QByteArray(
-               R"({"client_id":7,"principal":5000.0,"opening_fee":-100.0,"interest_mode":"FIXE","interest_value":10.0,)"
-               R"("contract_date":"2026-01-05","due_date":"2026-02-04","notes":null})");
-    QTest::newRow("direct loan, interest empty")
-        << "OPEN"
-        << "5000"
-        << ""
-        << "5000" << 0 << "2026-01-05" << loansPath
-        << QByteArray(
-               R"({"client_id":7,"principal":5000.0,"opening_fee":5000.0,"interest_mode":"FIXE","interest_value":0.0,)"
-               R"("contract_date":"2026-01-05","due_date":"2026-02-04","notes":null})");
-    QTest::newRow("direct loan, percentage")
-        << "OPEN"
-        << "80000"
-        << "2.5"
-        << "5000" << 1 << "2026-01-05" << loansPath
-        << QByteArray(
-               R"({"client_id":7,"principal":80000.0,"opening_fee":5000.0,"interest_mode":"POURCENTAGE","interest_value":2.5,)"
-               R"("contract_date":"2026-01-05","due_date":"2026-02-04","notes":null})");
-    QTest::newRow("direct loan, contract date empty")
-        << "OPEN"
-        << "5000"
-        << "0"
-        << "5000" << 0 << "  " << loansPath
-        << QByteArray(
-               R"({"client_id":7,"principal":5000.0,"opening_fee":5000.0,"interest_mode":"FIXE","interest_value":0.0,)"
-               R"("contract_date":"","due_date":"2026-02-04","notes":null})");
-    QTest::newRow("repayment") << "REPAY"
-                               << " 2500 " << none << none << 0 << none << repaymentPath
+    QTest::newRow("direct loan, negative fee") << "OPEN" << "5000" << "10" << "-100" << 0 << " 2026-01-05 " << loansPath
+        << QByteArray(R"({"client_id":7,"principal":5000.0,"opening_fee":-100.0,"interest_mode":"FIXE","interest_value":10.0,)"
+                      R"("contract_date":"2026-01-05","due_date":"2026-02-04","notes":null})");
+    QTest::newRow("direct loan, interest empty") << "OPEN" << "5000" << "" << "5000" << 0 << "2026-01-05" << loansPath
+        << QByteArray(R"({"client_id":7,"principal":5000.0,"opening_fee":5000.0,"interest_mode":"FIXE","interest_value":0.0,)"
+                      R"("contract_date":"2026-01-05","due_date":"2026-02-04","notes":null})");
+    QTest::newRow("direct loan, percentage") << "OPEN" << "80000" << "2.5" << "5000" << 1 << "2026-01-05" << loansPath
+        << QByteArray(R"({"client_id":7,"principal":80000.0,"opening_fee":5000.0,"interest_mode":"POURCENTAGE","interest_value":2.5,)"
+                      R"("contract_date":"2026-01-05","due_date":"2026-02-04","notes":null})");
+    QTest::newRow("direct loan, contract date empty") << "OPEN" << "5000" << "0" << "5000" << 0 << "  " << loansPath
+        << QByteArray(R"({"client_id":7,"principal":5000.0,"opening_fee":5000.0,"interest_mode":"FIXE","interest_value":0.0,)"
+                      R"("contract_date":"","due_date":"2026-02-04","notes":null})");
+    QTest::newRow("repayment") << "REPAY" << " 2500 " << none << none << 0 << none << repaymentPath
                                << QByteArray(R"({"amount":2500.0})");
 }
 // clang-format on
@@ -358,13 +321,9 @@ void ClientCardsTest::nothingSent_data()
     for (const QString& kind : kinds)
         for (const QString& amount : amounts)
             QTest::addRow("%s amount '%s'", qPrintable(kind), qPrintable(amount)) << kind << amount << none << none;
-    QTest::newRow("direct loan, blank due date") << "OPEN"
-                                                 << "5000" << none << "   ";
-    QTest::newRow("direct loan, due date cleared") << "OPEN"
-                                                   << "5000" << none << "";
-    QTest::newRow("direct loan, negative interest") << "OPEN"
-                                                    << "5000"
-                                                    << "-1" << none;
+    QTest::newRow("direct loan, blank due date") << "OPEN" << "5000" << none << "   ";
+    QTest::newRow("direct loan, due date cleared") << "OPEN" << "5000" << none << "";
+    QTest::newRow("direct loan, negative interest") << "OPEN" << "5000" << "-1" << none;
 }
 // clang-format on
 
@@ -398,46 +357,33 @@ void ClientCardsTest::cardTiles_data()
     QTest::addColumn<QString>("balance");
     QTest::addColumn<QStringList>("facts");
     QTest::addColumn<QString>("footer");
-    QTest::newRow("own card, every key") << QByteArray(
-        R"({"id":1,"client_id":7,"name":"Épargne","group":null,"code":"A12","balance":15000.0,"mise":500.0,)"
-        R"("position":3,"card_count":5,"configured_card_count":12,"account_type":"Standard","periodicite_mise":"Journalière"})")
-                                         << true << "Épargne"
-                                         << "Code : A12"
-                                         << "15000 FCFA" << QStringList{"500 FCFA", "3", "5 / 12"}
-                                         << "Compte : Standard · Périodicité : Journalière";
+    QTest::newRow("own card, every key")
+        << QByteArray(R"({"id":1,"client_id":7,"name":"Épargne","group":null,"code":"A12","balance":15000.0,"mise":500.0,)"
+                      R"("position":3,"card_count":5,"configured_card_count":12,"account_type":"Standard","periodicite_mise":"Journalière"})")
+        << true << "Épargne" << "Code : A12" << "15000 FCFA" << QStringList{"500 FCFA", "3", "5 / 12"}
+        << "Compte : Standard · Périodicité : Journalière";
     QTest::newRow("group member, bare record")
         << QByteArray(R"({"id":2,"client_id":9,"group":"Tontine A","group_member_ids":[4,7]})") << true
-        << "Carte · Groupe : Tontine A"
-        << "Code : Non attribué"
-        << "0 FCFA" << QStringList{"0 FCFA", "0", "0"} << "";
+        << "Carte · Groupe : Tontine A" << "Code : Non attribué" << "0 FCFA" << QStringList{"0 FCFA", "0", "0"} << "";
     QTest::newRow("owner as a real") << QByteArray(R"({"id":3,"client_id":7.0,"card_count":5,"configured_card_count":0})")
-                                     << true << "Carte"
-                                     << "Code : Non attribué"
-                                     << "0 FCFA" << QStringList{"0 FCFA", "0", "5"} << "";
+                                     << true << "Carte" << "Code : Non attribué" << "0 FCFA"
+                                     << QStringList{"0 FCFA", "0", "5"} << "";
     QTest::newRow("member as a real") << QByteArray(R"({"id":4,"client_id":9,"group_member_ids":[7.0],"card_count":5})")
-                                      << true << "Carte"
-                                      << "Code : Non attribué"
-                                      << "0 FCFA" << QStringList{"0 FCFA", "0", "5"} << "";
-    QTest::newRow("owner as text") << QByteArray(R"({"id":5,"client_id":"7"})") << false << ""
-                                   << ""
-                                   << "" << QStringList{} << "";
+                                      << true << "Carte" << "Code : Non attribué" << "0 FCFA"
+                                      << QStringList{"0 FCFA", "0", "5"} << "";
+    QTest::newRow("owner as text") << QByteArray(R"({"id":5,"client_id":"7"})") << false << "" << "" << ""
+                                   << QStringList{} << "";
     QTest::newRow("member as text") << QByteArray(R"({"id":6,"client_id":9,"group_member_ids":["7"]})") << false << ""
-                                    << ""
-                                    << "" << QStringList{} << "";
+                                    << "" << "" << QStringList{} << "";
     QTest::newRow("another client's") << QByteArray(R"({"id":7,"client_id":8,"group_member_ids":null})") << false << ""
-                                      << ""
-                                      << "" << QStringList{} << "";
-    QTest::newRow("rounding, periodicity only") << QByteArray(
-        R"({"id":8,"client_id":7,"name":"Carnet","balance":2500.5,"mise":-2.5,"position":"B","periodicite_mise":"Mensuelle"})")
-                                                << true << "Carnet"
-                                                << "Code : Non attribué"
-                                                << "2501 FCFA" << QStringList{"-3 FCFA", "B", "0"}
-                                                << "Compte :  · Périodicité : Mensuelle";
+                                      << "" << "" << QStringList{} << "";
+    QTest::newRow("rounding, periodicity only")
+        << QByteArray(R"({"id":8,"client_id":7,"name":"Carnet","balance":2500.5,"mise":-2.5,"position":"B","periodicite_mise":"Mensuelle"})")
+        << true << "Carnet" << "Code : Non attribué" << "2501 FCFA" << QStringList{"-3 FCFA", "B", "0"}
+        << "Compte :  · Périodicité : Mensuelle";
     QTest::newRow("balance not a number, account only")
         << QByteArray(R"({"id":9,"client_id":7,"balance":"beaucoup","mise":null,"code":null,"account_type":"Épargne"})")
-        << true << "Carte"
-        << "Code : Non attribué"
-        << "0 FCFA" << QStringList{"0 FCFA", "0", "0"} << "Compte : Épargne";
+        << true << "Carte" << "Code : Non attribué" << "0 FCFA" << QStringList{"0 FCFA", "0", "0"} << "Compte : Épargne";
 }
 // clang-format on
 
@@ -594,12 +540,10 @@ void ClientCardsTest::loanList_data()
     QTest::addColumn<int>("repayButtons");
     const QByteArray base = "/api/tontine/admin/direct-loans?client_id=7";
     QTest::newRow("empty, no filter") << "TOUS" << QDate() << QDate() << QByteArray("[]") << base << QStringList{}
-                                      << "Aucun compte prêt ne correspond aux filtres." << QStringList{}
-                                      << QStringList{} << 0;
+                                      << "Aucun compte prêt ne correspond aux filtres." << QStringList{} << QStringList{} << 0;
     QTest::newRow("one running loan")
         << "TOUS" << QDate() << QDate()
-        << QByteArray(
-               R"([{"id":41,"code":"DL-0041","principal":5000.0,"contract_date":"2026-01-05","remaining":4999.5,"due_date":"2026-02-04","status":"EN_COURS"}])")
+        << QByteArray(R"([{"id":41,"code":"DL-0041","principal":5000.0,"contract_date":"2026-01-05","remaining":4999.5,"due_date":"2026-02-04","status":"EN_COURS"}])")
         << base << QStringList{} << "1 prêt affiché" << QStringList{"DL-0041 · 5000 FCFA"}
         << QStringList{"Contrat : 2026-01-05 · Reste : 5000 FCFA · Échéance : 2026-02-04"} << 1;
     QTest::newRow("status filter, two loans")
@@ -608,13 +552,11 @@ void ClientCardsTest::loanList_data()
                       R"({"id":2,"principal":12.5,"contract_date":"2025-12-01","remaining":null,"status":"en_cours"}])")
         << base + "&status=REMBOURSE" << QStringList{"Remboursés", "Réinitialiser"} << "2 prêts affichés"
         << QStringList{"DL-1 · 1000 FCFA", " · 13 FCFA"}
-        << QStringList{"Contrat :  · Reste : 0 FCFA · Échéance : ", "Contrat : 2025-12-01 · Reste : 0 FCFA · Échéance : "}
-        << 0;
-    QTest::newRow("period only") << "TOUS" << QDate(2024, 1, 1) << QDate(2024, 3, 31) << QByteArray("[]")
-                                 << base + "&date_start=2024-01-01&date_end=2024-03-31"
-                                 << QStringList{"2024-01-01 au 2024-03-31", "Réinitialiser"}
-                                 << "Aucun compte prêt ne correspond aux filtres." << QStringList{} << QStringList{}
-                                 << 0;
+        << QStringList{"Contrat :  · Reste : 0 FCFA · Échéance : ", "Contrat : 2025-12-01 · Reste : 0 FCFA · Échéance : "} << 0;
+    QTest::newRow("period only")
+        << "TOUS" << QDate(2024, 1, 1) << QDate(2024, 3, 31) << QByteArray("[]")
+        << base + "&date_start=2024-01-01&date_end=2024-03-31" << QStringList{"2024-01-01 au 2024-03-31", "Réinitialiser"}
+        << "Aucun compte prêt ne correspond aux filtres." << QStringList{} << QStringList{} << 0;
     QTest::newRow("both filters, three loans")
         << "EN_COURS" << QDate(2024, 1, 1) << QDate(2024, 3, 31)
         << QByteArray(R"([{"id":1,"status":"EN_COURS"},{"id":2,"status":"EN_COURS"},{"id":3}])")
@@ -867,14 +809,10 @@ void ClientCardsTest::refusalKeepsDialogAsTyped_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QByteArray>("post");
-    QTest::newRow("deposit") << "DEPOT"
-                             << "POST " + operationsPath;
-    QTest::newRow("loan on a card") << "PRET"
-                                    << "POST " + operationsPath;
-    QTest::newRow("direct loan") << "OPEN"
-                                 << "POST " + loansPath;
-    QTest::newRow("repayment") << "REPAY"
-                               << "POST " + repaymentPath;
+    QTest::newRow("deposit") << "DEPOT" << "POST " + operationsPath;
+    QTest::newRow("loan on a card") << "PRET" << "POST " + operationsPath;
+    QTest::newRow("direct loan") << "OPEN" << "POST " + loansPath;
+    QTest::newRow("repayment") << "REPAY" << "POST " + repaymentPath;
 }
 // clang-format on
 
@@ -927,8 +865,8 @@ void ClientCardsTest::unknownOutcome_data()
     QTest::addColumn<QString>("kind");
     QTest::addColumn<ScriptedPeer::Answer>("answer");
     const ScriptedPeer::Answer unreadable = ScriptedPeer::json(200, "<html>");
-    const ScriptedPeer::Answer cutShort = ScriptedPeer::raw(
-        "HTTP/1.1 201 Created\r\ncontent-type: application/json\r\ncontent-length: 90\r\n\r\n{\"ok\":tr");
+    const ScriptedPeer::Answer cutShort =
+        ScriptedPeer::raw("HTTP/1.1 201 Created\r\ncontent-type: application/json\r\ncontent-length: 90\r\n\r\n{\"ok\":tr");
     const ScriptedPeer::Answer closed = ScriptedPeer::closeAfterRequest();
     for (const char* kind : {"DEPOT", "RETRAIT", "PRET", "OPEN", "REPAY"}) {
         QTest::addRow("%s, unreadable 200", kind) << kind << unreadable;
@@ -1121,33 +1059,21 @@ void ClientCardsTest::enterInAFieldSendsOnce()
         settleLoans(f);
 }
 
+// clang-format off
 void ClientCardsTest::receiptOfARecordedOperation_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("operation");
     QTest::addColumn<QString>("reference");
-    QTest::newRow("deposit") << "DEPOT"
-                             << "Opération enregistrée."
-                             << "Dépôt"
-                             << "Carte A12";
-    QTest::newRow("withdrawal") << "RETRAIT"
-                                << "Opération enregistrée."
-                                << "Retrait"
-                                << "Carte A12";
-    QTest::newRow("loan on a card") << "PRET"
-                                    << "Opération enregistrée."
-                                    << "Prêt"
-                                    << "Carte A12";
-    QTest::newRow("direct loan") << "OPEN"
-                                 << "Prêt direct ouvert."
-                                 << "Ouverture d’un prêt direct"
-                                 << "Prêt DL-0050";
-    QTest::newRow("repayment") << "REPAY"
-                               << "Remboursement enregistré."
-                               << "Remboursement de prêt direct"
+    QTest::newRow("deposit") << "DEPOT" << "Opération enregistrée." << "Dépôt" << "Carte A12";
+    QTest::newRow("withdrawal") << "RETRAIT" << "Opération enregistrée." << "Retrait" << "Carte A12";
+    QTest::newRow("loan on a card") << "PRET" << "Opération enregistrée." << "Prêt" << "Carte A12";
+    QTest::newRow("direct loan") << "OPEN" << "Prêt direct ouvert." << "Ouverture d’un prêt direct" << "Prêt DL-0050";
+    QTest::newRow("repayment") << "REPAY" << "Remboursement enregistré." << "Remboursement de prêt direct"
                                << "Prêt DL-0041";
 }
+// clang-format on
 
 void ClientCardsTest::receiptOfARecordedOperation()
 {
