@@ -20,12 +20,14 @@
 
 #include <QImageReader>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 #include <nlohmann/json.hpp>
@@ -51,7 +53,10 @@ LoginPage::LoginPage(TontineApi& api, QWidget* parent) : QWidget(parent), api(ap
     QVBoxLayout* layout = nullptr;
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(page_layout::scrollingColumn(layout, 420, this));
+    QScrollArea* scroll = page_layout::scrollingColumn(layout, 420, this);
+    // Not a stop of its own: a focus ring would circle the whole page.
+    scroll->setFocusPolicy(Qt::NoFocus);
+    outer->addWidget(scroll);
     layout->setSpacing(8);
     QWidget* column = layout->parentWidget();
 
@@ -121,6 +126,14 @@ LoginPage::LoginPage(TontineApi& api, QWidget* parent) : QWidget(parent), api(ap
     connect(role, &SegmentedSwitch::selectionChanged, this, [this](int index) { setAdmin(index == 1); });
     connect(signIn, &QPushButton::clicked, this, [this] { runDetached(submit()); });
     connect(discover, &QPushButton::clicked, this, &LoginPage::openKlasio);
+}
+
+void LoginPage::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // The screen opens with the cursor in its first field.
+    if (!event->spontaneous())
+        identifier->edit()->setFocus(Qt::OtherFocusReason);
 }
 
 QString LoginPage::errorText() const

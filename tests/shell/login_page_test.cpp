@@ -66,6 +66,7 @@ private slots:
     void sisterPageOpenedWhileWaitingStaysOnTop();
     void fitsTheDefaultWindow_data();
     void fitsTheDefaultWindow();
+    void opensWithTheCursorInTheFirstField();
 };
 
 // clang-format off
@@ -291,6 +292,14 @@ void LoginPageTest::fitsTheDefaultWindow()
     QVERIFY(f.page->klasioButton()->isVisible());
     const QRect klasio(f.page->klasioButton()->mapTo(f.page, QPoint(0, 0)), f.page->klasioButton()->size());
     QVERIFY(f.page->rect().contains(klasio));
+}
+
+void LoginPageTest::opensWithTheCursorInTheFirstField()
+{
+    LoginFixture f;
+    f.navigator.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&f.navigator));
+    QTRY_COMPARE(QApplication::focusWidget(), f.page->identifierField()->edit());
 }
 
 QTEST_MAIN(LoginPageTest)
