@@ -4,11 +4,18 @@
 
 #include <nlohmann/json.hpp>
 
-ClientRecordSearch::ClientRecordSearch(std::shared_ptr<const Json> clients) : clients(std::move(clients)) {}
+#include <algorithm>
+#include <numeric>
+#include <string_view>
+
+ClientRecordSearch::ClientRecordSearch(std::shared_ptr<const Json> clients)
+    : clients(std::move(clients)), count(this->clients->is_array() ? int(this->clients->size()) : 0)
+{
+}
 
 int ClientRecordSearch::size() const
 {
-    return clients->is_array() ? int(clients->size()) : 0;
+    return count;
 }
 
 void ClientRecordSearch::prepare()
@@ -16,10 +23,15 @@ void ClientRecordSearch::prepare()
     if (prepared)
         return;
     prepared = true;
-    texts.resize(size_t(size()));
-    for (size_t row = 0; row < texts.size(); ++row)
-        for (size_t field = 0; field < fields.size(); ++field)
-            texts[row][field] = fieldText((*clients)[row], fields[field]).toLower();
+    starts.reserve(size_t(count) + 1);
+    for (int row = 0; row < count; ++row) {
+        starts.push_back(texts.size());
+        for (const char* field : fields) {
+            texts += fieldText((*clients)[size_t(row)], field).toLower().toStdString();
+            texts += '\0';
+        }
+    }
+    starts.push_back(texts.size());
 }
 
 QString ClientRecordSearch::query(const QString& searchText)
@@ -41,17 +53,38 @@ QList<int> ClientRecordSearch::matching(const QString& searchText)
 {
     const QString wanted = query(searchText);
     QList<int> rows;
-    rows.reserve(size());
     if (wanted.isEmpty()) {
-        for (int row = 0; row < size(); ++row)
-            rows.append(row);
+        rows.resize(count);
+        std::iota(rows.begin(), rows.end(), 0);
         return rows;
     }
+    if (wanted.contains(QChar(0)))
+        return matchingFieldByField(wanted);
     prepare();
-    for (size_t row = 0; row < texts.size(); ++row) {
-        for (const QString& text : texts[row]) {
-            if (text.contains(wanted)) {
-                rows.append(int(row));
+    // UTF-8 finds a text only where a whole character starts, as the same search over the fields
+    // by themselves would.
+    const std::string needle = wanted.toStdString();
+    const std::string_view all(texts);
+    size_t from = 0;
+    while (from < all.size()) {
+        const size_t at = all.find(needle, from);
+        if (at == std::string_view::npos)
+            break;
+        const auto next = std::upper_bound(starts.begin(), starts.end(), at);
+        rows.append(int(next - starts.begin()) - 1);
+        // One match is enough for a record: go on from the next one.
+        from = *next;
+    }
+    return rows;
+}
+
+QList<int> ClientRecordSearch::matchingFieldByField(const QString& wanted) const
+{
+    QList<int> rows;
+    for (int row = 0; row < count; ++row) {
+        for (const char* field : fields) {
+            if (fieldText((*clients)[size_t(row)], field).toLower().contains(wanted)) {
+                rows.append(row);
                 break;
             }
         }

@@ -7,10 +7,12 @@
 
 #include <array>
 #include <memory>
+#include <string>
 #include <vector>
 
 // Finds client records by a free text. The five searched texts of every record are lowered once
-// (when the page has first painted, or at the first search), so that a keystroke only compares.
+// (when the page has first painted, or at the first search) into one text, so that a keystroke is
+// one pass over it, whatever the number of records.
 class ClientRecordSearch {
 public:
     // `clients` is the server's list of client records; anything that is not an object has no texts.
@@ -32,7 +34,14 @@ public:
 
 private:
     static constexpr std::array<const char*, 5> fields{"code", "alias", "first_name", "last_name", "phone"};
+    // Each field by itself: a query can only be found inside one field.
+    QList<int> matchingFieldByField(const QString& wanted) const;
+
     std::shared_ptr<const Json> clients;
-    std::vector<std::array<QString, fields.size()>> texts;
+    int count = 0;
+    // The lowered fields of every record in UTF-8, each ended by a zero byte, which no query holds,
+    // so that no match runs from one field into the next; record `row` starts at starts[row].
+    std::string texts;
+    std::vector<size_t> starts;
     bool prepared = false;
 };

@@ -28,6 +28,10 @@ QListView* rowList(QAbstractItemModel* model, QAbstractItemDelegate* delegate, b
     list->setItemDelegate(delegate);
     list->setUniformItemSizes(uniform);
     list->setResizeMode(QListView::Adjust);
+    // A long list lays out its rows a batch at a time, between frames: the first rows are painted
+    // without waiting for the hundred thousandth to have its place.
+    list->setLayoutMode(QListView::Batched);
+    list->setBatchSize(200);
     list->setSelectionMode(QAbstractItemView::NoSelection);
     list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     list->setFocusPolicy(Qt::NoFocus);
