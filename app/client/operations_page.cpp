@@ -34,24 +34,30 @@ QString dateText(const QString& value)
     return text.left(16);
 }
 
-RowListModel::Row operationRow(const Json& operation)
+// The lines under an operation's title, each shown when its value is not empty.
+struct Line {
+    const char* key;
+    const char16_t* label;
+};
+constexpr Line lines[] = {
+    {"card_code", u"Carte : "},        {"group", u"Groupe : "}, {"date", u"Date : "},
+    {"operator", u"Effectuée par : "}, {"status", u"État : "},
+};
+
+// Everything building a row could fail on, checked for the whole list when it arrives: the rows
+// themselves are built when first shown, and building one must not fail then.
+void checkOperation(const Json& operation)
 {
-    RowListModel::Row row;
-    row.title = answer_values::stringOr(operation, "type", QStringLiteral("Opération"));
-    // Down and to the left for exactly "RETRAIT"; up and to the right for everything else.
-    row.icon = operation.value("type", Json()) == "RETRAIT" ? QStringLiteral("south_west") : QStringLiteral("north_east");
-    row.trailing = answer_values::requireAmount(operation, "amount");
-    const std::pair<QString, QString> lines[] = {
-        {QStringLiteral("Carte : "), answer_values::plainOr(operation, "card_code")},
-        {QStringLiteral("Groupe : "), answer_values::plainOr(operation, "group")},
-        {QStringLiteral("Date : "), dateText(answer_values::plainOr(operation, "date"))},
-        {QStringLiteral("Effectuée par : "), answer_values::plainOr(operation, "operator")},
-        {QStringLiteral("État : "), answer_values::plainOr(operation, "status")},
-    };
-    for (const auto& [label, value] : lines)
-        if (!value.isEmpty())
-            row.lines.append(label + value);
-    return row;
+    if (!operation.is_object())
+        throw TypeFailure("a list element is not an object");
+    const Json& type = answer_values::at(operation, "type");
+    if (!type.is_null() && !type.is_string())
+        throw TypeFailure("type is not a text");
+    if (!answer_values::at(operation, "amount").is_number())
+        throw TypeFailure("an amount is not a number");
+    for (const Line& line : lines)
+        if (answer_values::at(operation, line.key).is_structured())
+            throw TypeFailure(std::string("no plain text for ") + line.key);
 }
 
 }
@@ -76,7 +82,7 @@ void OperationsPage::reload()
     const OperationFilters asked = applied;
     asyncView->load([this, asked] { return api.operations(asked.cardId, asked.startDate, asked.endDate); },
                     [this](Json operations) -> QWidget* {
-                        rows = operationRows(operations);
+                        shown = readOperations(std::move(operations));
                         requestCards();
                         return buildContent();
                     });
@@ -101,13 +107,28 @@ void OperationsPage::filter()
     });
 }
 
-std::vector<RowListModel::Row> OperationsPage::operationRows(const Json& operations)
+std::shared_ptr<const Json> OperationsPage::readOperations(Json operations)
 {
-    std::vector<RowListModel::Row> rows;
-    rows.reserve(answer_values::requireObjects(operations).size());
-    for (const Json& operation : operations)
-        rows.push_back(operationRow(operation));
-    return rows;
+    for (const Json& operation : answer_values::requireObjects(operations))
+        checkOperation(operation);
+    return std::make_shared<const Json>(std::move(operations));
+}
+
+RowListModel::Row OperationsPage::operationRow(const Json& operation)
+{
+    RowListModel::Row row;
+    row.title = answer_values::stringOr(operation, "type", QStringLiteral("Opération"));
+    // Down and to the left for exactly "RETRAIT"; up and to the right for everything else.
+    row.icon = operation.value("type", Json()) == "RETRAIT" ? QStringLiteral("south_west") : QStringLiteral("north_east");
+    row.trailing = answer_values::requireAmount(operation, "amount");
+    for (const Line& line : lines) {
+        QString value = answer_values::plainOr(operation, line.key);
+        if (std::string_view(line.key) == "date")
+            value = dateText(value);
+        if (!value.isEmpty())
+            row.lines.append(QString::fromUtf16(line.label) + value);
+    }
+    return row;
 }
 
 std::vector<FilterCard> OperationsPage::filterCards(const Json& dashboard)
@@ -180,15 +201,18 @@ QWidget* OperationsPage::buildContent()
     connect(button, &QPushButton::clicked, this, &OperationsPage::filter);
     column->addWidget(button, 0, Qt::AlignLeading);
 
-    if (rows.empty()) {
+    if (!shown || shown->empty()) {
         column->addWidget(client_widgets::rowCard(nullptr, QStringLiteral("Aucune opération enregistrée.")));
         column->addStretch(1);
         return content;
     }
-    // A list view paints only the rows on screen, however long the list.
-    QListView* list = RowDelegate::listView(new RowListModel(rows), 3, holder);
-    list->setObjectName(QStringLiteral("operationList"));
-    column->addWidget(list, 1);
+    // A list view paints only the rows on screen, however long the list; each row's texts are made
+    // when it is first shown.
+    const std::shared_ptr<const Json> list = shown;
+    auto* model = new RowListModel(int(list->size()), [list](int row) { return operationRow((*list)[size_t(row)]); });
+    QListView* view = RowDelegate::listView(model, 3, holder);
+    view->setObjectName(QStringLiteral("operationList"));
+    column->addWidget(view, 1);
     return content;
 }
 

@@ -10,6 +10,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -36,8 +37,10 @@ public:
     QPushButton* filterButton() const { return button; }
     OperationFilterSheet* filterSheet() const { return sheet; }
 
-    // The rows of an answer's list, in its order; an element that cannot be shown is a TypeFailure.
-    static std::vector<RowListModel::Row> operationRows(const Json& operations);
+    // An answer's list, kept to be shown; an element that cannot be shown is a TypeFailure.
+    static std::shared_ptr<const Json> readOperations(Json operations);
+    // The row of one operation of a list readOperations accepted.
+    static RowListModel::Row operationRow(const Json& operation);
     // The cards a dashboard answer offers to the filter; an answer without a list of cards with
     // integer ids is a TypeFailure.
     static std::vector<FilterCard> filterCards(const Json& dashboard);
@@ -52,7 +55,8 @@ private:
     TontineApi& api;
     OperationFilters applied;
     AsyncView* asyncView;
-    std::vector<RowListModel::Row> rows;
+    // The latest list read, shown row by row.
+    std::shared_ptr<const Json> shown;
     // The card list of the latest dashboard answer that could be read; it stays while the next one runs.
     std::optional<std::vector<FilterCard>> cards;
     bool cardsFailed = false;

@@ -28,6 +28,10 @@ RowDelegate::RowDelegate(int minimumLines, QObject* parent)
 QListView* RowDelegate::listView(QAbstractItemModel* model, int minimumLines, QWidget* parent)
 {
     auto* list = new QListView(parent);
+    // A long list lays out its rows a batch at a time, between frames: the first rows are painted
+    // without waiting for the last to have its place. (Set first: some settings below lay out.)
+    list->setLayoutMode(QListView::Batched);
+    list->setBatchSize(100);
     model->setParent(list);
     list->setModel(model);
     list->setItemDelegate(new RowDelegate(minimumLines, list));

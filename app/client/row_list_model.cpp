@@ -2,8 +2,22 @@
 
 #include <algorithm>
 
-RowListModel::RowListModel(std::vector<Row> rows, QObject* parent) : QAbstractListModel(parent), rows(std::move(rows))
+RowListModel::RowListModel(std::vector<Row> made, QObject* parent)
+    : QAbstractListModel(parent), rows(std::make_move_iterator(made.begin()), std::make_move_iterator(made.end()))
 {
+}
+
+RowListModel::RowListModel(int count, std::function<Row(int)> make, QObject* parent)
+    : QAbstractListModel(parent), make(std::move(make)), rows(size_t(std::max(0, count)))
+{
+}
+
+const RowListModel::Row& RowListModel::rowAt(int row) const
+{
+    std::optional<Row>& slot = rows[size_t(row)];
+    if (!slot)
+        slot = make(row);
+    return *slot;
 }
 
 int RowListModel::rowCount(const QModelIndex& parent) const
@@ -15,7 +29,7 @@ QVariant RowListModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() >= int(rows.size()))
         return {};
-    const Row& row = rows[index.row()];
+    const Row& row = rowAt(index.row());
     switch (role) {
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole: return row.title;

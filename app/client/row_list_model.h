@@ -3,10 +3,13 @@
 #include <QAbstractListModel>
 #include <QStringList>
 
+#include <functional>
+#include <optional>
 #include <vector>
 
-// Rows of a client list, ready to paint: the texts are worked out once, when the answer arrives, so
-// drawing costs only the rows on screen however long the list.
+// Rows of a client list, ready to paint: each row's texts are worked out once, when the answer
+// arrives or when the row is first asked for, so drawing costs only the rows on screen however long
+// the list.
 class RowListModel : public QAbstractListModel {
     Q_OBJECT
 public:
@@ -25,10 +28,15 @@ public:
     };
 
     explicit RowListModel(std::vector<Row> rows, QObject* parent = nullptr);
+    // `count` rows, row `i` made by `make(i)` the first time it is asked for; `make` must not fail.
+    RowListModel(int count, std::function<Row(int)> make, QObject* parent = nullptr);
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role) const override;
 
 private:
-    std::vector<Row> rows;
+    const Row& rowAt(int row) const;
+
+    std::function<Row(int)> make;
+    mutable std::vector<std::optional<Row>> rows;
 };

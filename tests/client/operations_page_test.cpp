@@ -112,6 +112,8 @@ private slots:
     void initTestCase() { applyProgramTheme(); }
     void rowsShowTheAnswer_data();
     void rowsShowTheAnswer();
+    void readingAcceptsWhatARowCanShow_data();
+    void readingAcceptsWhatARowCanShow();
     void listWaitsForACardList();
     void cardListFailures();
     void endDateOnly();
@@ -156,6 +158,8 @@ void OperationsPageTest::rowsShowTheAnswer_data()
     QTest::newRow("type a number") << 200 << QByteArray(R"({"operations":[{"type":1,"amount":5}]})") << QStringList();
     QTest::newRow("element not an object") << 200 << QByteArray(R"({"operations":[{"amount":5},"x"]})")
                                            << QStringList();
+    QTest::newRow("a line's value a list, far down the list")
+        << 200 << QByteArray(R"({"operations":[{"amount":5},{"amount":6},{"amount":7,"group":["x"]}]})") << QStringList();
     QTest::newRow("server refusal") << 500 << QByteArray(R"({"error":"Erreur serveur"})") << QStringList();
 }
 // clang-format on
@@ -434,10 +438,54 @@ void OperationsPageTest::longList()
     QCOMPARE(list->model()->rowCount(), count);
     QCoreApplication::processEvents();
     qInfo("%d operations: answer to list on screen in %lld ms", count, qint64(clock.elapsed()));
-    // The last row can be scrolled to.
-    list->scrollToBottom();
-    QTRY_VERIFY(list->verticalScrollBar()->value() == list->verticalScrollBar()->maximum());
-    QVERIFY(list->viewport()->rect().intersects(list->visualRect(list->model()->index(count - 1, 0))));
+    // The last row can be scrolled to (the rows are laid out a batch at a time, between frames: at
+    // first the list may not reach that far yet).
+    const QModelIndex last = list->model()->index(count - 1, 0);
+    QTRY_VERIFY((list->scrollToBottom(), list->viewport()->rect().intersects(list->visualRect(last))));
+    QCOMPARE(list->verticalScrollBar()->value(), list->verticalScrollBar()->maximum());
+}
+
+// The list is read when it arrives and its rows are made when first shown: a record the reading
+// accepts must make a row, and a record no row can be made of must be refused when read.
+// clang-format off
+void OperationsPageTest::readingAcceptsWhatARowCanShow_data()
+{
+    QTest::addColumn<QByteArray>("record");
+    QTest::newRow("amount only") << QByteArray(R"({"amount":1})");
+    QTest::newRow("every line") << QByteArray(R"({"type":"RETRAIT","amount":-2.5,"card_code":"C","group":1,"date":"2026-01-15T10:30","operator":true,"status":null})");
+    QTest::newRow("type null") << QByteArray(R"({"type":null,"amount":1})");
+    QTest::newRow("type a number") << QByteArray(R"({"type":1,"amount":1})");
+    QTest::newRow("type an object") << QByteArray(R"({"type":{},"amount":1})");
+    QTest::newRow("amount null") << QByteArray(R"({"amount":null})");
+    QTest::newRow("amount a text") << QByteArray(R"({"amount":"1"})");
+    QTest::newRow("amount huge") << QByteArray(R"({"amount":1e308})");
+    QTest::newRow("amount past 64 bits") << QByteArray(R"({"amount":18446744073709551615})");
+    QTest::newRow("card code a list") << QByteArray(R"({"amount":1,"card_code":[]})");
+    QTest::newRow("date an object") << QByteArray(R"({"amount":1,"date":{"d":1}})");
+    QTest::newRow("status a list") << QByteArray(R"({"amount":1,"status":[1]})");
+    QTest::newRow("operator a number") << QByteArray(R"({"amount":1,"operator":7})");
+    QTest::newRow("a text, not a record") << QByteArray(R"("x")");
+    QTest::newRow("null, not a record") << QByteArray("null");
+}
+// clang-format on
+
+void OperationsPageTest::readingAcceptsWhatARowCanShow()
+{
+    QFETCH(QByteArray, record);
+    const Json operation = Json::parse(record.toStdString());
+    bool read = true;
+    try {
+        OperationsPage::readOperations(Json::array({operation}));
+    } catch (const std::exception&) {
+        read = false;
+    }
+    bool made = true;
+    try {
+        OperationsPage::operationRow(operation);
+    } catch (const std::exception&) {
+        made = false;
+    }
+    QCOMPARE(read, made);
 }
 
 QTEST_MAIN(OperationsPageTest)

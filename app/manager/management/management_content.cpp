@@ -24,14 +24,14 @@ namespace {
 QListView* rowList(QAbstractItemModel* model, QAbstractItemDelegate* delegate, bool uniform, QWidget* parent)
 {
     auto* list = new QListView(parent);
+    // A long list lays out its rows a batch at a time, between frames: the first rows are painted
+    // without waiting for the hundred thousandth to have its place. (Set first: some settings lay out.)
+    list->setLayoutMode(QListView::Batched);
+    list->setBatchSize(200);
     list->setModel(model);
     list->setItemDelegate(delegate);
     list->setUniformItemSizes(uniform);
     list->setResizeMode(QListView::Adjust);
-    // A long list lays out its rows a batch at a time, between frames: the first rows are painted
-    // without waiting for the hundred thousandth to have its place.
-    list->setLayoutMode(QListView::Batched);
-    list->setBatchSize(200);
     list->setSelectionMode(QAbstractItemView::NoSelection);
     list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     list->setFocusPolicy(Qt::NoFocus);
