@@ -17,6 +17,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -128,13 +129,21 @@ double showOnce(Navigator& window, const Screen& screen, size_t rows)
         if (answers.answeredAt[i] / 1e6 > paintedAt)
             continue;
         inHand = std::max(inHand, answers.answeredAt[i]);
+        // The quickest of three parses: a slow one (the machine busy elsewhere) would take more than
+        // the screen's own parse away, and a screen that costs little would come out below zero.
         const QByteArray& body = answers.answered[i];
-        QElapsedTimer parse;
-        parse.start();
-        const Json parsed = Json::parse(body.constData(), body.constData() + body.size());
-        parsing += parse.nsecsElapsed() / 1e6;
+        double quickest = -1;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            QElapsedTimer parse;
+            parse.start();
+            const Json parsed = Json::parse(body.constData(), body.constData() + body.size());
+            const double took = parse.nsecsElapsed() / 1e6;
+            quickest = quickest < 0 ? took : std::min(quickest, took);
+        }
+        parsing += quickest;
     }
-    const double result = paintedAt < 0 || inHand < 0 ? -1 : paintedAt - inHand / 1e6 - parsing;
+    // Still below zero: the screen's own work is within the noise of a parse; it counts as none.
+    const double result = paintedAt < 0 || inHand < 0 ? -1 : std::max(0.0, paintedAt - inHand / 1e6 - parsing);
     window.pop();
     settle();
     return result;

@@ -28,6 +28,16 @@ Json requireList(const Json& object, std::string_view key)
     return value;
 }
 
+Json requireList(Json&& object, std::string_view key)
+{
+    // The answer is ours to take apart: its list is moved out, not copied (tens of thousands of
+    // records for a manager).
+    Json& value = const_cast<Json&>(valueUnder(object, key));
+    if (!value.is_array())
+        throw TypeFailure("\"" + std::string(key) + "\" is not a list");
+    return std::move(value);
+}
+
 Json requireObject(const Json& object, std::string_view key)
 {
     const Json& value = valueUnder(object, key);

@@ -9,6 +9,8 @@ namespace json_read {
 
 // The list under `key`; absent, null or not a list fails.
 Json requireList(const Json& object, std::string_view key);
+// The same, taken out of an answer no longer needed.
+Json requireList(Json&& object, std::string_view key);
 // The object under `key`; absent, null or not an object fails.
 Json requireObject(const Json& object, std::string_view key);
 // Parses stored or received text; invalid UTF-8 or JSON (a NUL byte included), or nesting deeper

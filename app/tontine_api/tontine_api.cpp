@@ -255,8 +255,8 @@ QCoro::Task<Json> TontineApi::operations(std::optional<qint64> cardId, std::opti
         query.addQueryItem(QStringLiteral("date_start"), dayText(*dateStart));
     if (dateEnd)
         query.addQueryItem(QStringLiteral("date_end"), dayText(*dateEnd));
-    const Json answer = co_await request("GET", withQuery(QStringLiteral("/api/tontine/operations"), query));
-    co_return json_read::requireList(answer, "operations");
+    Json answer = co_await request("GET", withQuery(QStringLiteral("/api/tontine/operations"), query));
+    co_return json_read::requireList(std::move(answer), "operations");
 }
 
 QCoro::Task<Json> TontineApi::directLoans()
@@ -329,8 +329,8 @@ QCoro::Task<Json> TontineApi::adminDirectLoans(qint64 clientId, QString status, 
         query.addQueryItem(QStringLiteral("date_start"), dayText(*dateStart));
     if (dateEnd)
         query.addQueryItem(QStringLiteral("date_end"), dayText(*dateEnd));
-    const Json answer = co_await request("GET", withQuery(QStringLiteral("/api/tontine/admin/direct-loans"), query));
-    co_return json_read::requireList(answer, "loans");
+    Json answer = co_await request("GET", withQuery(QStringLiteral("/api/tontine/admin/direct-loans"), query));
+    co_return json_read::requireList(std::move(answer), "loans");
 }
 
 QCoro::Task<Json> TontineApi::createDirectLoan(qint64 clientId, QString contractDate, QString dueDate,

@@ -11,6 +11,10 @@ CardTileList::CardTileList(std::vector<CardTile> tiles, bool clickable, QWidget*
     : QListView(parent), rows(new CardTileModel(std::move(tiles), this)),
       painter(new CardTileDelegate(clickable, this)), clickable(clickable)
 {
+    // A long list lays out its rows a batch at a time, between frames: the first tiles are painted
+    // without waiting for the last to have its place. (Set first: pixel scrolling below lays out.)
+    setLayoutMode(QListView::Batched);
+    setBatchSize(100);
     setModel(rows);
     setItemDelegate(painter);
     setUniformItemSizes(rows->uniformHeights());
