@@ -30,5 +30,8 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
 
 private:
+    // What a screen reader says of a row: every text it shows, joined by commas.
+    static QString accessibleText(const Row& row);
+
     std::vector<Row> rows;
 };
