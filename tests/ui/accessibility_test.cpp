@@ -3,6 +3,7 @@
 #include "ui/accessibility.h"
 #include "ui/api_error.h"
 #include "ui/badge.h"
+#include "ui/dialogs.h"
 #include "ui/expandable_panel.h"
 #include "ui/icons.h"
 #include "ui/navigation_bar.h"
@@ -46,6 +47,7 @@ private slots:
     void tabsAndSegmentsArePressedLikeAClick();
     void panelHeaderIsAnExpandingButton();
     void messagesAreNotifications();
+    void dialogIsNamedByItsTitle();
 };
 
 void AccessibilityTest::roleGivenAfterTheWidgetWasDescribed()
@@ -154,6 +156,17 @@ void AccessibilityTest::messagesAreNotifications()
     QVERIFY(fieldErrorIsNotification);
     // The field itself carries its message, said whenever it gets the focus.
     QCOMPARE(told(field->edit())->text(QAccessible::Description), QStringLiteral("Ce champ est requis."));
+}
+
+void AccessibilityTest::dialogIsNamedByItsTitle()
+{
+    QWidget window;
+    window.resize(480, 360);
+    window.show();
+    auto* dialog = new dialogs::Frame(&window, QStringLiteral("Dépôt · CA-0001"), new QLabel(QStringLiteral("Montant")));
+    dialog->open();
+    QCOMPARE(told(dialog)->role(), QAccessible::Dialog);
+    QCOMPARE(told(dialog)->text(QAccessible::Name), QStringLiteral("Dépôt · CA-0001"));
 }
 
 QTEST_MAIN(AccessibilityTest)
