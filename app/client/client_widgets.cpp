@@ -1,5 +1,6 @@
 #include "client_widgets.h"
 
+#include "ui/accessibility.h"
 #include "ui/badge.h"
 #include "ui/fitted_label.h"
 #include "ui/icons.h"
@@ -32,6 +33,7 @@ QLabel* iconAvatar(const QString& icon, int diameter, QWidget* parent)
 {
     QLabel* circle = page_layout::avatar(icon, diameter, parent);
     circle->setFont(icons::font(diameter / 2));
+    accessibility::setDecorative(circle);
     return circle;
 }
 
@@ -44,6 +46,7 @@ QLabel* iconGlyph(const QString& icon, const QColor& colour, int size, QWidget* 
     QPalette palette = glyph->palette();
     palette.setColor(QPalette::WindowText, colour);
     glyph->setPalette(palette);
+    accessibility::setDecorative(glyph);
     return glyph;
 }
 

@@ -25,14 +25,24 @@ int RowListModel::rowCount(const QModelIndex& parent) const
     return parent.isValid() ? 0 : int(rows.size());
 }
 
+QString RowListModel::accessibleText(const Row& row)
+{
+    // The title, then the sum beside it, then the lines under it.
+    QStringList said{row.title};
+    if (!row.trailing.isEmpty())
+        said << row.trailing;
+    said << row.lines;
+    return said.join(QStringLiteral(", "));
+}
+
 QVariant RowListModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() >= int(rows.size()))
         return {};
     const Row& row = rowAt(index.row());
     switch (role) {
-    case Qt::DisplayRole:
-    case Qt::AccessibleTextRole: return row.title;
+    case Qt::DisplayRole: return row.title;
+    case Qt::AccessibleTextRole: return accessibleText(row);
     case SubtitleRole: return row.lines.join(QLatin1Char('\n'));
     case LineCountRole: {
         // As many as the joined subtitle has, without joining it: asked for every row on each layout.

@@ -36,6 +36,8 @@ public:
 
 private:
     const Row& rowAt(int row) const;
+    // What a screen reader says of a row: every text it shows, joined by commas.
+    static QString accessibleText(const Row& row);
 
     std::function<Row(int)> make;
     mutable std::vector<std::optional<Row>> rows;

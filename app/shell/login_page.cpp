@@ -6,6 +6,7 @@
 #include "tontine_api/failures.h"
 #include "values/answer_values.h"
 #include "tontine_api/tontine_api.h"
+#include "ui/accessibility.h"
 #include "ui/assets.h"
 #include "ui/busy_button.h"
 #include "ui/detached.h"
@@ -108,6 +109,8 @@ LoginPage::LoginPage(TontineApi& api, QWidget* parent) : QWidget(parent), api(ap
     error = new FittedLabel(QString(), FittedLabel::Fit::Wrap, card);
     theme::setKind(error, theme::Kind::ErrorText);
     error->hide();
+    // A refused sign-in is spoken as its message appears.
+    accessibility::setRole(error, QAccessible::Notification);
     form->addWidget(error);
     signIn = new BusyButton(QStringLiteral("Se connecter"), card);
     form->addSpacing(4);

@@ -1,5 +1,6 @@
 #include "api_error.h"
 
+#include "ui/accessibility.h"
 #include "ui/theme.h"
 
 #include <QLabel>
@@ -15,6 +16,8 @@ ApiError::ApiError(QString message, QWidget* parent)
     text->setTextFormat(Qt::PlainText);
     text->setFont(theme::font(11));
     text->setAccessibleName(this->message);
+    // It takes the place of the content the user waited for: spoken as it appears.
+    accessibility::setRole(text, QAccessible::Notification);
     layout->addStretch(1);
     layout->addWidget(text);
     layout->addStretch(1);

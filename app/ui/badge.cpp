@@ -1,5 +1,6 @@
 #include "badge.h"
 
+#include "accessibility.h"
 #include "icons.h"
 
 #include <QPainter>
@@ -20,7 +21,7 @@ Badge* Badge::icon(const QString& name, int glyphSize, int diameter, const QColo
 {
     auto* badge = new Badge(name, icons::font(glyphSize), diameter, ink, fill, parent);
     // The glyph's ligature name is no text to read out.
-    badge->setAccessibleName(QString());
+    accessibility::setDecorative(badge);
     return badge;
 }
 

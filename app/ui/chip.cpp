@@ -1,5 +1,6 @@
 #include "chip.h"
 
+#include "accessibility.h"
 #include "fitted_label.h"
 #include "icons.h"
 #include "theme.h"
@@ -24,6 +25,7 @@ Chip::Chip(const QString& text, QWidget* parent)
     glyph->setAlignment(Qt::AlignCenter);
     theme::setKind(glyph, theme::Kind::AccentText);
     glyph->hide();
+    accessibility::setDecorative(glyph);
     caption->setFont(theme::font(9.5, QFont::DemiBold));
     close->setIcon(icons::icon(QStringLiteral("close"), theme::muted, 16));
     close->setIconSize(QSize(16, 16));
@@ -65,6 +67,7 @@ void Chip::setClickable(bool value)
     clickable = value;
     setCursor(value ? Qt::PointingHandCursor : Qt::ArrowCursor);
     setFocusPolicy(value ? Qt::StrongFocus : Qt::NoFocus);
+    accessibility::setRole(this, value ? QAccessible::PushButton : QAccessible::Client);
     update();
 }
 

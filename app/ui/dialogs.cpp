@@ -22,6 +22,7 @@ Frame::Frame(QWidget* anchor, const QString& title, QWidget* content, const QStr
     heading->setWordWrap(true);
     heading->setFont(theme::font(14, QFont::Bold));
     heading->setVisible(!title.isEmpty());
+    setAccessibleName(title);
     layout->addWidget(heading);
     layout->addWidget(content, 1);
 

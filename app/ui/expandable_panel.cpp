@@ -1,5 +1,6 @@
 #include "expandable_panel.h"
 
+#include "accessibility.h"
 #include "fitted_label.h"
 #include "icons.h"
 #include "theme.h"
@@ -23,6 +24,9 @@ ExpandablePanel::ExpandablePanel(const QString& title, const QString& subtitle, 
     head->setCursor(Qt::PointingHandCursor);
     head->setFocusPolicy(Qt::StrongFocus);
     head->setAccessibleName(title);
+    // Pressed like a button, which says whether what it opens is open.
+    accessibility::setRole(head, QAccessible::PushButton);
+    accessibility::setExpanded(head, false);
     head->installEventFilter(this);
     headLayout = new QHBoxLayout(head);
     headLayout->setContentsMargins(16, 12, 12, 12);
@@ -89,6 +93,7 @@ void ExpandablePanel::setExpanded(bool value)
     expanded = value;
     bodyFrame->setVisible(expanded);
     refreshChevron();
+    accessibility::setExpanded(head, expanded);
     emit expandedChanged(expanded);
 }
 

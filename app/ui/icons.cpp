@@ -1,5 +1,7 @@
 #include "icons.h"
 
+#include "accessibility.h"
+
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPainter>
@@ -62,7 +64,7 @@ QLabel* label(const QString& name, const QColor& colour, int pixelSize, QWidget*
     result->setPalette(palette);
     result->setFixedSize(pixelSize, pixelSize);
     result->setAlignment(Qt::AlignCenter);
-    result->setAccessibleName(QString());
+    accessibility::setDecorative(result);
     return result;
 }
 

@@ -1,5 +1,6 @@
 #include "navigation_bar.h"
 
+#include "accessibility.h"
 #include "icons.h"
 #include "theme.h"
 
@@ -12,6 +13,8 @@ NavigationBar::NavigationBar(const QList<Destination>& destinations, QWidget* pa
     : QWidget(parent), destinations(destinations)
 {
     setFixedHeight(80);
+    // Told as the tabs they are: the selected one is said to be so, and pressing one opens its page.
+    accessibility::setRole(this, QAccessible::PageTabList);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(8, 8, 8, 8);
     layout->setSpacing(4);
@@ -19,6 +22,7 @@ NavigationBar::NavigationBar(const QList<Destination>& destinations, QWidget* pa
         auto* button = new QToolButton(this);
         button->setText(destinations[index].label);
         button->setAccessibleName(destinations[index].label);
+        accessibility::setRole(button, QAccessible::PageTab);
         button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         button->setIconSize(QSize(56, 30));
         button->setCursor(Qt::PointingHandCursor);

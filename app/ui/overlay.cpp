@@ -1,5 +1,6 @@
 #include "overlay.h"
 
+#include "accessibility.h"
 #include "double_click_guard.h"
 
 #include <QApplication>
@@ -13,6 +14,8 @@ Overlay::Overlay(QWidget* anchor) : QWidget(anchor->window()), sheet(new QFrame(
     sheet->setObjectName(QStringLiteral("overlayPanel"));
     sheet->setAttribute(Qt::WA_StyledBackground);
     setFocusPolicy(Qt::StrongFocus);
+    // What it holds is read as a dialog's, apart from the screen under it.
+    accessibility::setRole(this, QAccessible::Dialog);
     hide();
     parentWidget()->installEventFilter(this);
     // Closing the screen under it closes it too; nobody is left to hear the outcome.

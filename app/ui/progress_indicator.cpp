@@ -1,5 +1,7 @@
 #include "progress_indicator.h"
 
+#include "accessibility.h"
+
 #include <QPainter>
 #include <QPen>
 
@@ -7,6 +9,7 @@ ProgressIndicator::ProgressIndicator(int diameter, QColor colour, QWidget* paren
 {
     setFixedSize(diameter, diameter);
     setAccessibleName(QStringLiteral("Chargement"));
+    accessibility::setRole(this, QAccessible::ProgressBar);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     timer.setInterval(16);
     connect(&timer, &QTimer::timeout, this, [this] {

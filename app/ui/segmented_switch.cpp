@@ -1,5 +1,6 @@
 #include "segmented_switch.h"
 
+#include "accessibility.h"
 #include "icons.h"
 #include "theme.h"
 
@@ -20,6 +21,8 @@ SegmentedSwitch::SegmentedSwitch(const Segment& first, const Segment& second, QW
         button->setMinimumHeight(44);
         button->setIconSize(QSize(18, 18));
         button->setObjectName(index == 0 ? QStringLiteral("segmentLeft") : QStringLiteral("segmentRight"));
+        // One of two, as radio buttons are.
+        accessibility::setRole(button, QAccessible::RadioButton);
         group->addButton(button, index);
         layout->addWidget(button, 1);
     }

@@ -1,5 +1,6 @@
 #include "snack_bar.h"
 
+#include "accessibility.h"
 #include "theme.h"
 
 #include <QEnterEvent>
@@ -30,6 +31,8 @@ public:
         setWordWrap(true);
         setFont(theme::font(10.5));
         setAccessibleName(message);
+        // Spoken as it appears, wherever the focus is.
+        accessibility::setRole(this, QAccessible::Notification);
         if (action) {
             button = new QPushButton(actionText, this);
             button->setObjectName(QString::fromLatin1(actionName));

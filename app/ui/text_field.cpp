@@ -1,5 +1,6 @@
 #include "text_field.h"
 
+#include "accessibility.h"
 #include "icons.h"
 #include "theme.h"
 #include "widget_kind.h"
@@ -8,6 +9,20 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
+
+namespace {
+
+// The buttons that show `action` inside `line`.
+QList<QWidget*> shownBy(QAction* action, QLineEdit* line)
+{
+    QList<QWidget*> buttons;
+    for (QObject* shown : action->associatedObjects())
+        if (shown != line && shown->isWidgetType())
+            buttons.append(static_cast<QWidget*>(shown));
+    return buttons;
+}
+
+}
 
 TextField::TextField(const QString& label, const QString& icon, QWidget* parent)
     : QWidget(parent), caption(new QLabel(this)), line(new QLineEdit(this)), message(new QLabel(this))
@@ -22,6 +37,8 @@ TextField::TextField(const QString& label, const QString& icon, QWidget* parent)
     theme::setKind(message, theme::Kind::ErrorText);
     message->setWordWrap(true);
     message->hide();
+    // A validator's message is spoken as it appears.
+    accessibility::setRole(message, QAccessible::Notification);
     layout->addWidget(caption);
     layout->addWidget(line);
     layout->addWidget(message);
@@ -41,6 +58,18 @@ void TextField::setIcon(const QString& icon)
     if (iconAction)
         line->removeAction(iconAction);
     iconAction = line->addAction(icons::icon(icon, theme::muted, 20), QLineEdit::LeadingPosition);
+    for (QWidget* button : shownBy(iconAction, line))
+        accessibility::setDecorative(button);
+}
+
+void TextField::setClearButtonEnabled(bool enabled)
+{
+    line->setClearButtonEnabled(enabled);
+    // The field's own clear button shows a cross only: it gets a name to be read by.
+    for (QAction* action : line->findChildren<QAction*>(Qt::FindDirectChildrenOnly))
+        if (action != iconAction)
+            for (QWidget* button : shownBy(action, line))
+                button->setAccessibleName(QStringLiteral("Effacer"));
 }
 
 void TextField::setPassword(bool hidden)
@@ -52,6 +81,8 @@ void TextField::setError(const QString& text)
 {
     message->setText(text);
     message->setVisible(!text.isEmpty());
+    // Said again with the field whenever it gets the focus.
+    line->setAccessibleDescription(text);
 }
 
 QString TextField::error() const

@@ -13,6 +13,8 @@ public:
 
     void setLabel(const QString& label);
     void setIcon(const QString& icon);
+    // A button at the end of the field that empties it, shown while there is text.
+    void setClearButtonEnabled(bool enabled);
     void setPassword(bool hidden);
     // Shows `message` under the field; an empty one hides the line.
     void setError(const QString& message);

@@ -184,6 +184,16 @@ void OperationsPageTest::rowsShowTheAnswer()
     QTRY_VERIFY(page->filterButton());
     QCOMPARE(page->filterButton()->text(), labelNone);
     QCOMPARE(rowsShown(*page), rows);
+    // A screen reader hears every text of a row: the title, the amount beside it, then its lines.
+    QListView* list = listOf(*page);
+    for (int row = 0; row < list->model()->rowCount(); ++row) {
+        const QModelIndex index = list->model()->index(row, 0);
+        QStringList said{index.data().toString(), index.data(RowListModel::TrailingRole).toString()};
+        const QString lines = index.data(RowListModel::SubtitleRole).toString();
+        if (!lines.isEmpty())
+            said << lines.split('\n');
+        QCOMPARE(index.data(Qt::AccessibleTextRole).toString(), said.join(", "));
+    }
     // No filter: the request carries no filter argument.
     QCOMPARE(f.requestsTo(operationsPath).size(), 1);
     QCOMPARE(f.requestsTo(operationsPath).first().target, operationsPath);

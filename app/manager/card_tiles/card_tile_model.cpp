@@ -25,7 +25,7 @@ QVariant CardTileModel::data(const QModelIndex& index, int role) const
             lines << fact.label + QStringLiteral(" : ") + fact.value;
         if (!shown.footer.isEmpty())
             lines << shown.footer;
-        return lines.join(u'\n');
+        return lines.join(QStringLiteral(", "));
     }
     default: return {};
     }

@@ -13,7 +13,7 @@ public:
     explicit CardTileModel(std::vector<CardTile> tiles, QObject* parent = nullptr);
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
-    // The title as display text; the whole tile, line by line, as accessible text.
+    // The title as display text; every text of the tile, joined by commas, as accessible text.
     QVariant data(const QModelIndex& index, int role) const override;
 
     const CardTile& tile(int row) const { return tiles.at(std::size_t(row)); }

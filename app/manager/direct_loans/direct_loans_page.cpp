@@ -287,6 +287,8 @@ QWidget* DirectLoansPage::loanCard(const Json& loan, QWidget* parent)
     } else {
         QLabel* done = icons::label(QStringLiteral("check_circle"), repaidGreen, 26, card);
         done->setObjectName(QStringLiteral("repaidMark"));
+        // The mark alone says the loan is repaid.
+        done->setAccessibleName(QStringLiteral("Remboursé"));
         row->addWidget(done, 0, Qt::AlignVCenter);
     }
     cardLayout->addLayout(row);

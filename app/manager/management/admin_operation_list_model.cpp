@@ -54,6 +54,11 @@ QString AdminOperationListModel::headline(const Json& operation)
     return text_format::plainText(answer_values::at(operation, "type")) + QStringLiteral(" · ") + sum;
 }
 
+QString AdminOperationListModel::statusText(const Json& operation)
+{
+    return QStringLiteral("État : ") + text_format::plainText(answer_values::at(operation, "status"));
+}
+
 void AdminOperationListModel::setDecidingId(std::optional<qint64> id)
 {
     if (id == deciding)
@@ -91,7 +96,21 @@ QVariant AdminOperationListModel::data(const QModelIndex& index, int role) const
     case HeadlineRole: return headline(operation);
     case ClientRole:
         return answer_values::tryText(operation, "client").value_or(QStringLiteral("Client non renseigné"));
-    case StatusRole: return QStringLiteral("État : ") + text_format::plainText(answer_values::at(operation, "status"));
+    case StatusRole: return statusText(operation);
+    case Qt::AccessibleTextRole: {
+        // The card's texts, then its buttons while they can be pressed.
+        QStringList said{headline(operation), data(index, ClientRole).toString(), statusText(operation)};
+        const bool busy = data(index, BusyRole).toBool();
+        if (decisionId(index.row()) && !busy)
+            said << QStringLiteral("Rejeter") << QStringLiteral("Valider");
+        return said.join(QStringLiteral(", "));
+    }
+    case Qt::AccessibleDescriptionRole:
+        if (!decisionId(index.row()))
+            return QString();
+        return data(index, BusyRole).toBool() ? QStringLiteral("Décision en cours")
+                                              : QStringLiteral("Flèche gauche : Rejeter, flèche droite : Valider, "
+                                                               "puis Entrée");
     case DecidableRole: return decisionId(index.row()).has_value();
     case BusyRole: {
         const auto id = decisionId(index.row());

@@ -30,6 +30,8 @@ public:
     std::optional<qint64> decidingId() const { return deciding; }
 
     static QString headline(const Json& operation);
+    // "État : …"
+    static QString statusText(const Json& operation);
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;

@@ -77,7 +77,7 @@ ManagementContent::ManagementContent(ManagementData data, const QString& searchT
     column->addWidget(summary);
 
     search = new TextField(QStringLiteral("Code, alias, nom, prénom ou téléphone"), QStringLiteral("search"), holder);
-    search->edit()->setClearButtonEnabled(true);
+    search->setClearButtonEnabled(true);
     column->addWidget(search);
 
     clients->setSearchText(searchText);

@@ -421,6 +421,11 @@ void ClientCardsTest::cardTiles()
     QCOMPARE(values, facts);
     QCOMPARE(tile.facts[0].label + tile.facts[1].label + tile.facts[2].label, QStringLiteral("MisePositionCartes"));
     QCOMPARE(tile.footer, footer);
+    // A screen reader hears the tile's texts in reading order, on one line.
+    const QString said = page->tileList()->tiles()->index(0).data(Qt::AccessibleTextRole).toString();
+    QVERIFY2(said.startsWith(title + ", " + code + ", ") && said.contains(", Mise : " + facts[0] + ", ")
+                 && !said.contains('\n'),
+             qPrintable(said));
 }
 
 void ClientCardsTest::clientCardsPageFrame()

@@ -248,6 +248,10 @@ void ManagementTest::clientTexts()
         details << model->index(row).data(ClientRecordListModel::DetailRole).toString();
     QCOMPARE(details, (QStringList{"Code : CL-001 · Alias : Mama", "Code : CL-002 · Alias : -",
                                    "Code : 1003 · Alias : -", "Code : CL-004 · Alias : marie kouassi"}));
+    // A tile is read as the eye reads it: the name, then its line.
+    const QModelIndex first = model->index(0);
+    QCOMPARE(first.data(Qt::AccessibleTextRole).toString(),
+             first.data(ClientRecordListModel::TitleRole).toString() + ", " + details.first());
 }
 
 // clang-format off
@@ -332,6 +336,10 @@ void ManagementTest::operationCards()
     QCOMPARE(index.data(AdminOperationListModel::ClientRole).toString(), client);
     QCOMPARE(index.data(AdminOperationListModel::StatusRole).toString(), status);
     QCOMPARE(index.data(AdminOperationListModel::DecidableRole).toBool(), decidable);
+    // A screen reader says every text of the card, its buttons included when there are some.
+    QCOMPARE(index.data(Qt::AccessibleTextRole).toString(),
+             QStringList({headline, client, status}).join(", ") + (decidable ? ", Rejeter, Valider" : ""));
+    QCOMPARE(index.data(Qt::AccessibleDescriptionRole).toString().isEmpty(), !decidable);
     QCOMPARE(content->operationList()->verticalScrollBar()->maximum(), 0);
     // A card without its buttons does nothing when clicked where they would be.
     f.standing["/api/tontine/admin/operations/1/decision"] = ScriptedPeer::hold();
@@ -522,6 +530,10 @@ void ManagementTest::busyCardPaintsAProgressIndicator()
     f.queued["/api/tontine/admin/operations/11/decision"].push_back(ScriptedPeer::hold());
     f.clickButton(0, Button::Approve);
     QVERIFY(f.busy(0));
+    // Its buttons cannot be pressed meanwhile: a screen reader no longer offers them.
+    const QModelIndex card = content->operationModel()->index(0);
+    QVERIFY(!card.data(Qt::AccessibleTextRole).toString().contains("Valider"));
+    QCOMPARE(card.data(Qt::AccessibleDescriptionRole).toString(), "Décision en cours");
     const QImage busy = list->viewport()->grab(approve).toImage();
     QVERIFY(busy != idle);
     // The arc turns: two frames apart it is drawn elsewhere.
