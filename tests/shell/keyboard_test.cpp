@@ -176,9 +176,12 @@ void KeyboardTest::f5ReloadsTheScreenOnShow()
     KeyboardFixture f(isAdmin);
     f.home->selectTab(tab);
     f.settle();
-    // Whichever control has the focus: the page's own, the navigation bar's, or none.
-    const QList<QWidget*> focusHolders{f.home->currentPage()->findChild<QLineEdit*>(),
-                                       f.home->navigationBar()->button(tab), nullptr};
+    // Whichever control has the focus: the page's own, the navigation bar's, or none. (The management
+    // page's search field keeps F5 to itself: a test of its own covers it.)
+    const bool management = isAdmin && tab == 1;
+    QWidget* own = management ? static_cast<QWidget*>(f.home->currentPage()->findChild<QListView*>())
+                              : f.home->currentPage()->findChild<QLineEdit*>();
+    const QList<QWidget*> focusHolders{own, f.home->navigationBar()->button(tab), nullptr};
     for (QWidget* holder : focusHolders) {
         if (holder)
             holder->setFocus();

@@ -5,6 +5,7 @@
 #include "manager/management/admin_operation_list_model.h"
 #include "ui/page_layout.h"
 #include "ui/pull_to_refresh.h"
+#include "ui/screen_keys.h"
 #include "ui/text_field.h"
 #include "ui/theme.h"
 #include "ui/widget_kind.h"
@@ -117,6 +118,12 @@ ManagementContent::ManagementContent(ManagementData data, const QString& searchT
         emit searchTextChanged(text);
     });
     connect(pull, &PullToRefresh::refreshRequested, this, &ManagementContent::refreshRequested);
+    // F5 while typing a search does nothing: the search field keeps the key (see eventFilter), and
+    // this page's binding comes before the home screen's, which would load the page again.
+    screen_keys::bind(this, Qt::Key_F5, [this] {
+        if (!search->edit()->hasFocus())
+            emit refreshRequested();
+    });
     for (QListView* list : {clientView, operationView})
         list->viewport()->installEventFilter(this);
     search->edit()->installEventFilter(this);
@@ -280,6 +287,12 @@ bool ManagementContent::keyPressed(QObject* watched, const QKeyEvent* key)
 
 bool ManagementContent::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::ShortcutOverride && watched == search->edit()
+        && static_cast<QKeyEvent*>(event)->keyCombination() == QKeyCombination(Qt::Key_F5)) {
+        // Taken by the field, so that the page's refresh shortcut does not fire.
+        event->accept();
+        return true;
+    }
     if (event->type() == QEvent::KeyPress
         && (watched == search->edit() || watched == clientView || watched == operationView))
         return keyPressed(watched, static_cast<QKeyEvent*>(event));

@@ -185,6 +185,7 @@ private slots:
     void pullToRefreshReloads_data();
     void pullToRefreshReloads();
     void tabChosenAgainKeepsThePage();
+    void f5InTheSearchFieldDoesNothing();
     void closedWhileLoading();
     void wheelOverTheTilesScrollsThePage();
     void approvalAgainstTheReferenceService();
@@ -692,7 +693,7 @@ void ManagementTest::pullToRefreshReloads_data()
     QTest::newRow("drag on a client tile") << 0;
     QTest::newRow("drag on an operation card") << 1;
     QTest::newRow("drag on the heading") << 2;
-    QTest::newRow("F5") << 3;
+    QTest::newRow("F5 on the tiles") << 3;
     QTest::newRow("touchpad or wheel upwards at the top, over the tiles") << 4;
 }
 
@@ -720,8 +721,8 @@ void ManagementTest::pullToRefreshReloads()
     } else if (gesture == 3) {
         f.navigator.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&f.navigator));
-        content->searchField()->edit()->setFocus();
-        QTest::keyClick(content->searchField()->edit(), Qt::Key_F5);
+        content->clientList()->setFocus();
+        QTest::keyClick(content->clientList(), Qt::Key_F5);
     } else {
         const QPoint start(60, 10);
         const auto send = [&](QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons) {
@@ -742,6 +743,30 @@ void ManagementTest::pullToRefreshReloads()
     QVERIFY(!f.page->decidingId());
     // The indicator does not wait for the data.
     QVERIFY(!f.content()->pullToRefresh()->isRefreshing());
+}
+
+void ManagementTest::f5InTheSearchFieldDoesNothing()
+{
+    ManagementFixture f;
+    f.serve();
+    f.open();
+    ManagementContent* content = f.waitForContent();
+    f.navigator.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&f.navigator));
+    content->searchField()->edit()->setFocus();
+    f.type("cl-00");
+    QTest::keyClick(content->searchField()->edit(), Qt::Key_F5);
+    // Nothing asked again (a reload starts loading at once), nothing built again; the search stays.
+    QCoreApplication::processEvents();
+    QVERIFY(!f.page->view()->isLoading());
+    QCOMPARE(f.requestsTo(clientsPath), 1);
+    QCOMPARE(f.content(), content);
+    QCOMPARE(content->searchField()->edit()->text(), "cl-00");
+    QVERIFY(content->searchField()->edit()->hasFocus());
+    // From the tiles, the same key loads the page again.
+    content->clientList()->setFocus();
+    QTest::keyClick(content->clientList(), Qt::Key_F5);
+    QTRY_COMPARE(f.requestsTo(clientsPath), 2);
 }
 
 void ManagementTest::tabChosenAgainKeepsThePage()
