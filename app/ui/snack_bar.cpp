@@ -48,7 +48,8 @@ public:
         show();
         raise();
         life.setSingleShot(true);
-        life.setInterval(4000);
+        // A bar with an action stays longer: a keyboard user needs the time to Tab to it.
+        life.setInterval(button ? 10000 : 4000);
         connect(&life, &QTimer::timeout, this, &QObject::deleteLater);
         life.start();
         if (button)
@@ -59,7 +60,7 @@ public:
     {
         if (event->type() == QEvent::Resize && watched == parentWidget())
             place();
-        // While its action has the focus the bar waits; it goes 4 seconds after the focus leaves.
+        // While its action has the focus the bar waits; it goes its time after the focus leaves.
         if (watched == button && event->type() == QEvent::FocusIn)
             life.stop();
         if (watched == button && event->type() == QEvent::FocusOut)
