@@ -1,6 +1,6 @@
 // Times the management page from the moment its four lists are in hand to its first paint, with a
 // small company (the first 100 records of each list) and with the service's whole company, and
-// search keystrokes (filter, layout and repaint); reports the resident memory of each. At the whole
+// search keystrokes (filter, layout and repaint, and until the page is idle); reports the resident memory of each. At the whole
 // size it also times the whole tab, from choosing it to its first paint against the service, beside
 // the floor: curl fetching the same four answers and this program parsing them with the same JSON
 // library. Each size runs in a process of its own so that the memory figures do not mix, the sizes
@@ -135,11 +135,12 @@ int measure(const QString& baseUrl, int limit, bool wholeTab)
     const long after = residentKiB();
 
     // Keystrokes typed into the search field: each filters the whole list, lays the page out again
-    // and repaints the window.
+    // and repaints the window; the list goes on laying out rows below the screen between frames,
+    // until the page is idle.
     QLineEdit* edit = page->content()->searchField()->edit();
     edit->setFocus();
     settle();
-    std::vector<double> strokes;
+    std::vector<double> strokes, idle;
     const QString typed = QStringLiteral("mar\b\b\bkou\b\b\b90\b\bcl-\b\b\b");
     for (const QChar character : typed) {
         const bool erase = character == u'\b';
@@ -151,9 +152,12 @@ int measure(const QString& baseUrl, int limit, bool wholeTab)
         QApplication::sendEvent(edit, &press);
         QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
         QApplication::sendEvent(edit, &release);
-        settle();
+        // What the window does before its next frame (the layouts asked for), then that frame.
+        QCoreApplication::sendPostedEvents();
         window.repaint();
         strokes.push_back(timer.nsecsElapsed() / 1e6);
+        settle();
+        idle.push_back(timer.nsecsElapsed() / 1e6);
     }
     if (!edit->text().isEmpty()) {
         std::fprintf(stderr, "the search field did not take the keystrokes\n");
@@ -166,6 +170,7 @@ int measure(const QString& baseUrl, int limit, bool wholeTab)
     printValue("first_paint_ms", median(std::vector<double>(paints.begin() + 1, paints.end())));
     printValue("keystroke_median_ms", median(strokes));
     printValue("keystroke_max_ms", *std::max_element(strokes.begin(), strokes.end()));
+    printValue("keystroke_idle_max_ms", *std::max_element(idle.begin(), idle.end()));
     std::printf("rss_kib=%ld\n", after);
     std::printf("rss_page_kib=%ld\n", after - before);
 
@@ -249,7 +254,7 @@ int main(int argc, char** argv)
     for (auto* size : {&small, &large}) {
         const char* prefix = size == &small ? "small_" : "large_";
         for (const auto& [key, values] : *size) {
-            const double value = key == QStringLiteral("keystroke_max_ms")
+            const double value = key.startsWith(QStringLiteral("keystroke")) && key.endsWith(QStringLiteral("max_ms"))
                                      ? *std::max_element(values.begin(), values.end())
                                      : median(values);
             std::printf("%s%s=%.2f\n", prefix, qPrintable(key), value);
