@@ -19,7 +19,8 @@ QString styleSheet()
     // Every look of the program, selected by object names (variants and unique pieces) and by the
     // `kind` property (what a widget is). Colours and sizes are named `@...` and filled in below.
     // Every control that takes the keyboard shows a teal ring while it has the focus (the `:focus`
-    // rules; painted rows and chips draw theirs).
+    // rules; painted rows and chips draw theirs). The ring says it alone: the platform style's own
+    // focus frame (dotted on Windows) is left out.
     QString sheet = QStringLiteral(R"(
 QWidget#page { background: @background; }
 QLineEdit {
@@ -106,6 +107,7 @@ QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; border: 
 QScrollArea { border: 2px solid transparent; border-radius: 12px; }
 QScrollArea:focus { border-color: @secondary; }
 QToolTip { color: @onPrimary; background: @onSurface; border: none; padding: 4px 8px; }
+QPushButton:focus, QToolButton:focus { outline: none; }
 QPushButton#filled:focus { border: 3px solid @secondary; padding: 9px 17px; }
 QPushButton#filled[kind="floatingButton"]:focus { padding: 11px 19px 11px 15px; }
 QPushButton#outlined:focus { border: 2px solid @secondary; padding: 10px 19px; }
