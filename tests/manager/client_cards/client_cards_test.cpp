@@ -999,6 +999,23 @@ void ClientCardsTest::doubleClickSendsOnce_data()
         QTest::newRow(kind) << kind;
 }
 
+namespace {
+
+// The held request is the only one: another request still gets through while it runs, nothing more
+// is posted, and the dialog closes once the answer comes.
+void sentOnceThenClosed(ManagerPagesFixture& f, const QPointer<ActionDialog>& dialog, const QString& kind)
+{
+    finish(f.api->adminDirectLoans(7));
+    QCOMPARE(f.posts().size(), 1);
+    f.peer.releaseHeld(ScriptedPeer::json(201, R"({"ok":true,"loan":{"id":50}})"));
+    QTRY_VERIFY(!dialog || dialog->isClosing());
+    QCOMPARE(f.posts().size(), 1);
+    if (kind == u"OPEN" || kind == u"REPAY")
+        settleLoans(f);
+}
+
+}
+
 void ClientCardsTest::doubleClickSendsOnce()
 {
     QFETCH(QString, kind);
@@ -1020,14 +1037,7 @@ void ClientCardsTest::doubleClickSendsOnce()
     QVERIFY(dialog->cancelButton()->isEnabled());
     for (const QLineEdit* field : dialog->content()->findChildren<QLineEdit*>())
         QVERIFY(field->isEnabled() && !field->isReadOnly());
-    finish(f.api->adminDirectLoans(7));
-    QCOMPARE(f.posts().size(), 1);
-
-    f.peer.releaseHeld(ScriptedPeer::json(201, R"({"ok":true,"loan":{"id":50}})"));
-    QTRY_VERIFY(!dialog || dialog->isClosing());
-    QCOMPARE(f.posts().size(), 1);
-    if (kind == u"OPEN" || kind == u"REPAY")
-        settleLoans(f);
+    sentOnceThenClosed(f, dialog, kind);
 }
 
 void ClientCardsTest::enterInAFieldSendsOnce_data()
@@ -1055,13 +1065,7 @@ void ClientCardsTest::enterInAFieldSendsOnce()
     QTest::keyClick(amount, Qt::Key_Return);
     QTRY_COMPARE(f.peer.heldCount(), 1);
     QVERIFY(dialog->isSending());
-    finish(f.api->adminDirectLoans(7));
-    QCOMPARE(f.posts().size(), 1);
-    f.peer.releaseHeld(ScriptedPeer::json(201, R"({"ok":true,"loan":{"id":50}})"));
-    QTRY_VERIFY(!dialog || dialog->isClosing());
-    QCOMPARE(f.posts().size(), 1);
-    if (kind == u"OPEN" || kind == u"REPAY")
-        settleLoans(f);
+    sentOnceThenClosed(f, dialog, kind);
 }
 
 // clang-format off
