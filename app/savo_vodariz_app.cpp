@@ -5,6 +5,7 @@
 #include "platform/components.h"
 #include "platform/url_launcher.h"
 #include "shell/login_page.h"
+#include "tontine_api/http_client.h"
 #include "tontine_api/tontine_api.h"
 #include "ui/navigator.h"
 
@@ -19,7 +20,7 @@ SavoVodarizApp::SavoVodarizApp(QWidget* parent) : QWidget(parent)
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
 
     // A client with no time-outs: a slow server is waited for.
-    auto client = std::make_unique<QNetworkAccessManager>();
+    auto client = std::make_unique<HttpClient>();
     client->setTransferTimeout(0);
     tontineApi = std::make_unique<TontineApi>(QStringLiteral(SAVO_VODARIZ_BASE_URL), std::move(client),
                                               []() -> KeyValueStore& { return components::keyValueStore(); });

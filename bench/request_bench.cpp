@@ -2,15 +2,19 @@
 // over one kept-alive connection, in turns: "api_reads_ms" is the median time of the reads in this
 // process (request, answer, parse), "curl_reads_ms" the median of the sum of curl's own transfer
 // times (its start and its first connection left out), "curl_connections" the connections curl
-// opened for one turn. "qt_reads_ms" is the same reads made with the network client alone (no body,
-// no parse), to tell the client library's share from TontineApi's own.
+// opened for one turn. "client_reads_ms" is the same reads made with the program's HTTP client alone
+// (no parse), to tell the client's share from TontineApi's own; "qt_manager_reads_ms" the same with
+// the toolkit's stock network manager, which the program's client replaced. With --ca, the address
+// is an https one whose certificate that authority signed.
 #include "bench_support.h"
 #include "tontine_api/reply_finished.h"
+#include "tontine_api/http_client.h"
 #include "tontine_api/tontine_api.h"
 
 #include <QCoreApplication>
 #include <QNetworkReply>
 #include <QProcess>
+#include <QSslConfiguration>
 #include <QTemporaryDir>
 #include <QTextStream>
 
@@ -38,7 +42,17 @@ int main(int argc, char** argv)
         return 2;
     }
 
-    TontineApi api(baseUrl, std::make_unique<QNetworkAccessManager>());
+    const QString authority = argument(arguments, QStringLiteral("--ca"), QString());
+    if (!authority.isEmpty()) {
+        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+        if (!tls.addCaCertificates(authority)) {
+            std::fprintf(stderr, "no certificate in %s\n", qPrintable(authority));
+            return 2;
+        }
+        QSslConfiguration::setDefaultConfiguration(tls);
+    }
+
+    TontineApi api(baseUrl, std::make_unique<HttpClient>());
     runToEnd(api.loginWithCode(QStringLiteral("CL-0001")));
     const auto& cookie = api.currentSessionCookie();
     if (!cookie) {
@@ -54,6 +68,8 @@ int main(int argc, char** argv)
             return 1;
         QTextStream out(&file);
         out << "silent\nshow-error\n";
+        if (!authority.isEmpty())
+            out << "cacert = \"" << authority << "\"\n";
         out << "header = \"cookie: " << cookie->name() << '=' << cookie->value() << "\"\n";
         out << "header = \"accept: application/json\"\n";
         out << "write-out = \"%{stderr}%{time_total} %{num_connects}\\n\"\n";
@@ -61,19 +77,20 @@ int main(int argc, char** argv)
             out << "url = \"" << baseUrl << "/api/tontine/dashboard\"\n";
     }
 
-    QNetworkAccessManager plain;
+    HttpClient programClient;
+    QNetworkAccessManager toolkitClient;
     QNetworkRequest read(QUrl(baseUrl + QStringLiteral("/api/tontine/dashboard")));
     read.setRawHeader("cookie", cookie->name() + '=' + cookie->value());
     read.setRawHeader("accept", "application/json");
-    const auto plainRead = [&]() -> QCoro::Task<bool> {
-        QNetworkReply* reply = plain.get(read);
+    const auto plainRead = [&](QNetworkAccessManager& client) -> QCoro::Task<bool> {
+        QNetworkReply* reply = client.get(read);
         co_await ReplyFinished(reply);
         const bool whole = reply->error() == QNetworkReply::NoError && !reply->readAll().isEmpty();
         reply->deleteLater();
         co_return whole;
     };
 
-    std::vector<double> ours, theirs, library;
+    std::vector<double> ours, theirs, library, toolkit;
     int connections = 0;
     for (int round = 0; round < rounds; ++round) {
         QElapsedTimer timer;
@@ -87,13 +104,17 @@ int main(int argc, char** argv)
         }
         ours.push_back(timer.nsecsElapsed() / 1e6);
 
-        timer.start();
-        for (int i = 0; i < count; ++i)
-            if (!runToEnd(plainRead())) {
-                std::fprintf(stderr, "a plain read failed\n");
-                return 1;
-            }
-        library.push_back(timer.nsecsElapsed() / 1e6);
+        const std::pair<QNetworkAccessManager*, std::vector<double>*> clients[] = {{&programClient, &library},
+                                                                                   {&toolkitClient, &toolkit}};
+        for (auto [client, times] : clients) {
+            timer.start();
+            for (int i = 0; i < count; ++i)
+                if (!runToEnd(plainRead(*client))) {
+                    std::fprintf(stderr, "a plain read failed\n");
+                    return 1;
+                }
+            times->push_back(timer.nsecsElapsed() / 1e6);
+        }
 
         QProcess curl;
         curl.setStandardOutputFile(QProcess::nullDevice());
@@ -121,7 +142,8 @@ int main(int argc, char** argv)
     }
     printValue("api_reads_ms", median(ours));
     printValue("curl_reads_ms", median(theirs));
-    printValue("qt_reads_ms", median(library));
+    printValue("client_reads_ms", median(library));
+    printValue("qt_manager_reads_ms", median(toolkit));
     printValue("curl_connections", connections);
     return 0;
 }

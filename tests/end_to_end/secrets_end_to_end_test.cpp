@@ -18,6 +18,7 @@
 #include "ui/navigator.h"
 #include "ui/segmented_switch.h"
 #include "ui/text_field.h"
+#include "tontine_api/http_client.h"
 
 #include <QDirIterator>
 #include <QLineEdit>
@@ -43,7 +44,7 @@ int runProgram(const QString& baseUrl, const QString& secret, const QString& coo
     applyProgramTheme();
     components::registerPathLookup();
     components::registerKeyValueStore();
-    auto client = std::make_unique<QNetworkAccessManager>();
+    auto client = std::make_unique<HttpClient>();
     client->setTransferTimeout(0);
     TontineApi api(baseUrl, std::move(client), []() -> KeyValueStore& { return components::keyValueStore(); });
     Navigator navigator;

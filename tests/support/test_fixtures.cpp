@@ -5,6 +5,7 @@
 #include "platform/components.h"
 #include "scripted_peer.h"
 #include "tontine_api/failures.h"
+#include "tontine_api/http_client.h"
 #include "ui/assets.h"
 #include "ui/theme.h"
 
@@ -40,7 +41,7 @@ std::unique_ptr<TontineApi> apiFor(const QString& baseUrl, KeyValueStore* store)
     TontineApi::StoreOpener opener;
     if (store)
         opener = [store]() -> KeyValueStore& { return *store; };
-    return std::make_unique<TontineApi>(baseUrl, std::make_unique<QNetworkAccessManager>(), opener);
+    return std::make_unique<TontineApi>(baseUrl, std::make_unique<HttpClient>(), opener);
 }
 
 std::unique_ptr<TontineApi> apiFor(const ScriptedPeer& peer, KeyValueStore* store)

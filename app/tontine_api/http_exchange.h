@@ -1,0 +1,55 @@
+#pragma once
+
+#include "http_answer_reader.h"
+
+#include <QAbstractSocket>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPointer>
+
+class HttpClient;
+
+// One request and its answer over HTTP/1.1, on the thread that made it: it takes an open connection
+// to the same origin or opens one (TLS for https, with the request's TLS settings and the host's
+// name checked), writes the request once, reads the answer with HttpAnswerReader and gives the
+// connection back when the answer ended cleanly. It reports as the toolkit's replies do: status and
+// headers when the head is read, then finished, with the toolkit's error codes.
+class HttpExchange : public QNetworkReply {
+public:
+    HttpExchange(HttpClient& client, QNetworkAccessManager::Operation operation, const QNetworkRequest& request,
+                 QByteArray body);
+
+    void abort() override;
+    void close() override;
+    bool isSequential() const override { return true; }
+    qint64 bytesAvailable() const override;
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override;
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QString composeRequest(const QByteArray& verb, const QByteArray& body);
+    void start();
+    void watch();
+    void send();
+    void readAnswer();
+    void showHead();
+    void connectionClosed();
+    void connectionFailed(QAbstractSocket::SocketError error);
+    void finish(bool bytesAfterTheAnswer);
+    void fail(NetworkError error, const QString& text);
+    void dropConnection();
+    void reportEnd();
+
+    QPointer<HttpClient> client;
+    QString origin;
+    QByteArray message;
+    QAbstractSocket* connection = nullptr;
+    bool reused = false;
+    HttpAnswerReader reader;
+    bool headShown = false;
+    bool sentShown = false;
+    bool ended = false;
+    qint64 readOffset = 0;
+};
