@@ -5,7 +5,7 @@
 // opened for one turn. "client_reads_ms" is the same reads made with the program's HTTP client alone
 // (no parse), to tell the client's share from TontineApi's own; "qt_manager_reads_ms" the same with
 // the toolkit's stock network manager, which the program's client replaced. With --ca, the address
-// is an https one whose certificate that authority signed.
+// is an https one whose certificate that authority signed; --prefix goes before every figure's name.
 #include "bench_support.h"
 #include "tontine_api/reply_finished.h"
 #include "tontine_api/http_client.h"
@@ -38,11 +38,15 @@ int main(int argc, char** argv)
     const int count = argument(arguments, QStringLiteral("--count"), QStringLiteral("1000")).toInt();
     const int rounds = argument(arguments, QStringLiteral("--rounds"), QStringLiteral("5")).toInt();
     if (baseUrl.isEmpty() || count < 1 || rounds < 1) {
-        std::fprintf(stderr, "usage: request_bench --base-url http://127.0.0.1:PORT [--count N] [--rounds N]\n");
+        std::fprintf(
+            stderr,
+            "usage: request_bench --base-url http://127.0.0.1:PORT [--count N] [--rounds N] [--ca FILE] [--prefix NAME]\n");
         return 2;
     }
 
     const QString authority = argument(arguments, QStringLiteral("--ca"), QString());
+    const std::string prefix = argument(arguments, QStringLiteral("--prefix"), QString()).toStdString();
+    const auto print = [&prefix](const char* name, double value) { printValue((prefix + name).c_str(), value); };
     if (!authority.isEmpty()) {
         QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
         if (!tls.addCaCertificates(authority)) {
@@ -140,10 +144,10 @@ int main(int argc, char** argv)
         }
         theirs.push_back(total);
     }
-    printValue("api_reads_ms", median(ours));
-    printValue("curl_reads_ms", median(theirs));
-    printValue("client_reads_ms", median(library));
-    printValue("qt_manager_reads_ms", median(toolkit));
-    printValue("curl_connections", connections);
+    print("api_reads_ms", median(ours));
+    print("curl_reads_ms", median(theirs));
+    print("client_reads_ms", median(library));
+    print("qt_manager_reads_ms", median(toolkit));
+    print("curl_connections", connections);
     return 0;
 }

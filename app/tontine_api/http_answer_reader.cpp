@@ -223,11 +223,12 @@ bool HttpAnswerReader::startBody()
     qint64 length = -1;
     for (const QByteArray& item : lengths.split(',')) {
         const QByteArray digits = withoutBlanks(item);
-        qint64 value = 0;
+        // Eighteen digits at most cannot overflow.
         bool readable = !digits.isEmpty() && digits.size() <= 18;
-        for (char c : digits) {
-            readable = readable && std::isdigit(static_cast<unsigned char>(c));
-            value = value * 10 + (c - '0');
+        qint64 value = 0;
+        for (qsizetype i = 0; readable && i < digits.size(); ++i) {
+            readable = std::isdigit(static_cast<unsigned char>(digits[i]));
+            value = value * 10 + (digits[i] - '0');
         }
         if (!readable || (length >= 0 && value != length)) {
             fail(QStringLiteral("an unreadable content length"));
