@@ -96,12 +96,14 @@ HttpExchange::HttpExchange(HttpClient& client, QNetworkAccessManager::Operation 
     setOperation(operation);
     open(QIODevice::ReadOnly | QIODevice::Unbuffered);
 
-    const QString problem = composeRequest(verbOf(operation, request), body);
+    const QByteArray verb = verbOf(operation, request);
+    const QString problem = composeRequest(verb, body);
     if (!problem.isEmpty()) {
         fail(ProtocolInvalidOperationError, problem);
         return;
     }
-    start();
+    isRead = verb == "GET" || verb == "HEAD";
+    start(isRead);
 }
 
 QString HttpExchange::composeRequest(const QByteArray& verb, const QByteArray& body)
@@ -136,10 +138,10 @@ QString HttpExchange::composeRequest(const QByteArray& verb, const QByteArray& b
     return {};
 }
 
-void HttpExchange::start()
+void HttpExchange::start(bool mayReuse)
 {
     const QUrl address = url();
-    connection = client->takeIdleConnection(origin);
+    connection = mayReuse ? client->takeIdleConnection(origin) : nullptr;
     if (connection) {
         reused = true;
         connection->setParent(this);
@@ -191,6 +193,7 @@ void HttpExchange::readAnswer()
     if (ended || !connection)
         return;
     const QByteArray bytes = connection->readAll();
+    answerBegan = answerBegan || !bytes.isEmpty();
     const qsizetype taken = reader.feed(bytes.constData(), bytes.size());
     if (reader.headRead() && !headShown)
         showHead();
@@ -239,8 +242,19 @@ void HttpExchange::connectionClosed()
     reader.peerClosed();
     if (reader.state() == HttpAnswerReader::State::Done)
         finish(false);
-    else
+    else if (!retryOnANewConnection())
         fail(RemoteHostClosedError, QStringLiteral("the peer closed the connection before the end of the answer"));
+}
+
+bool HttpExchange::retryOnANewConnection()
+{
+    if (!isRead || !reused || answerBegan || !client)
+        return false;
+    dropConnection();
+    reader = HttpAnswerReader(operation() == QNetworkAccessManager::HeadOperation);
+    reused = false;
+    start(false);
+    return true;
 }
 
 void HttpExchange::connectionFailed(QAbstractSocket::SocketError error)
@@ -251,7 +265,8 @@ void HttpExchange::connectionFailed(QAbstractSocket::SocketError error)
         connectionClosed();
         return;
     }
-    fail(errorOfSocket(error), connection->errorString());
+    if (!retryOnANewConnection())
+        fail(errorOfSocket(error), connection->errorString());
 }
 
 void HttpExchange::finish(bool bytesAfterTheAnswer)

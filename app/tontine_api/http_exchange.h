@@ -9,11 +9,15 @@
 
 class HttpClient;
 
-// One request and its answer over HTTP/1.1, on the thread that made it: it takes an open connection
-// to the same origin or opens one (TLS for https, with the request's TLS settings and the host's
-// name checked), writes the request once, reads the answer with HttpAnswerReader and gives the
-// connection back when the answer ended cleanly. It reports as the toolkit's replies do: status and
-// headers when the head is read, then finished, with the toolkit's error codes.
+// One request and its answer over HTTP/1.1, on the thread that made it: it opens a connection (TLS
+// for https, with the request's TLS settings and the host's name checked) or, for a read, takes an
+// open one to the same origin; writes the request; reads the answer with HttpAnswerReader and gives
+// the connection back when the answer ended cleanly. It reports as the toolkit's replies do: status
+// and headers when the head is read, then finished, with the toolkit's error codes.
+//
+// A connection kept open can be closed by the server just as a request goes out on it. A read (GET,
+// HEAD) that meets this before any byte of its answer is sent once more on a new connection; every
+// other request always goes on a new connection, so it cannot meet this, and is never sent twice.
 class HttpExchange : public QNetworkReply {
 public:
     HttpExchange(HttpClient& client, QNetworkAccessManager::Operation operation, const QNetworkRequest& request,
@@ -30,7 +34,8 @@ protected:
 
 private:
     QString composeRequest(const QByteArray& verb, const QByteArray& body);
-    void start();
+    void start(bool mayReuse);
+    bool retryOnANewConnection();
     void watch();
     void send();
     void readAnswer();
@@ -46,7 +51,9 @@ private:
     QString origin;
     QByteArray message;
     QAbstractSocket* connection = nullptr;
+    bool isRead = false;
     bool reused = false;
+    bool answerBegan = false;
     HttpAnswerReader reader;
     bool headShown = false;
     bool sentShown = false;

@@ -107,6 +107,8 @@ private slots:
     void opensANewConnectionWhenTheLastCannotCarryMore_data();
     void opensANewConnectionWhenTheLastCannotCarryMore();
     void requestsUnderWayAtOnceEachHaveTheirConnection();
+    void readIsSentAgainWhenItsKeptConnectionClosesUnderIt();
+    void writeNeverGoesOnAKeptConnectionNorTwice();
     void headerThatWouldSplitTheRequestIsNeverSent();
     void abortEndsTheExchangeOnce();
     void repeatedCookiesReadOnePerLine();
@@ -184,6 +186,44 @@ void HttpClientTest::requestsUnderWayAtOnceEachHaveTheirConnection()
     QVERIFY(c);
     QCOMPARE(c->readAll(), QByteArray("3"));
     QCOMPARE(peer.connections, 2);
+}
+
+void HttpClientTest::readIsSentAgainWhenItsKeptConnectionClosesUnderIt()
+{
+    // The peer closes the kept connection as the second read arrives on it, without a byte of answer,
+    // as a server does when its idle time-out ends just then.
+    KeepAlivePeer peer;
+    peer.script = {KeepAlivePeer::json("a"), KeepAlivePeer::Answer{{}, true}, KeepAlivePeer::json("b")};
+    HttpClient client;
+    const auto one = finished(client.get(QNetworkRequest(peer.url())));
+    QVERIFY(one);
+    QCOMPARE(one->readAll(), QByteArray("a"));
+
+    const auto two = finished(client.get(QNetworkRequest(peer.url())));
+    QVERIFY(two);
+    QCOMPARE(two->error(), QNetworkReply::NoError);
+    QCOMPARE(two->readAll(), QByteArray("b"));
+    QCOMPARE(peer.requests.size(), 3);
+    QCOMPARE(peer.connections, 2);
+}
+
+void HttpClientTest::writeNeverGoesOnAKeptConnectionNorTwice()
+{
+    KeepAlivePeer peer;
+    peer.script = {KeepAlivePeer::json("a"), KeepAlivePeer::Answer{{}, true}};
+    HttpClient client;
+    const auto read = finished(client.get(QNetworkRequest(peer.url())));
+    QVERIFY(read);
+    QCOMPARE(read->readAll(), QByteArray("a"));
+
+    // A connection is open and idle, yet the write opens its own; when that one closes without an
+    // answer, the write fails and is not sent again.
+    const auto write = finished(client.post(QNetworkRequest(peer.url()), QByteArray("{}")));
+    QVERIFY(write);
+    QCOMPARE(write->error(), QNetworkReply::RemoteHostClosedError);
+    QCOMPARE(peer.connections, 2);
+    QCOMPARE(peer.requests.size(), 2);
+    QVERIFY(peer.requests[1].startsWith("POST / HTTP/1.1\r\n"));
 }
 
 void HttpClientTest::headerThatWouldSplitTheRequestIsNeverSent()
