@@ -33,6 +33,8 @@ public:
     bool headRead() const { return headComplete; }
     // The connection may carry the next request once this answer is done.
     bool connectionReusable() const;
+    // The values of every header of this name, in any case, joined by commas; empty when absent.
+    QByteArray headerValue(const QByteArray& name) const;
 
     int status = 0;
     QByteArray reason;
@@ -52,7 +54,6 @@ private:
     bool startBody();
     qsizetype feedChunked(const char* data, const char* end);
     void fail(QString why);
-    QByteArray headerValue(const QByteArray& name) const;
 
     bool bodiless;
     State current = State::Head;

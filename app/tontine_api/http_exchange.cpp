@@ -1,5 +1,6 @@
 #include "http_exchange.h"
 
+#include "gzip_body.h"
 #include "http_client.h"
 
 #include <QHash>
@@ -132,6 +133,9 @@ QString HttpExchange::composeRequest(const QByteArray& verb, const QByteArray& b
             return QStringLiteral("a header that cannot be sent");
         message += name + ": " + value + "\r\n";
     }
+    // Answers may come compressed; long lists shrink several times over.
+    if (!asked.hasRawHeader("accept-encoding"))
+        message += "Accept-Encoding: gzip\r\n";
     if (!body.isEmpty() || verb == "POST" || verb == "PUT" || verb == "PATCH")
         message += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
     message += "\r\n" + body;
@@ -201,7 +205,8 @@ void HttpExchange::readAnswer()
     case HttpAnswerReader::State::Failed: fail(ProtocolFailure, reader.failure); break;
     case HttpAnswerReader::State::Done: finish(taken < bytes.size()); break;
     default:
-        if (headShown && bytes.size() > 0)
+        // A compressed body can be read only once it is whole and decoded.
+        if (headShown && bytes.size() > 0 && !isCompressed())
             emit readyRead();
         break;
     }
@@ -229,6 +234,12 @@ void HttpExchange::showHead()
     for (const QByteArray& key : order)
         setRawHeader(joined[key].first, joined[key].second);
     emit metaDataChanged();
+}
+
+bool HttpExchange::isCompressed() const
+{
+    const QByteArray coding = reader.headerValue("content-encoding").trimmed();
+    return coding.compare("gzip", Qt::CaseInsensitive) == 0 || coding.compare("x-gzip", Qt::CaseInsensitive) == 0;
 }
 
 void HttpExchange::connectionClosed()
@@ -271,6 +282,14 @@ void HttpExchange::connectionFailed(QAbstractSocket::SocketError error)
 
 void HttpExchange::finish(bool bytesAfterTheAnswer)
 {
+    if (isCompressed() && !reader.body.isEmpty()) {
+        GunzippedBody decoded = gunzipBody(reader.body, HttpAnswerReader::maxBody);
+        if (!decoded.failure.isEmpty()) {
+            fail(ProtocolFailure, decoded.failure);
+            return;
+        }
+        reader.body = std::move(decoded.bytes);
+    }
     ended = true;
     if (reader.status >= 400)
         setError(errorOfStatus(reader.status), QString::fromLatin1(reader.reason));

@@ -12,8 +12,9 @@ class HttpClient;
 // One request and its answer over HTTP/1.1, on the thread that made it: it opens a connection (TLS
 // for https, with the request's TLS settings and the host's name checked) or, for a read, takes an
 // open one to the same origin; writes the request; reads the answer with HttpAnswerReader and gives
-// the connection back when the answer ended cleanly. It reports as the toolkit's replies do: status
-// and headers when the head is read, then finished, with the toolkit's error codes.
+// the connection back when the answer ended cleanly. It asks for gzip answers and decodes them. It
+// reports as the toolkit's replies do: status and headers when the head is read, then finished,
+// with the toolkit's error codes.
 //
 // A connection kept open can be closed by the server just as a request goes out on it. A read (GET,
 // HEAD) that meets this before any byte of its answer is sent once more on a new connection; every
@@ -40,6 +41,8 @@ private:
     void send();
     void readAnswer();
     void showHead();
+    // The answer's body is gzip: it is decoded once whole.
+    bool isCompressed() const;
     void connectionClosed();
     void connectionFailed(QAbstractSocket::SocketError error);
     void finish(bool bytesAfterTheAnswer);

@@ -1,3 +1,4 @@
+#include "tontine_api/gzip_body.h"
 #include "tontine_api/http_answer_reader.h"
 
 #include <cstdlib>
@@ -21,7 +22,7 @@ bool same(const HttpAnswerReader& a, const HttpAnswerReader& b)
 
 // An answer's bytes as the network may cut them: read whole, then in pieces whose sizes the first
 // byte chooses. Both readings must agree on everything, before and after the peer closes, and a
-// failed reading always says why.
+// failed reading always says why. A gzip body is then decoded.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size == 0)
@@ -52,5 +53,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::abort();
     if (whole.reader.state() == HttpAnswerReader::State::Failed && whole.reader.failure.isEmpty())
         std::abort();
+    // A compressed body is decoded as the program decodes it, within a small limit here.
+    if (whole.reader.state() == HttpAnswerReader::State::Done
+        && whole.reader.headerValue("content-encoding").compare("gzip", Qt::CaseInsensitive) == 0) {
+        const GunzippedBody decoded = gunzipBody(whole.reader.body, 1 << 16);
+        if (!decoded.failure.isEmpty() && !decoded.bytes.isEmpty())
+            std::abort();
+        if (decoded.bytes.size() > 1 << 16)
+            std::abort();
+    }
     return 0;
 }

@@ -100,6 +100,13 @@ bool idleConnectionsClosed(HttpClient& client)
 
 Q_DECLARE_METATYPE(KeepAlivePeer::Answer)
 
+namespace {
+
+// "{}" compressed with gzip.
+const QByteArray gzippedEmptyObject = QByteArray::fromHex("1f8b08000000000002ffabae050043bfa6a302000000");
+
+}
+
 class HttpClientTest : public QObject {
     Q_OBJECT
 private slots:
@@ -112,6 +119,7 @@ private slots:
     void headerThatWouldSplitTheRequestIsNeverSent();
     void abortEndsTheExchangeOnce();
     void repeatedCookiesReadOnePerLine();
+    void compressedAnswersAreAskedForAndDecoded();
 };
 
 void HttpClientTest::reusesAnOpenConnection()
@@ -264,6 +272,25 @@ void HttpClientTest::repeatedCookiesReadOnePerLine()
     QVERIFY(reply);
     QCOMPARE(reply->rawHeader("set-cookie"), QByteArray("a=1\nb=2"));
     QCOMPARE(reply->rawHeader("x-list"), QByteArray("x, y"));
+}
+
+void HttpClientTest::compressedAnswersAreAskedForAndDecoded()
+{
+    QByteArray broken = gzippedEmptyObject;
+    broken[12] = char(broken[12] ^ 0x20);
+    KeepAlivePeer peer;
+    peer.script = {KeepAlivePeer::json(gzippedEmptyObject, "Content-Encoding: gzip\r\n"),
+                   KeepAlivePeer::json(broken, "Content-Encoding: gzip\r\n")};
+    HttpClient client;
+    const auto decoded = finished(client.get(QNetworkRequest(peer.url())));
+    QVERIFY(decoded);
+    QCOMPARE(decoded->error(), QNetworkReply::NoError);
+    QCOMPARE(decoded->readAll(), QByteArray("{}"));
+    QVERIFY(peer.requests[0].contains("\r\nAccept-Encoding: gzip"));
+
+    const auto unreadable = finished(client.get(QNetworkRequest(peer.url())));
+    QVERIFY(unreadable);
+    QCOMPARE(unreadable->error(), QNetworkReply::ProtocolFailure);
 }
 
 QTEST_GUILESS_MAIN(HttpClientTest)
