@@ -47,14 +47,19 @@ CardTile CardTile::ofClientCard(const Json& card)
         count += QStringLiteral(" / ") + text_format::plainText(configured);
     tile.facts = {miseFact(card), positionFact(card), Fact{QStringLiteral("style"), QStringLiteral("Cartes"), count}};
 
-    const QString accountType = valueText(card, "account_type");
-    const QString periodicity = valueText(card, "periodicite_mise");
-    if (!(accountType + periodicity).isEmpty()) {
+    if (clientCardHasFooter(card)) {
+        const QString accountType = valueText(card, "account_type");
+        const QString periodicity = valueText(card, "periodicite_mise");
         tile.footer = QStringLiteral("Compte : ") + accountType;
         if (!periodicity.isEmpty())
             tile.footer += QStringLiteral(" · Périodicité : ") + periodicity;
     }
     return tile;
+}
+
+bool CardTile::clientCardHasFooter(const Json& card)
+{
+    return !valueText(card, "account_type").isEmpty() || !valueText(card, "periodicite_mise").isEmpty();
 }
 
 CardTile CardTile::ofCompanyCard(const Json& card)

@@ -27,6 +27,8 @@ struct CardTile {
     // A card of the client cards page: name (and group), code line, balance, facts with the
     // configured count, account line.
     static CardTile ofClientCard(const Json& card);
+    // Whether ofClientCard gives this card a footer line, without making the rest of its tile.
+    static bool clientCardHasFooter(const Json& card);
     // A card of the manager's profile: "code · client", the balance line, facts.
     static CardTile ofCompanyCard(const Json& card);
 };

@@ -77,7 +77,7 @@ int CardTileDelegate::tileHeight(bool withFooter) const
 QSize CardTileDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     const auto* model = qobject_cast<const CardTileModel*>(index.model());
-    const bool footer = model && !model->tile(index.row()).footer.isEmpty();
+    const bool footer = model && model->hasFooter(index.row());
     // A tile takes the whole width of the list.
     int width = option.rect.width();
     if (const auto* view = qobject_cast<const QAbstractItemView*>(option.widget))

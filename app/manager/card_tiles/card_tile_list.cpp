@@ -7,8 +7,9 @@
 #include <QKeyEvent>
 #include <QWheelEvent>
 
-CardTileList::CardTileList(std::vector<CardTile> tiles, bool clickable, QWidget* parent)
-    : QListView(parent), rows(new CardTileModel(std::move(tiles), this)),
+CardTileList::CardTileList(std::function<CardTile(int)> make, std::vector<bool> withFooter, bool clickable,
+                           QWidget* parent)
+    : QListView(parent), rows(new CardTileModel(std::move(make), std::move(withFooter), this)),
       painter(new CardTileDelegate(clickable, this)), clickable(clickable)
 {
     // A long list lays out its rows a batch at a time, between frames: the first tiles are painted
@@ -44,10 +45,10 @@ void CardTileList::fitHeight()
     int height = 0;
     const int count = rows->rowCount();
     if (count > 0 && uniformItemSizes()) {
-        height = count * painter->tileHeight(!rows->tile(0).footer.isEmpty());
+        height = count * painter->tileHeight(rows->hasFooter(0));
     } else {
         for (int row = 0; row < count; ++row)
-            height += painter->tileHeight(!rows->tile(row).footer.isEmpty());
+            height += painter->tileHeight(rows->hasFooter(row));
     }
     // Exactly as tall as its rows, so that it never scrolls by itself.
     setFixedHeight(height);

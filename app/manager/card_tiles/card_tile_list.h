@@ -4,6 +4,8 @@
 
 #include <QListView>
 
+#include <functional>
+
 #include <vector>
 
 class CardTileDelegate;
@@ -15,7 +17,9 @@ class CardTileModel;
 class CardTileList : public QListView {
     Q_OBJECT
 public:
-    CardTileList(std::vector<CardTile> tiles, bool clickable, QWidget* parent = nullptr);
+    // `make` makes the tile of a row when it is first needed; `withFooter` has one entry per row.
+    CardTileList(std::function<CardTile(int)> make, std::vector<bool> withFooter, bool clickable,
+                 QWidget* parent = nullptr);
 
     CardTileModel* tiles() const { return rows; }
 

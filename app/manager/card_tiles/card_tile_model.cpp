@@ -1,13 +1,28 @@
 #include "card_tile_model.h"
 
-CardTileModel::CardTileModel(std::vector<CardTile> tiles, QObject* parent)
-    : QAbstractListModel(parent), tiles(std::move(tiles))
+#include <algorithm>
+
+CardTileModel::CardTileModel(std::function<CardTile(int)> make, std::vector<bool> withFooter, QObject* parent)
+    : QAbstractListModel(parent), make(std::move(make)), withFooter(std::move(withFooter)), made(this->withFooter.size())
 {
 }
 
 int CardTileModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : int(tiles.size());
+    return parent.isValid() ? 0 : int(made.size());
+}
+
+const CardTile& CardTileModel::tile(int row) const
+{
+    std::unique_ptr<CardTile>& slot = made.at(std::size_t(row));
+    if (!slot)
+        slot = std::make_unique<CardTile>(make(row));
+    return *slot;
+}
+
+int CardTileModel::tilesMade() const
+{
+    return int(std::count_if(made.begin(), made.end(), [](const auto& tile) { return tile != nullptr; }));
 }
 
 QVariant CardTileModel::data(const QModelIndex& index, int role) const
@@ -33,8 +48,5 @@ QVariant CardTileModel::data(const QModelIndex& index, int role) const
 
 bool CardTileModel::uniformHeights() const
 {
-    for (const CardTile& each : tiles)
-        if (each.footer.isEmpty() != tiles.front().footer.isEmpty())
-            return false;
-    return true;
+    return std::adjacent_find(withFooter.begin(), withFooter.end(), std::not_equal_to<>()) == withFooter.end();
 }

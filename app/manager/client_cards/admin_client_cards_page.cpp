@@ -62,7 +62,9 @@ CardTileList* AdminClientCardsPage::tileList() const
 
 QWidget* AdminClientCardsPage::buildContent(Json cards)
 {
-    owned->clear();
+    // A new list each time: the tiles of the list on screen until now still read the cards they
+    // were made for.
+    owned = std::make_shared<std::vector<Json>>();
     for (Json& card : cards)
         if (card_ownership::ownsCard(*client, card))
             owned->push_back(std::move(card));
@@ -89,11 +91,13 @@ QWidget* AdminClientCardsPage::buildContent(Json cards)
         column->addWidget(page_layout::emptyCard(QStringLiteral("credit_card_off"),
                                                  QStringLiteral("Aucune carte active pour ce client."), holder));
     } else {
-        std::vector<CardTile> tiles;
-        tiles.reserve(owned->size());
+        std::vector<bool> footers;
+        footers.reserve(owned->size());
         for (const Json& card : *owned)
-            tiles.push_back(CardTile::ofClientCard(card));
-        auto* list = new CardTileList(std::move(tiles), true, holder);
+            footers.push_back(CardTile::clientCardHasFooter(card));
+        auto* list =
+            new CardTileList([cards = owned](int row) { return CardTile::ofClientCard((*cards)[std::size_t(row)]); },
+                             std::move(footers), true, holder);
         connect(list, &CardTileList::tileChosen, this, &AdminClientCardsPage::openCard);
         column->addWidget(list);
     }

@@ -53,7 +53,7 @@ QFrame* entryRow(const QString& icon, const QString& title, QWidget* parent)
     return row;
 }
 
-QWidget* buildContent(const QString& displayName, const Answers& answers)
+QWidget* buildContent(const QString& displayName, Answers answers)
 {
     QVBoxLayout* column = nullptr;
     QScrollArea* scroll = page_layout::scrollingColumn(column);
@@ -94,11 +94,12 @@ QWidget* buildContent(const QString& displayName, const Answers& answers)
         column->addWidget(
             page_layout::emptyCard(QStringLiteral("credit_card_off"), QStringLiteral("Aucun carnet actif."), holder));
     } else {
-        std::vector<CardTile> cards;
-        cards.reserve(answers.cards.size());
-        for (const Json& card : answers.cards)
-            cards.push_back(CardTile::ofCompanyCard(card));
-        column->addWidget(new CardTileList(std::move(cards), false, holder));
+        // Company cards have no footer line.
+        std::vector<bool> footers(answers.cards.size(), false);
+        auto cards = std::make_shared<const Json>(std::move(answers.cards));
+        column->addWidget(
+            new CardTileList([cards](int row) { return CardTile::ofCompanyCard((*cards)[std::size_t(row)]); },
+                             std::move(footers), false, holder));
     }
 
     QVBoxLayout* entriesLayout = nullptr;
@@ -133,7 +134,7 @@ void ProfilePage::load()
 {
     TontineApi& server = api;
     body->load([&server]() { return loadBoth(server); },
-               [this](Answers answers) { return buildContent(displayName, answers); });
+               [this](Answers answers) { return buildContent(displayName, std::move(answers)); });
 }
 
 CardTileList* ProfilePage::tileList() const

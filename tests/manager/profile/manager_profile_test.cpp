@@ -181,6 +181,8 @@ void ManagerProfileTest::tenThousandCardsAreRowsOfOneList()
     CardTileList* list = page->tileList();
     QVERIFY(list);
     QCOMPARE(list->tiles()->rowCount(), 10000);
+    // Tiles are made as they are needed: a few screens' worth so far, and the last one on demand.
+    QVERIFY(list->tiles()->tilesMade() < 100);
     QCOMPARE(list->tiles()->tile(9999).title, QStringLiteral("C9999 · Client 9999"));
     // One list widget, not a widget per card.
     QVERIFY(list->findChildren<QWidget*>().size() < 20);
