@@ -57,15 +57,10 @@ qsizetype HttpAnswerReader::feed(const char* data, qsizetype size)
     while (p < end && (current == State::Head || current == State::Body)) {
         if (current == State::Body) {
             switch (bodyKind) {
-            case BodyKind::Length: {
-                const qint64 taken = std::min<qint64>(remaining, end - p);
-                body.append(p, taken);
-                p += taken;
-                remaining -= taken;
-                if (remaining == 0)
+            case BodyKind::Length:
+                if (takeCounted(p, end))
                     current = State::Done;
                 break;
-            }
             case BodyKind::UntilClose:
                 if (body.size() + (end - p) > maxBody) {
                     fail(QStringLiteral("the body is longer than %1 bytes").arg(maxBody));
@@ -253,11 +248,7 @@ qsizetype HttpAnswerReader::feedChunked(const char* data, const char* end)
     const char* p = data;
     while (p < end && current == State::Body) {
         if (chunkStep == ChunkStep::Data) {
-            const qint64 taken = std::min<qint64>(remaining, end - p);
-            body.append(p, taken);
-            p += taken;
-            remaining -= taken;
-            if (remaining == 0)
+            if (takeCounted(p, end))
                 chunkStep = ChunkStep::DataEnd;
             continue;
         }
@@ -295,6 +286,15 @@ qsizetype HttpAnswerReader::feedChunked(const char* data, const char* end)
         }
     }
     return p - data;
+}
+
+bool HttpAnswerReader::takeCounted(const char*& p, const char* end)
+{
+    const qint64 taken = std::min<qint64>(remaining, end - p);
+    body.append(p, taken);
+    p += taken;
+    remaining -= taken;
+    return remaining == 0;
 }
 
 void HttpAnswerReader::fail(QString why)

@@ -53,6 +53,8 @@ private:
     bool readHeaderLine(const QByteArray& line);
     bool startBody();
     qsizetype feedChunked(const char* data, const char* end);
+    // Takes body bytes, as many as `remaining` allows; true once none remain.
+    bool takeCounted(const char*& p, const char* end);
     void fail(QString why);
 
     bool bodiless;
