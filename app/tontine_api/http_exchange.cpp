@@ -114,9 +114,10 @@ QString HttpExchange::composeRequest(const QByteArray& verb, const QByteArray& b
         return QStringLiteral("unusable address");
     if (!isToken(verb))
         return QStringLiteral("unusable method");
-    const bool secure = address.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
+    secure = address.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
+    port = quint16(address.port(secure ? 443 : 80));
     origin = (secure ? QStringLiteral("https://") : QStringLiteral("http://")) + address.host().toLower() + u':'
-             + QString::number(address.port(secure ? 443 : 80));
+             + QString::number(port);
 
     QByteArray target = address.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::RemoveFragment);
     if (!target.startsWith('/'))
@@ -153,14 +154,13 @@ void HttpExchange::start(bool mayReuse)
         send();
         return;
     }
-    const quint16 port = quint16(address.port(origin.startsWith(QLatin1String("https")) ? 443 : 80));
-    if (origin.startsWith(QLatin1String("https"))) {
-        auto* secure = new QSslSocket(this);
-        connection = secure;
-        secure->setSslConfiguration(request().sslConfiguration());
+    if (secure) {
+        auto* tls = new QSslSocket(this);
+        connection = tls;
+        tls->setSslConfiguration(request().sslConfiguration());
         watch();
-        connect(secure, &QSslSocket::encrypted, this, &HttpExchange::send);
-        secure->connectToHostEncrypted(address.host(), port);
+        connect(tls, &QSslSocket::encrypted, this, &HttpExchange::send);
+        tls->connectToHostEncrypted(address.host(), port);
     } else {
         connection = new QTcpSocket(this);
         watch();

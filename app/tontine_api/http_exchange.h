@@ -51,6 +51,8 @@ private:
     void reportEnd();
 
     QPointer<HttpClient> client;
+    bool secure = false;
+    quint16 port = 0;
     QString origin;
     QByteArray message;
     QAbstractSocket* connection = nullptr;
