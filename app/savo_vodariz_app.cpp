@@ -5,7 +5,8 @@
 #include "platform/components.h"
 #include "platform/url_launcher.h"
 #include "shell/login_page.h"
-#include "tontine_api/http_client.h"
+#include "shell/proxy_credentials_dialog.h"
+#include "tontine_api/network_client.h"
 #include "tontine_api/tontine_api.h"
 #include "ui/navigator.h"
 
@@ -19,9 +20,9 @@ SavoVodarizApp::SavoVodarizApp(QWidget* parent) : QWidget(parent)
     // The toolkit's own texts are English (United States); the program's are French literals.
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
 
-    // A client with no time-outs: a slow server is waited for.
-    auto client = std::make_unique<HttpClient>();
-    client->setTransferTimeout(0);
+    auto client = std::make_unique<NetworkClient>();
+    client->setProxyCredentialsAsk(
+        [this](const QString& proxyHost) { return ProxyCredentialsDialog::ask(this, proxyHost); });
     tontineApi = std::make_unique<TontineApi>(QStringLiteral(SAVO_VODARIZ_BASE_URL), std::move(client),
                                               []() -> KeyValueStore& { return components::keyValueStore(); });
 

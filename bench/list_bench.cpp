@@ -8,7 +8,7 @@
 #include "client/operations_page.h"
 #include "manager/client_cards/admin_client_cards_page.h"
 #include "manager/direct_loans/direct_loans_page.h"
-#include "tontine_api/http_client.h"
+#include "tontine_api/network_client.h"
 #include "tontine_api/tontine_api.h"
 #include "ui/async_view.h"
 #include "ui/navigator.h"
@@ -42,14 +42,14 @@ struct Samples {
 Samples fetchSamples(const QString& baseUrl)
 {
     Samples samples;
-    TontineApi client(baseUrl, std::make_unique<HttpClient>());
+    TontineApi client(baseUrl, std::make_unique<NetworkClient>());
     runToEnd(client.loginWithCode(QStringLiteral("CL-0001")));
     samples.dashboard = runToEnd(client.dashboard());
     samples.loans = runToEnd(client.directLoans());
     samples.operations = runToEnd(client.operations());
 
     MemoryStore store;
-    TontineApi manager(baseUrl, std::make_unique<HttpClient>(), [&store]() -> KeyValueStore& { return store; });
+    TontineApi manager(baseUrl, std::make_unique<NetworkClient>(), [&store]() -> KeyValueStore& { return store; });
     runToEnd(manager.loginAsAdmin(QStringLiteral("admin"), QStringLiteral("demo1234")));
     samples.client = runToEnd(manager.adminClients()).at(0);
     samples.clientCards = Json::array();

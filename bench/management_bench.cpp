@@ -9,7 +9,7 @@
 #include "manager/management/admin_management_page.h"
 #include "manager/management/client_record_list_model.h"
 #include "manager/management/management_content.h"
-#include "tontine_api/http_client.h"
+#include "tontine_api/network_client.h"
 #include "tontine_api/tontine_api.h"
 #include "ui/async_view.h"
 #include "ui/navigator.h"
@@ -67,7 +67,7 @@ double floorOnce(const QString& baseUrl, const QNetworkCookie& cookie, const QTe
 double wholeTabOnce(Navigator& window, const QString& baseUrl)
 {
     MemoryStore store;
-    TontineApi api(baseUrl, std::make_unique<HttpClient>(), [&store]() -> KeyValueStore& { return store; });
+    TontineApi api(baseUrl, std::make_unique<NetworkClient>(), [&store]() -> KeyValueStore& { return store; });
     runToEnd(api.loginAsAdmin(QStringLiteral("admin"), QStringLiteral("demo1234")));
     QPointer<AdminManagementPage> page;
     FrameWatch watch(&window, [&page]() -> QWidget* {
@@ -87,7 +87,7 @@ double wholeTabOnce(Navigator& window, const QString& baseUrl)
 int measure(const QString& baseUrl, int limit, bool wholeTab)
 {
     MemoryStore store;
-    TontineApi api(baseUrl, std::make_unique<HttpClient>(), [&store]() -> KeyValueStore& { return store; });
+    TontineApi api(baseUrl, std::make_unique<NetworkClient>(), [&store]() -> KeyValueStore& { return store; });
     runToEnd(api.loginAsAdmin(QStringLiteral("admin"), QStringLiteral("demo1234")));
     ManagementData all = runToEnd(AdminManagementPage::loadAll(api));
     if (limit > 0) {

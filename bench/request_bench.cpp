@@ -4,11 +4,11 @@
 // times (its start and its first connection left out), "curl_connections" the connections curl
 // opened for one turn. "client_reads_ms" is the same reads made with the program's HTTP client alone
 // (no parse), to tell the client's share from TontineApi's own; "qt_manager_reads_ms" the same with
-// the toolkit's stock network manager, which the program's client replaced. With --ca, the address
+// the toolkit's network manager as it comes, without the program's settings. With --ca, the address
 // is an https one whose certificate that authority signed; --prefix goes before every figure's name.
 #include "bench_support.h"
 #include "tontine_api/reply_finished.h"
-#include "tontine_api/http_client.h"
+#include "tontine_api/network_client.h"
 #include "tontine_api/tontine_api.h"
 
 #include <QCoreApplication>
@@ -56,7 +56,7 @@ int main(int argc, char** argv)
         QSslConfiguration::setDefaultConfiguration(tls);
     }
 
-    TontineApi api(baseUrl, std::make_unique<HttpClient>());
+    TontineApi api(baseUrl, std::make_unique<NetworkClient>());
     runToEnd(api.loginWithCode(QStringLiteral("CL-0001")));
     const auto& cookie = api.currentSessionCookie();
     if (!cookie) {
@@ -81,7 +81,7 @@ int main(int argc, char** argv)
             out << "url = \"" << baseUrl << "/api/tontine/dashboard\"\n";
     }
 
-    HttpClient programClient;
+    NetworkClient programClient;
     QNetworkAccessManager toolkitClient;
     QNetworkRequest read(QUrl(baseUrl + QStringLiteral("/api/tontine/dashboard")));
     read.setRawHeader("cookie", cookie->name() + '=' + cookie->value());

@@ -7,7 +7,7 @@
 #include "manager/client_cards/admin_client_cards_page.h"
 #include "manager/card_tiles/card_tile_list.h"
 #include "tontine_api/key_value_store.h"
-#include "tontine_api/http_client.h"
+#include "tontine_api/network_client.h"
 #include "tontine_api/tontine_api.h"
 #include "ui/async_view.h"
 #include "ui/navigator.h"
@@ -91,7 +91,7 @@ int measureCardsRead(const QString& baseUrl, int rounds)
     settle();
     for (int round = 0; round < rounds; ++round) {
         SqliteKeyValueStore store(folder.filePath(QStringLiteral("store-%1.sqlite").arg(round)));
-        TontineApi api(baseUrl, std::make_unique<HttpClient>(), [&store]() -> KeyValueStore& { return store; });
+        TontineApi api(baseUrl, std::make_unique<NetworkClient>(), [&store]() -> KeyValueStore& { return store; });
         runToEnd(api.loginAsAdmin(QStringLiteral("admin"), QStringLiteral("demo1234")));
         const Json clients = runToEnd(api.adminClients());
         if (clients.empty())

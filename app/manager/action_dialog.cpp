@@ -71,7 +71,7 @@ QCoro::Task<> ActionDialog::run(QPointer<ActionDialog> self, QPointer<QWidget> p
         // The server may have recorded the money: the manager is told to check before sending again,
         // also after the dialog was dismissed.
         if (page) {
-            snack_bar::show(page, unknownOutcomeText);
+            snack_bar::showUntilDismissed(page, unknownOutcomeText);
             if (afterUnknownOutcome)
                 afterUnknownOutcome();
         }

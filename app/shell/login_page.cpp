@@ -129,6 +129,9 @@ LoginPage::LoginPage(TontineApi& api, QWidget* parent) : QWidget(parent), api(ap
     connect(role, &SegmentedSwitch::selectionChanged, this, [this](int index) { setAdmin(index == 1); });
     connect(signIn, &QPushButton::clicked, this, [this] { runDetached(submit()); });
     connect(discover, &QPushButton::clicked, this, &LoginPage::openKlasio);
+    // A user who took long over the form finds the connection opened again at the first key.
+    for (TextField* field : {identifier, password})
+        connect(field->edit(), &QLineEdit::textEdited, this, [this] { this->api.openAhead(); });
 }
 
 void LoginPage::showEvent(QShowEvent* event)
@@ -137,6 +140,9 @@ void LoginPage::showEvent(QShowEvent* event)
     // The screen opens with the cursor in its first field.
     if (!event->spontaneous())
         identifier->edit()->setFocus(Qt::OtherFocusReason);
+    // While the user types, the connection to the service opens: on a slow link its round trips are
+    // then behind the user, not in front of the sign-in.
+    api.openAhead();
 }
 
 QString LoginPage::errorText() const

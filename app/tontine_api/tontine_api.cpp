@@ -3,6 +3,7 @@
 #include "failures.h"
 #include "json_read.h"
 #include "key_value_store.h"
+#include "network_client.h"
 #include "one_shot_body.h"
 #include "reply_finished.h"
 
@@ -94,6 +95,12 @@ TontineApi::TontineApi(QString baseUrl, std::unique_ptr<QNetworkAccessManager> c
     this->client->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
 }
 
+void TontineApi::openAhead()
+{
+    if (auto* network = qobject_cast<NetworkClient*>(client.get()))
+        network->openAhead(QUrl(baseUrl));
+}
+
 TontineApi::~TontineApi()
 {
     // Requests still under way end now, as failures, so that whoever waits for them resumes and lets
@@ -154,13 +161,18 @@ QCoro::Task<Json> TontineApi::request(QByteArray method, QString path, std::opti
     try {
         co_return readAnswer(*reply, headSeen);
     } catch (Failure& failure) {
-        failure.afterSending = sent || headSeen;
+        // The client tells when a body went out, but not when a request without one did: a request
+        // without a body that met the deadline may well have reached the server.
+        const bool cutByDeadline = reply->error() == QNetworkReply::OperationCanceledError;
+        failure.afterSending = sent || headSeen || (cutByDeadline && bodyText.isEmpty());
         throw;
     }
 }
 
 Json TontineApi::readAnswer(QNetworkReply& reply, bool headSeen)
 {
+    if (NetworkClient::wasCutForSize(reply))
+        throw HttpProtocolFailure("the answer is larger than the client takes");
     const QVariant statusAttribute = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (reply.error() != QNetworkReply::NoError && !(headSeen && isHttpStatusError(reply)))
         throwTransportFailure(reply, headSeen);
@@ -181,24 +193,43 @@ Json TontineApi::readAnswer(QNetworkReply& reply, bool headSeen)
     throw TontineApiException(QString::fromStdString(error->get<std::string>()));
 }
 
+namespace {
+
+// A name or value with a control character (a NUL, a lone carriage return) would go back as a
+// broken or split "cookie" header line.
+bool isClean(const QByteArray& text)
+{
+    return std::none_of(text.begin(), text.end(), [](char c) { return uchar(c) < 0x20 || uchar(c) == 0x7f; });
+}
+
+// The cookie a set-cookie line sets, if it sets one: a line without a name=value pair before its
+// attributes ("garbage", "=value") sets none.
+std::optional<QNetworkCookie> cookieOf(const QByteArray& line)
+{
+    const qsizetype attributes = line.indexOf(';');
+    const QByteArray pair = attributes < 0 ? line : line.left(attributes);
+    const qsizetype equals = pair.indexOf('=');
+    if (equals < 0 || pair.left(equals).trimmed().isEmpty())
+        return std::nullopt;
+    const QList<QNetworkCookie> parsed = QNetworkCookie::parseCookies(line);
+    if (parsed.isEmpty() || parsed.first().name().isEmpty() || !isClean(parsed.first().name())
+        || !isClean(parsed.first().value()))
+        return std::nullopt;
+    return parsed.first();
+}
+
+}
+
 void TontineApi::rememberCookie(const QByteArray& setCookieHeader)
 {
-    if (setCookieHeader.isEmpty())
-        return;
-    // Several cookies arrive joined by line ends, in the order the server sent them; only the first
-    // one counts.
-    const qsizetype lineEnd = setCookieHeader.indexOf('\n');
-    const QByteArray first = lineEnd < 0 ? setCookieHeader : setCookieHeader.left(lineEnd);
-    const QList<QNetworkCookie> parsed = QNetworkCookie::parseCookies(first);
-    if (parsed.isEmpty())
-        return;
-    // A name or value with a control character (a NUL, a lone carriage return) would go back as a
-    // broken or split "cookie" header line: such a cookie is not taken, as a malformed one is not.
-    const auto clean = [](const QByteArray& text) {
-        return std::none_of(text.begin(), text.end(), [](char c) { return uchar(c) < 0x20 || uchar(c) == 0x7f; });
-    };
-    if (clean(parsed.first().name()) && clean(parsed.first().value()))
-        sessionCookie = parsed.first();
+    // Several cookies arrive joined by line ends, in the order the server sent them; the first line
+    // that sets a cookie counts, and one that sets none is passed over.
+    for (const QByteArray& line : setCookieHeader.split('\n')) {
+        if (std::optional<QNetworkCookie> cookie = cookieOf(line)) {
+            sessionCookie = std::move(cookie);
+            return;
+        }
+    }
 }
 
 QCoro::Task<Json> TontineApi::loginWithCode(QString code)

@@ -30,6 +30,10 @@ public:
     TontineApi(const TontineApi&) = delete;
     TontineApi& operator=(const TontineApi&) = delete;
 
+    // Opens a connection to the service ahead of the first request (while the login screen is
+    // shown), unless one is likely open already.
+    void openAhead();
+
     // Session
     QCoro::Task<Json> loginWithCode(QString code);
     QCoro::Task<Json> loginAsAdmin(QString login, QString password);

@@ -17,14 +17,17 @@ namespace {
 
 const char* const snackBarName = "snackBar";
 const char* const actionName = "snackAction";
+const char* const lastingProperty = "snackLasting";
+constexpr int gap = 8;
 
 // Keeps the bar at the bottom of the window as the window is resized.
 class SnackBar : public QLabel {
 public:
     SnackBar(QWidget* window, const QString& message, const QString& actionText = QString(),
-             std::function<void()> action = {})
+             std::function<void()> action = {}, bool lasting = false)
         : QLabel(message, window)
     {
+        setProperty(lastingProperty, lasting);
         setObjectName(QString::fromLatin1(snackBarName));
         // Messages often come from the server: shown as written, never as markup.
         setTextFormat(Qt::PlainText);
@@ -51,7 +54,8 @@ public:
         // A bar with an action stays longer: a keyboard user needs the time to Tab to it.
         life.setInterval(button ? 10000 : 4000);
         connect(&life, &QTimer::timeout, this, &QObject::deleteLater);
-        life.start();
+        if (!lasting)
+            life.start();
         if (button)
             button->installEventFilter(this);
     }
@@ -60,6 +64,8 @@ public:
     {
         if (event->type() == QEvent::Resize && watched == parentWidget())
             place();
+        if (isLasting())
+            return false;
         // While its action has the focus the bar waits; it goes its time after the focus leaves.
         if (watched == button && event->type() == QEvent::FocusIn)
             life.stop();
@@ -77,11 +83,26 @@ protected:
     }
     void leaveEvent(QEvent*) override
     {
-        if (button && !button->hasFocus())
+        if (button && !button->hasFocus() && !isLasting())
             life.start();
     }
 
 private:
+    bool isLasting() const { return property(lastingProperty).toBool(); }
+
+    // Transient bars sit above a lasting one, which keeps the bottom of the window.
+    int lastingHeightBelow() const
+    {
+        if (isLasting())
+            return 0;
+        int height = 0;
+        for (QLabel* bar :
+             parentWidget()->findChildren<QLabel*>(QString::fromLatin1(snackBarName), Qt::FindDirectChildrenOnly))
+            if (bar != this && !bar->isHidden() && bar->property(lastingProperty).toBool())
+                height += bar->height() + gap;
+        return height;
+    }
+
     void place()
     {
         QWidget* window = parentWidget();
@@ -93,7 +114,7 @@ private:
             setContentsMargins(0, 0, button->width() + 4, 0);
         }
         adjustSize();
-        move((window->width() - width) / 2, window->height() - height() - 24);
+        move((window->width() - width) / 2, window->height() - height() - 24 - lastingHeightBelow());
         if (button)
             button->move(width - button->width() - 8, (height() - button->height()) / 2);
     }
@@ -114,16 +135,35 @@ void show(QWidget* anywhereInWindow, const QString& message)
     show(anywhereInWindow, message, QString(), {});
 }
 
+// Removes the bars the new one replaces: every transient one, and the lasting one too when the new
+// bar lasts.
+void replaceBars(QWidget* window, bool lasting)
+{
+    for (QLabel* old : window->findChildren<QLabel*>(QString::fromLatin1(snackBarName), Qt::FindDirectChildrenOnly)) {
+        if (old->property(lastingProperty).toBool() && !lasting)
+            continue;
+        old->hide();
+        old->deleteLater();
+    }
+}
+
 void show(QWidget* anywhereInWindow, const QString& message, const QString& actionText, std::function<void()> action)
 {
     QWidget* window = windowOf(anywhereInWindow);
     if (!window)
         return;
-    for (QLabel* old : window->findChildren<QLabel*>(QString::fromLatin1(snackBarName), Qt::FindDirectChildrenOnly)) {
-        old->hide();
-        old->deleteLater();
-    }
+    replaceBars(window, false);
     new SnackBar(window, message, actionText, std::move(action));
+}
+
+void showUntilDismissed(QWidget* anywhereInWindow, const QString& message)
+{
+    QWidget* window = windowOf(anywhereInWindow);
+    if (!window)
+        return;
+    replaceBars(window, true);
+    new SnackBar(
+        window, message, QStringLiteral("Fermer"), [] {}, true);
 }
 
 QString current(QWidget* anywhereInWindow)
@@ -131,10 +171,12 @@ QString current(QWidget* anywhereInWindow)
     QWidget* window = windowOf(anywhereInWindow);
     if (!window)
         return QString();
+    // The newest bar shown: a transient one over a lasting one.
+    QString text;
     for (QLabel* bar : window->findChildren<QLabel*>(QString::fromLatin1(snackBarName), Qt::FindDirectChildrenOnly))
-        if (bar->isVisible() || !bar->isHidden())
-            return bar->text();
-    return QString();
+        if (!bar->isHidden())
+            text = bar->text();
+    return text;
 }
 
 QPushButton* currentAction(QWidget* anywhereInWindow)
@@ -142,10 +184,11 @@ QPushButton* currentAction(QWidget* anywhereInWindow)
     QWidget* window = windowOf(anywhereInWindow);
     if (!window)
         return nullptr;
+    QPushButton* action = nullptr;
     for (QLabel* bar : window->findChildren<QLabel*>(QString::fromLatin1(snackBarName), Qt::FindDirectChildrenOnly))
         if (!bar->isHidden())
-            return bar->findChild<QPushButton*>(QString::fromLatin1(actionName));
-    return nullptr;
+            action = bar->findChild<QPushButton*>(QString::fromLatin1(actionName));
+    return action;
 }
 
 }

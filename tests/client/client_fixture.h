@@ -14,14 +14,14 @@
 // path's queue, then with the path's standing answer, else 404.
 struct ClientFixture {
     ScriptedPeer peer;
-    std::unique_ptr<TontineApi> api = apiFor(peer);
+    std::unique_ptr<TontineApi> api;
     PathRoutes routes;
     std::map<QByteArray, std::deque<ScriptedPeer::Answer>>& queued = routes.queued;
     std::map<QByteArray, ScriptedPeer::Answer>& standing = routes.standing;
     QWidget window;
     QVBoxLayout* layout = new QVBoxLayout(&window);
 
-    ClientFixture()
+    explicit ClientFixture(LinkTimings timings = {}) : api(apiFor(peer, nullptr, timings))
     {
         peer.setFallback(routes.handler());
         layout->setContentsMargins(0, 0, 0, 0);

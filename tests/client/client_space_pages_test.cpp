@@ -144,6 +144,7 @@ private slots:
     void dashboardRedrawKeepsWhatIsShown();
     void groupsShowTheAnswer_data();
     void groupsShowTheAnswer();
+    void silentServerShowsTheErrorView();
     void profileShowsTheAnswers_data();
     void profileShowsTheAnswers();
     void profileFixedRowsAndEmptyStates();
@@ -270,6 +271,19 @@ void ClientSpacePagesTest::groupsShowTheAnswer()
     QTRY_VERIFY(!page->view()->isLoading());
     QCOMPARE(groupsShown(*page), shown);
     QCOMPARE(f.requestsTo(groupsPath).size(), 2);
+}
+
+// A server that accepts the request and never answers: the page shows its error view at the
+// deadline instead of its progress indicator for ever.
+void ClientSpacePagesTest::silentServerShowsTheErrorView()
+{
+    ClientFixture f(LinkTimings{std::chrono::milliseconds(1000), std::chrono::seconds(20)});
+    f.answerOnce(groupsPath, ScriptedPeer::hold());
+    auto* page = f.hold(new GroupsPage(*f.api));
+    QTRY_COMPARE(f.peer.heldCount(), 1);
+    QVERIFY(showsProgress(page));
+    QTRY_VERIFY_WITH_TIMEOUT(!page->view()->isLoading(), 15000);
+    QCOMPARE(groupsShown(*page), groupsError);
 }
 
 // clang-format off

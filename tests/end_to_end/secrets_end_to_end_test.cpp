@@ -18,7 +18,7 @@
 #include "ui/navigator.h"
 #include "ui/segmented_switch.h"
 #include "ui/text_field.h"
-#include "tontine_api/http_client.h"
+#include "tontine_api/network_client.h"
 
 #include <QDirIterator>
 #include <QLineEdit>
@@ -44,9 +44,8 @@ int runProgram(const QString& baseUrl, const QString& secret, const QString& coo
     applyProgramTheme();
     components::registerPathLookup();
     components::registerKeyValueStore();
-    auto client = std::make_unique<HttpClient>();
-    client->setTransferTimeout(0);
-    TontineApi api(baseUrl, std::move(client), []() -> KeyValueStore& { return components::keyValueStore(); });
+    TontineApi api(baseUrl, std::make_unique<NetworkClient>(),
+                   []() -> KeyValueStore& { return components::keyValueStore(); });
     Navigator navigator;
     navigator.resize(1280, 720);
     auto* login = new LoginPage(api);

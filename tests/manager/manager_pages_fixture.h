@@ -18,12 +18,12 @@
 struct ManagerPagesFixture {
     MemoryStore store;
     ScriptedPeer peer;
-    std::unique_ptr<TontineApi> api = apiFor(peer, &store);
+    std::unique_ptr<TontineApi> api;
     Navigator navigator;
     std::map<QByteArray, std::deque<ScriptedPeer::Answer>> answers;
     std::map<QByteArray, ScriptedPeer::Answer> defaults;
 
-    ManagerPagesFixture()
+    explicit ManagerPagesFixture(LinkTimings timings = {}) : api(apiFor(peer, &store, timings))
     {
         peer.setFallback([this](const RecordedRequest& request) {
             // An answer queued for the whole target (query included) first, then for the path.

@@ -20,11 +20,11 @@
 // A login screen in its own navigation history, against a scripted peer.
 struct LoginFixture {
     ScriptedPeer peer;
-    std::unique_ptr<TontineApi> api = apiFor(peer);
+    std::unique_ptr<TontineApi> api;
     Navigator navigator;
-    QPointer<LoginPage> page = new LoginPage(*api);
+    QPointer<LoginPage> page;
 
-    LoginFixture()
+    explicit LoginFixture(LinkTimings timings = {}) : api(apiFor(peer, nullptr, timings)), page(new LoginPage(*api))
     {
         navigator.resize(1280, 720);
         navigator.push(page);
@@ -67,6 +67,8 @@ private slots:
     void fitsTheDefaultWindow_data();
     void fitsTheDefaultWindow();
     void opensWithTheCursorInTheFirstField();
+    void silentServerEndsTheSignIn();
+    void opensTheConnectionAhead();
 };
 
 // clang-format off
@@ -100,7 +102,8 @@ void LoginPageTest::validatorsStopTheRequest()
     QCOMPARE(f.page->passwordField()->error(), passwordError);
     QVERIFY(!f.page->isBusy());
     QTest::qWait(0);
-    QCOMPARE(f.peer.connections, 0);
+    // The connection opened ahead carries nothing.
+    QVERIFY(f.peer.requests.isEmpty());
 }
 
 void LoginPageTest::signsInWithTrimmedIdentifierAndExactPassword()
@@ -300,6 +303,32 @@ void LoginPageTest::opensWithTheCursorInTheFirstField()
     f.navigator.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&f.navigator));
     QTRY_COMPARE(QApplication::focusWidget(), f.page->identifierField()->edit());
+}
+
+// A server that never answers ends the sign-in at the deadline as an unreachable one does, and the
+// button is usable again.
+void LoginPageTest::silentServerEndsTheSignIn()
+{
+    LoginFixture f(LinkTimings{std::chrono::milliseconds(1000), std::chrono::seconds(20)});
+    f.startHeldSignIn();
+    QTRY_COMPARE_WITH_TIMEOUT(f.page->errorText(), QStringLiteral("Connexion au serveur impossible."), 15000);
+    QVERIFY(!f.page->isBusy());
+    QVERIFY(f.page->signInButton()->isEnabled());
+    QCOMPARE(f.peer.requests.size(), 1);
+}
+
+// While the login screen is shown the connection to the service opens, and the sign-in goes on it.
+void LoginPageTest::opensTheConnectionAhead()
+{
+    LoginFixture f;
+    QTRY_COMPARE(f.peer.connections, 1);
+    QVERIFY(f.peer.requests.isEmpty());
+    // Typing right after does not open another one.
+    f.type(f.page->identifierField(), QStringLiteral("CL-0001"));
+    f.peer.enqueue(ScriptedPeer::hold());
+    f.press();
+    QTRY_COMPARE(f.peer.heldCount(), 1);
+    QCOMPARE(f.peer.connections, 1);
 }
 
 QTEST_MAIN(LoginPageTest)

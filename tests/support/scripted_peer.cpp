@@ -2,6 +2,7 @@
 
 #include <QSslServer>
 #include <QTcpSocket>
+#include <QTimer>
 
 namespace {
 
@@ -113,6 +114,16 @@ ScriptedPeer::Answer ScriptedPeer::hold()
     return {Answer::Kind::Hold, {}};
 }
 
+ScriptedPeer::Answer ScriptedPeer::stallAfter(const QByteArray& bytes)
+{
+    return {Answer::Kind::StallAfter, bytes};
+}
+
+ScriptedPeer::Answer ScriptedPeer::trickle(const QByteArray& bytes, int pieces, int interval)
+{
+    return {Answer::Kind::Trickle, bytes, pieces, interval};
+}
+
 ScriptedPeer::ScriptedPeer() : server(std::make_unique<QTcpServer>())
 {
     listen();
@@ -207,7 +218,28 @@ void ScriptedPeer::answer(QTcpSocket* socket, const RecordedRequest& request)
     case Answer::Kind::Bytes: send(socket, next.bytes); break;
     case Answer::Kind::CloseAfterRequest: socket->disconnectFromHost(); break;
     case Answer::Kind::Hold: held.push_back(socket); break;
+    case Answer::Kind::StallAfter:
+        socket->write(next.bytes);
+        held.push_back(socket);
+        break;
+    case Answer::Kind::Trickle: trickle(socket, next.bytes, next.pieces, next.interval); break;
     }
+}
+
+void ScriptedPeer::trickle(QPointer<QTcpSocket> socket, QByteArray bytes, int pieces, int interval)
+{
+    const qsizetype size = (bytes.size() + pieces - 1) / pieces;
+    if (!socket)
+        return;
+    if (pieces <= 1 || bytes.size() <= size) {
+        send(socket, bytes);
+        return;
+    }
+    socket->write(bytes.left(size));
+    socket->flush();
+    QTimer::singleShot(interval, this, [this, socket, rest = bytes.mid(size), pieces, interval] {
+        trickle(socket, rest, pieces - 1, interval);
+    });
 }
 
 void ScriptedPeer::send(QTcpSocket* socket, const QByteArray& bytes)

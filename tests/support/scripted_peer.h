@@ -35,9 +35,12 @@ class ScriptedPeer : public QObject {
     Q_OBJECT
 public:
     struct Answer {
-        enum class Kind { Bytes, CloseAfterRequest, Hold };
+        enum class Kind { Bytes, CloseAfterRequest, Hold, StallAfter, Trickle };
         Kind kind = Kind::Bytes;
         QByteArray bytes;
+        // Trickle: the bytes go in this many pieces, one every `interval` milliseconds.
+        int pieces = 1;
+        int interval = 0;
     };
     // A complete answer with a JSON (or any) body; `headers` are extra "name: value" lines.
     static Answer json(int status, const QByteArray& body, const QList<QByteArray>& headers = {});
@@ -45,6 +48,10 @@ public:
     static Answer raw(const QByteArray& bytes);
     static Answer closeAfterRequest();
     static Answer hold();
+    // These bytes, then silence with the connection left open (an answer that stalls midway).
+    static Answer stallAfter(const QByteArray& bytes);
+    // These bytes in `pieces` pieces, `interval` ms apart, then the connection closes (a slow link).
+    static Answer trickle(const QByteArray& bytes, int pieces, int interval);
 
     ScriptedPeer();
     explicit ScriptedPeer(const QSslConfiguration& tls);
@@ -74,6 +81,7 @@ private:
     void onData(QTcpSocket* socket);
     void answer(QTcpSocket* socket, const RecordedRequest& request);
     static void send(QTcpSocket* socket, const QByteArray& bytes);
+    void trickle(QPointer<QTcpSocket> socket, QByteArray bytes, int pieces, int interval);
 
     void listen();
 

@@ -5,7 +5,7 @@
 #include "platform/components.h"
 #include "scripted_peer.h"
 #include "tontine_api/failures.h"
-#include "tontine_api/http_client.h"
+#include "tontine_api/network_client.h"
 #include "ui/assets.h"
 #include "ui/theme.h"
 
@@ -36,17 +36,17 @@ bool FakeUrlLauncher::launch(const QUrl& url)
     return answer;
 }
 
-std::unique_ptr<TontineApi> apiFor(const QString& baseUrl, KeyValueStore* store)
+std::unique_ptr<TontineApi> apiFor(const QString& baseUrl, KeyValueStore* store, LinkTimings timings)
 {
     TontineApi::StoreOpener opener;
     if (store)
         opener = [store]() -> KeyValueStore& { return *store; };
-    return std::make_unique<TontineApi>(baseUrl, std::make_unique<HttpClient>(), opener);
+    return std::make_unique<TontineApi>(baseUrl, std::make_unique<NetworkClient>(timings), opener);
 }
 
-std::unique_ptr<TontineApi> apiFor(const ScriptedPeer& peer, KeyValueStore* store)
+std::unique_ptr<TontineApi> apiFor(const ScriptedPeer& peer, KeyValueStore* store, LinkTimings timings)
 {
-    return apiFor(peer.baseUrl(), store);
+    return apiFor(peer.baseUrl(), store, timings);
 }
 
 void applyProgramTheme()

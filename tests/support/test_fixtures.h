@@ -2,6 +2,7 @@
 
 #include "platform/url_launcher.h"
 #include "tontine_api/key_value_store.h"
+#include "tontine_api/network_client.h"
 #include "tontine_api/tontine_api.h"
 
 #include <QTemporaryDir>
@@ -32,9 +33,10 @@ public:
     bool throws = false;
 };
 
-// A TontineApi talking to the scripted peer, with its cache in `store`.
-std::unique_ptr<TontineApi> apiFor(const ScriptedPeer& peer, KeyValueStore* store = nullptr);
-std::unique_ptr<TontineApi> apiFor(const QString& baseUrl, KeyValueStore* store = nullptr);
+// A TontineApi talking to the scripted peer, with its cache in `store`, over the program's client
+// (with shorter deadlines where a test waits for one).
+std::unique_ptr<TontineApi> apiFor(const ScriptedPeer& peer, KeyValueStore* store = nullptr, LinkTimings timings = {});
+std::unique_ptr<TontineApi> apiFor(const QString& baseUrl, KeyValueStore* store = nullptr, LinkTimings timings = {});
 
 // Styles the test application as the program does (fonts from the built asset folder).
 void applyProgramTheme();

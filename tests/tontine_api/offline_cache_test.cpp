@@ -35,6 +35,7 @@ private slots:
     void firstUseOffline();
     void loadThenOffline();
     void brokenAnswerFallsBackToo();
+    void silentServerFallsBackAtTheDeadline();
     void errorStatusGetsNoFallback();
     void malformedAnswerLeavesEntry();
     void loadReplacesOnlyItsEntry();
@@ -87,6 +88,21 @@ void OfflineCacheTest::brokenAnswerFallsBackToo()
     auto api = apiFor(peer, &store);
     QCOMPARE(dump(finish(api->adminGroups())), QStringLiteral(R"([{"id":4}])"));
     QCOMPARE(dump(finish(api->adminGroups())), QStringLiteral(R"([{"id":4}])"));
+}
+
+// A server that goes silent, before answering or midway, is an unreachable one once the deadline
+// has passed: the stored copy answers.
+void OfflineCacheTest::silentServerFallsBackAtTheDeadline()
+{
+    MemoryStore store;
+    store.entries[prefix + "groups"] = QStringLiteral(R"([{"id":4}])");
+    ScriptedPeer peer;
+    peer.enqueue(ScriptedPeer::hold());
+    peer.enqueue(ScriptedPeer::stallAfter("HTTP/1.1 200 OK\r\ncontent-length: 50\r\n\r\n{\"groups\":"));
+    auto api = apiFor(peer, &store, LinkTimings{std::chrono::milliseconds(500), std::chrono::seconds(20)});
+    QCOMPARE(dump(finish(api->adminGroups())), QStringLiteral(R"([{"id":4}])"));
+    QCOMPARE(dump(finish(api->adminGroups())), QStringLiteral(R"([{"id":4}])"));
+    QCOMPARE(peer.requests.size(), 2);
 }
 
 void OfflineCacheTest::errorStatusGetsNoFallback()

@@ -30,7 +30,40 @@ private slots:
     void webLink_data();
     void webLink();
     void pendingRequestEndsWithTheClient();
+    void cookieLinesThatSetNone_data();
+    void cookieLinesThatSetNone();
+    void silentServerEndsWithinTheDeadline_data();
+    void silentServerEndsWithinTheDeadline();
+    void slowAnswerThatKeepsMovingIsNotCut();
+    void answerLargerThanTheLimitFails_data();
+    void answerLargerThanTheLimitFails();
+    void compressedAnswerIsDecoded();
 };
+
+namespace {
+
+// Deadlines short enough for a test to wait for.
+const LinkTimings shortLink{std::chrono::milliseconds(300), std::chrono::seconds(1)};
+
+// Runs `task` and writes how it ended into `outcome` (empty while it runs) and whether the request
+// had gone out. Declare both before the TontineApi: destroying it ends the task.
+template <typename T> QCoro::Task<> record(QCoro::Task<T> task, QString& outcome, bool& afterSending)
+{
+    try {
+        co_await std::move(task);
+        outcome = QStringLiteral("ok");
+    } catch (const ConnectionFailure& failure) {
+        outcome = QStringLiteral("connection");
+        afterSending = failure.afterSending;
+    } catch (const Failure& failure) {
+        outcome = QStringLiteral("other failure");
+        afterSending = failure.afterSending;
+    } catch (...) {
+        outcome = QStringLiteral("other");
+    }
+}
+
+}
 
 void RequestCoreTest::pendingRequestEndsWithTheClient()
 {
@@ -319,6 +352,123 @@ void RequestCoreTest::webLink()
     QCOMPARE(outcomeOf(api->webSessionUri()), expected);
     QCOMPARE(peer.requests[0].method, QByteArray("POST"));
     QCOMPARE(peer.requests[0].target, QByteArray("/api/tontine/mobile/web-link"));
+}
+
+// clang-format off
+void RequestCoreTest::cookieLinesThatSetNone_data()
+{
+    QTest::addColumn<QList<QByteArray>>("setCookies");
+    QTest::addColumn<QByteArray>("sentNext");
+    QTest::newRow("no name=value, then a cookie") << QList<QByteArray>{"set-cookie: garbage", "set-cookie: sid=good; Path=/"} << QByteArray("sid=good");
+    QTest::newRow("empty name, then a cookie") << QList<QByteArray>{"set-cookie: =value", "set-cookie: sid=good; Path=/"} << QByteArray("sid=good");
+    QTest::newRow("attributes only, then a cookie") << QList<QByteArray>{"set-cookie: ; Path=/", "set-cookie: sid=good"} << QByteArray("sid=good");
+    QTest::newRow("control character, then a cookie") << QList<QByteArray>{"set-cookie: sid=a\x01" "b", "set-cookie: sid=good"} << QByteArray("sid=good");
+    QTest::newRow("no cookie at all: the held one stays") << QList<QByteArray>{"set-cookie: garbage", "set-cookie: =value"} << QByteArray("sid=first");
+    QTest::newRow("first cookie wins over a later one") << QList<QByteArray>{"set-cookie: garbage", "set-cookie: sid=good", "set-cookie: sid=later"} << QByteArray("sid=good");
+}
+// clang-format on
+
+// A set-cookie line that sets no cookie is passed over: the first line that sets one replaces the
+// held session, and none leaves it in place.
+void RequestCoreTest::cookieLinesThatSetNone()
+{
+    QFETCH(QList<QByteArray>, setCookies);
+    QFETCH(QByteArray, sentNext);
+    ScriptedPeer peer;
+    peer.enqueue(ScriptedPeer::json(200, R"({"admin":{}})", {"set-cookie: sid=first"}));
+    peer.enqueue(ScriptedPeer::json(200, R"({"balance":1})", setCookies));
+    peer.enqueue(ScriptedPeer::json(200, R"({"balance":2})"));
+    auto api = apiFor(peer);
+    QCOMPARE(outcomeOf(api->loginAsAdmin(QStringLiteral("admin"), QStringLiteral("secret"))), QStringLiteral("ok"));
+    QCOMPARE(outcomeOf(api->dashboard()), QStringLiteral("ok"));
+    QCOMPARE(outcomeOf(api->dashboard()), QStringLiteral("ok"));
+    QCOMPARE(peer.requests.size(), 3);
+    QCOMPARE(peer.requests[2].header("cookie"), sentNext);
+}
+
+// clang-format off
+void RequestCoreTest::silentServerEndsWithinTheDeadline_data()
+{
+    QTest::addColumn<bool>("write");
+    QTest::addColumn<Answer>("answer");
+    const Answer midBody = ScriptedPeer::stallAfter("HTTP/1.1 200 OK\r\ncontent-type: application/json\r\ncontent-length: 40\r\n\r\n{\"groups\":[");
+    QTest::newRow("read, no answer at all") << false << ScriptedPeer::hold();
+    QTest::newRow("read, answer stalls midway") << false << midBody;
+    QTest::newRow("write, no answer at all") << true << ScriptedPeer::hold();
+    QTest::newRow("write, answer stalls midway") << true << midBody;
+}
+// clang-format on
+
+// A server that accepts a request and goes silent ends it as a broken connection once nothing has
+// moved for the deadline: the request had gone out, so a write's outcome is unknown. It is sent once.
+void RequestCoreTest::silentServerEndsWithinTheDeadline()
+{
+    QFETCH(bool, write);
+    QFETCH(Answer, answer);
+    ScriptedPeer peer;
+    peer.enqueue(answer);
+    QString outcome;
+    bool afterSending = false;
+    auto api = apiFor(peer, nullptr, shortLink);
+    if (write)
+        record(api->createAdminOperation(3, 7, QStringLiteral("DEPOT"), 5000, 0), outcome, afterSending);
+    else
+        record(api->groups(), outcome, afterSending);
+    // Far beyond the deadline: only a request that waits forever gets here.
+    QTRY_VERIFY_WITH_TIMEOUT(!outcome.isEmpty(), 15000);
+    QCOMPARE(outcome, QStringLiteral("connection"));
+    QVERIFY(afterSending);
+    QCOMPARE(peer.requests.size(), 1);
+}
+
+// The deadline is one of silence: an answer that keeps arriving, however slowly, is read whole.
+void RequestCoreTest::slowAnswerThatKeepsMovingIsNotCut()
+{
+    ScriptedPeer peer;
+    QByteArray groups;
+    for (int id = 1; id <= 40; ++id)
+        groups += (id > 1 ? "," : "") + QByteArray(R"({"id":)") + QByteArray::number(id) + R"(,"nom":"Marché central"})";
+    // The head in the first piece: the deadline counts the body's bytes.
+    peer.enqueue(ScriptedPeer::trickle(ScriptedPeer::json(200, "{\"groups\":[" + groups + "]}").bytes, 8, 120));
+    auto api = apiFor(peer, nullptr, shortLink);
+    QCOMPARE(outcomeOf(api->groups()), QStringLiteral("ok"));
+}
+
+// clang-format off
+void RequestCoreTest::answerLargerThanTheLimitFails_data()
+{
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<QString>("expected");
+    const QByteArray big = "{\"groups\":[" + QByteArray(3000, ' ') + "]}";
+    const QByteArray small = R"({"groups":[]})";
+    QTest::newRow("announced length over the limit") << ScriptedPeer::json(200, big).bytes << "protocol";
+    QTest::newRow("chunks adding up over the limit") << "HTTP/1.1 200 OK\r\ntransfer-encoding: chunked\r\n\r\n" + QByteArray::number(big.size(), 16) + "\r\n" + big + "\r\n0\r\n\r\n" << "protocol";
+    QTest::newRow("under the limit") << ScriptedPeer::json(200, small).bytes << "ok";
+}
+// clang-format on
+
+void RequestCoreTest::answerLargerThanTheLimitFails()
+{
+    QFETCH(QByteArray, answer);
+    QFETCH(QString, expected);
+    ScriptedPeer peer;
+    peer.enqueue(ScriptedPeer::raw(answer));
+    auto client = std::make_unique<NetworkClient>();
+    client->setAnswerLimit(1000);
+    TontineApi api(peer.baseUrl(), std::move(client));
+    QCOMPARE(outcomeOf(api.groups()), expected);
+}
+
+// Answers may come compressed: the client asks for gzip and reads it as the plain answer.
+void RequestCoreTest::compressedAnswerIsDecoded()
+{
+    // {"groups":[{"id":1}]} as one gzip stream.
+    const QByteArray gzip = QByteArray::fromBase64("H4sIAAAAAAACA6tWSi/KLy0oVrKKrlbKTFGyMqyNrQUA1ImpehUAAAA=");
+    ScriptedPeer peer;
+    peer.enqueue(ScriptedPeer::json(200, gzip, {"content-encoding: gzip"}));
+    auto api = apiFor(peer);
+    QCOMPARE(outcomeOf(api->groups()), QStringLiteral("ok"));
+    QVERIFY(peer.requests[0].header("accept-encoding").contains("gzip"));
 }
 
 QTEST_GUILESS_MAIN(RequestCoreTest)

@@ -46,6 +46,7 @@ private slots:
     void panelStartsFoldedAndToggles();
     void panelTrailingWidgetKeepsItsClicks();
     void serverTextsShowAsWritten();
+    void lastingMessageStaysUntilClosed();
     void doubleClickActsOnlyWhereItBegan();
     void cardFactShowsItsTextsInOrder_data();
     void cardFactShowsItsTextsInOrder();
@@ -191,6 +192,27 @@ void WidgetsTest::serverTextsShowAsWritten()
     auto* plainSnack = other.window.findChild<QLabel*>(QStringLiteral("snackBar"));
     QVERIFY(snack && plainSnack);
     QCOMPARE(snack->height(), plainSnack->height());
+}
+
+// A message that must not be missed outlives transient ones shown after it, which sit above it, and
+// goes only when its "Fermer" is pressed.
+void WidgetsTest::lastingMessageStaysUntilClosed()
+{
+    Window w;
+    const QString lasting = QStringLiteral("L’opération a peut-être été enregistrée.");
+    snack_bar::showUntilDismissed(&w.window, lasting);
+    QPushButton* close = snack_bar::currentAction(&w.window);
+    QVERIFY(close);
+    QCOMPARE(close->text(), QStringLiteral("Fermer"));
+    snack_bar::show(&w.window, QStringLiteral("Opération enregistrée."));
+    QCOMPARE(snack_bar::current(&w.window), QStringLiteral("Opération enregistrée."));
+    const auto bars = w.window.findChildren<QLabel*>(QStringLiteral("snackBar"), Qt::FindDirectChildrenOnly);
+    QCOMPARE(bars.size(), 2);
+    QVERIFY(bars[1]->geometry().bottom() < bars[0]->geometry().top());
+    // The transient message goes in its time (4 s); the lasting one is still there after it.
+    QTRY_COMPARE_WITH_TIMEOUT(snack_bar::current(&w.window), lasting, 8000);
+    QTest::mouseClick(snack_bar::currentAction(&w.window), Qt::LeftButton);
+    QTRY_COMPARE(snack_bar::current(&w.window), QString());
 }
 
 void WidgetsTest::cardFactShowsItsTextsInOrder_data()

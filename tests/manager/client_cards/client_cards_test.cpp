@@ -873,22 +873,26 @@ void ClientCardsTest::unknownOutcome_data()
     const ScriptedPeer::Answer cutShort =
         ScriptedPeer::raw("HTTP/1.1 201 Created\r\ncontent-type: application/json\r\ncontent-length: 90\r\n\r\n{\"ok\":tr");
     const ScriptedPeer::Answer closed = ScriptedPeer::closeAfterRequest();
+    const ScriptedPeer::Answer stalled = ScriptedPeer::stallAfter("HTTP/1.1 201 Created\r\ncontent-type: application/json\r\ncontent-length: 90\r\n\r\n{\"ok\":");
     for (const char* kind : {"DEPOT", "RETRAIT", "PRET", "OPEN", "REPAY"}) {
         QTest::addRow("%s, unreadable 200", kind) << kind << unreadable;
         QTest::addRow("%s, body cut short", kind) << kind << cutShort;
         QTest::addRow("%s, closed after the request", kind) << kind << closed;
+        QTest::addRow("%s, no answer within the deadline", kind) << kind << ScriptedPeer::hold();
+        QTest::addRow("%s, answer stalls midway", kind) << kind << stalled;
     }
     QTest::newRow("OPEN, answer without its loan") << "OPEN" << ScriptedPeer::json(201, R"({"ok":true})");
 }
 // clang-format on
 
-// The request went out and what the server did is unknown: the manager is told to check, the dialog
-// stays as typed and can be sent again, and the loans list is reloaded behind it.
+// The request went out and what the server did is unknown: the manager is told to check until the
+// message is closed, the dialog stays as typed and can be sent again, and the loans list is reloaded
+// behind it. A server that goes silent ends the same way, at the deadline.
 void ClientCardsTest::unknownOutcome()
 {
     QFETCH(QString, kind);
     QFETCH(ScriptedPeer::Answer, answer);
-    ManagerPagesFixture f;
+    ManagerPagesFixture f(LinkTimings{std::chrono::milliseconds(1000), std::chrono::seconds(20)});
     f.answer(postFor(kind), answer);
     QPointer<ActionDialog> dialog = openDialog(f, kind, Typed::amountOnly(QStringLiteral("3000"), QStringLiteral("5")));
     QVERIFY(dialog);
@@ -897,8 +901,10 @@ void ClientCardsTest::unknownOutcome()
 
     QTest::mouseClick(dialog->confirm(), Qt::LeftButton);
     QVERIFY(dialog->isSending());
-    QTRY_COMPARE(f.snack(), ActionDialog::unknownOutcomeText);
-    QVERIFY(!snack_bar::currentAction(&f.navigator));
+    QTRY_COMPARE_WITH_TIMEOUT(f.snack(), ActionDialog::unknownOutcomeText, 15000);
+    // No receipt is offered: its one action closes the message.
+    QPushButton* close = snack_bar::currentAction(&f.navigator);
+    QVERIFY(close && close->text() == u"Fermer");
     QVERIFY(!f.navigator.findChild<ReceiptDialog*>());
     QCOMPARE(ActionDialog::unknownOutcomeText,
              QStringLiteral("Réponse du serveur illisible : l’opération a peut-être été enregistrée. "
