@@ -7,6 +7,11 @@ ReferenceService::ReferenceService(const QString& dataSet)
     start({dataSet});
 }
 
+ReferenceService::ReferenceService(const QStringList& dataSet)
+{
+    start(dataSet);
+}
+
 ReferenceService::ReferenceService(const TestCertificateAuthority::Issued& certificate) : secure(true)
 {
     start({QStringLiteral("--demo"), QStringLiteral("--tls-cert"), certificate.certificatePath,

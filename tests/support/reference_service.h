@@ -11,6 +11,8 @@
 class ReferenceService {
 public:
     explicit ReferenceService(const QString& dataSet = QStringLiteral("--demo"));
+    // With the data set given by these options ("--company-size", "2000").
+    explicit ReferenceService(const QStringList& dataSet);
     explicit ReferenceService(const TestCertificateAuthority::Issued& certificate);
     ~ReferenceService();
 
