@@ -1,0 +1,289 @@
+// What a manager feels over a mobile link: the tests' link emulator set to a round trip of 300 ms
+// and 1 Mbit/s each way, in front of nginx (TLS, as a company puts it) in front of the reference
+// service with a company of 1,000 clients. Three lines, each beside its floor, curl making the same
+// requests over the same link with its connection setup included, the screen's independent
+// requests in parallel as the screen makes them:
+//   sign_in     from the click on "Se connecter" to the manager's dashboard drawn (the login screen
+//               has been shown for a while, as when a user types); floor: the sign-in and the
+//               dashboard read, one after the other
+//   management  from choosing the tab to its client tiles drawn; floor: its four reads at once
+//   deposit     from "Valider" in a card's deposit dialog to the dialog closed on its success;
+//               floor: the same POST
+// For each line it also prints the TCP connections, TLS handshakes and resumed TLS sessions of the
+// program's last round. Prints "name=value" lines.
+#include "app_tabs.h"
+#include "bench_support.h"
+#include "manager/client_cards/admin_card_operations_page.h"
+#include "manager/client_cards/card_operation_dialog.h"
+#include "manager/dashboard/admin_dashboard_page.h"
+#include "manager/management/admin_management_page.h"
+#include "manager/management/management_content.h"
+#include "real_servers.h"
+#include "reference_service.h"
+#include "shell/login_page.h"
+#include "test_certificates.h"
+#include "tontine_api/network_client.h"
+#include "tontine_api/tontine_api.h"
+#include "ui/assets.h"
+#include "ui/async_view.h"
+#include "ui/busy_button.h"
+#include "ui/navigator.h"
+#include "ui/segmented_switch.h"
+#include "ui/text_field.h"
+#include "ui/theme.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QListView>
+#include <QProcess>
+#include <QSslConfiguration>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <nlohmann/json.hpp>
+
+#include <cstdio>
+
+namespace {
+
+QString argument(const QStringList& arguments, const QString& name, const QString& fallback)
+{
+    const int at = arguments.indexOf(name);
+    return at >= 0 && at + 1 < arguments.size() ? arguments[at + 1] : fallback;
+}
+
+// What one line of the program opened on the link: TCP connections, TLS handshakes, resumed ones.
+struct Opened {
+    qint64 connections = 0;
+    qint64 handshakes = 0;
+    int resumed = 0;
+};
+
+class Counter {
+public:
+    Counter(LinkProxy& link, NginxFront& front) : link(link), front(front) {}
+    void start()
+    {
+        link.command(QStringLiteral("reset-stats"));
+        logged = front.log().size();
+    }
+    Opened stop()
+    {
+        Opened opened{link.stat(QStringLiteral("connections")), link.stat(QStringLiteral("tls_hellos")), 0};
+        QSet<QByteArray> seen;
+        for (const NginxFront::LoggedRequest& request : front.log().mid(logged))
+            if (!seen.contains(request.connection)) {
+                seen.insert(request.connection);
+                opened.resumed += request.sessionResumed ? 1 : 0;
+            }
+        return opened;
+    }
+
+private:
+    LinkProxy& link;
+    NginxFront& front;
+    qsizetype logged = 0;
+};
+
+// curl's wall time for `arguments`, in ms, or -1.
+double curlOnce(const QStringList& arguments)
+{
+    QElapsedTimer timer;
+    timer.start();
+    QProcess curl;
+    curl.setStandardOutputFile(QProcess::nullDevice());
+    curl.start(QStringLiteral("curl"), arguments);
+    if (!curl.waitForFinished(120000) || curl.exitCode() != 0) {
+        std::fprintf(stderr, "curl failed: %s\n", curl.readAllStandardError().constData());
+        return -1;
+    }
+    return timer.nsecsElapsed() / 1e6;
+}
+
+struct Round {
+    double signIn = -1, management = -1, deposit = -1;
+    Opened signInOpened, managementOpened, depositOpened;
+};
+
+// One round of the program: a new client, as at the program's start.
+Round programRound(const QString& baseUrl, Counter& counter, const Json& client, const Json& card)
+{
+    Round round;
+    MemoryStore store;
+    TontineApi api(baseUrl, std::make_unique<NetworkClient>(), [&store]() -> KeyValueStore& { return store; });
+    Navigator window;
+    window.resize(1280, 720);
+    auto* login = new LoginPage(api);
+    window.push(login);
+    window.show();
+    QTest::mouseClick(login->roleSwitch()->segment(1), Qt::LeftButton);
+    login->identifierField()->edit()->setText(QStringLiteral("admin"));
+    login->passwordField()->edit()->setText(QStringLiteral("demo1234"));
+    // The user types: the screen has been up for a few seconds when the button is pressed.
+    counter.start();
+    QTest::qWait(2000);
+
+    QPointer<AdminDashboardPage> dashboard;
+    FrameWatch dashboardDrawn(&window, [&window, &dashboard]() -> QWidget* {
+        if (!dashboard)
+            dashboard = window.findChild<AdminDashboardPage*>();
+        return dashboard && dashboard->view()->content() ? dashboard->view()->content() : nullptr;
+    });
+    QElapsedTimer clock;
+    clock.start();
+    QTest::mouseClick(login->signInButton(), Qt::LeftButton);
+    round.signIn = dashboardDrawn.waitForFrame(clock, 60000);
+    round.signInOpened = counter.stop();
+    settle();
+
+    counter.start();
+    QPointer<AdminManagementPage> management;
+    FrameWatch managementDrawn(&window, [&management]() -> QWidget* {
+        return management && management->content() ? management->content()->clientList()->viewport() : nullptr;
+    });
+    clock.start();
+    management = new AdminManagementPage(api);
+    window.push(management);
+    round.management = managementDrawn.waitForFrame(clock, 60000);
+    round.managementOpened = counter.stop();
+    settle();
+
+    auto* cardPage = new AdminCardOperationsPage(api, client, card);
+    window.push(cardPage);
+    QTest::qWait(1000);
+    CardOperationDialog* dialog = cardPage->createOperation(QStringLiteral("DEPOT"));
+    dialog->amountField()->edit()->setText(QStringLiteral("500"));
+    QPointer<CardOperationDialog> open(dialog);
+    counter.start();
+    clock.start();
+    QTest::mouseClick(dialog->confirm(), Qt::LeftButton);
+    if (QTest::qWaitFor([&open] { return !open || open->isClosing(); }, 60000))
+        round.deposit = clock.nsecsElapsed() / 1e6;
+    round.depositOpened = counter.stop();
+    settle();
+    return round;
+}
+
+}
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    assets::setFolder(QStringLiteral(SAVO_BENCH_ASSETS_DIR));
+    theme::apply(application, assets::folder());
+    app_tabs::install();
+    const QStringList arguments = application.arguments();
+    const int rounds = argument(arguments, QStringLiteral("--rounds"), QStringLiteral("5")).toInt();
+    const QString delay = argument(arguments, QStringLiteral("--delay-ms"), QStringLiteral("150"));
+    const QString rate = argument(arguments, QStringLiteral("--rate"), QStringLiteral("125000"));
+    const QString companySize = argument(arguments, QStringLiteral("--company-size"), QStringLiteral("1000"));
+
+    TestCertificateAuthority authority(QStringLiteral("Autorité du banc d’essai"));
+    const auto certificate = authority.issue(QStringLiteral("front"), {QStringLiteral("127.0.0.1")});
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.addCaCertificates(authority.certificatePath());
+    QSslConfiguration::setDefaultConfiguration(tls);
+
+    ReferenceService service(QStringList{QStringLiteral("--company-size"), companySize});
+    // A company's front: connections kept as nginx keeps them by default.
+    NginxFront front(certificate, QUrl(service.baseUrl()).port(), NginxFront::Settings{75, 1000});
+    LinkProxy link(front.port(), {QStringLiteral("--delay-ms"), delay, QStringLiteral("--rate"), rate});
+    if (!service.isRunning() || !front.isRunning() || !link.isRunning()) {
+        std::fprintf(stderr, "the service, nginx or the link did not start: %s\n", qPrintable(front.errorLog()));
+        return 1;
+    }
+    const QString baseUrl = QStringLiteral("https://127.0.0.1:%1").arg(link.port());
+
+    // A client and one of its cards, and a session for curl.
+    MemoryStore store;
+    TontineApi setup(front.baseUrl(), std::make_unique<NetworkClient>(), [&store]() -> KeyValueStore& { return store; });
+    runToEnd(setup.loginAsAdmin(QStringLiteral("admin"), QStringLiteral("demo1234")));
+    const Json cards = runToEnd(setup.adminCards());
+    const Json clients = runToEnd(setup.adminClients());
+    const Json card = cards.at(0);
+    Json client;
+    for (const Json& candidate : clients)
+        if (candidate.at("id") == card.at("client_id"))
+            client = candidate;
+    const QByteArray cookie = setup.currentSessionCookie()->name() + '=' + setup.currentSessionCookie()->value();
+
+    QTemporaryDir folder;
+    const QStringList common = {QStringLiteral("-s"),
+                                QStringLiteral("-S"),
+                                QStringLiteral("--fail"),
+                                QStringLiteral("--cacert"),
+                                authority.certificatePath(),
+                                QStringLiteral("-H"),
+                                QStringLiteral("content-type: application/json; charset=utf-8"),
+                                QStringLiteral("-H"),
+                                QStringLiteral("accept: application/json"),
+                                QStringLiteral("--compressed")};
+    const QString api = baseUrl + QStringLiteral("/api/tontine/");
+    const QString jar = folder.filePath(QStringLiteral("cookies"));
+    const QStringList signInFloor = common
+                                    + QStringList{QStringLiteral("-c"),
+                                                  jar,
+                                                  QStringLiteral("-b"),
+                                                  jar,
+                                                  QStringLiteral("--data"),
+                                                  QStringLiteral(R"({"login":"admin","password":"demo1234"})"),
+                                                  api + QStringLiteral("admin/login"),
+                                                  QStringLiteral("--next")}
+                                    + common
+                                    + QStringList{QStringLiteral("-b"), jar, api + QStringLiteral("admin/dashboard")};
+    QStringList managementFloor =
+        common
+        + QStringList{QStringLiteral("--parallel"), QStringLiteral("--parallel-immediate"), QStringLiteral("-H"),
+                      QStringLiteral("cookie: ") + QString::fromLatin1(cookie)};
+    for (const char* list : {"clients", "cards", "operations", "groups"})
+        managementFloor << api + QStringLiteral("admin/") + QLatin1String(list) << QStringLiteral("-o")
+                        << folder.filePath(QLatin1String(list));
+    const QString depositBody = QString::fromStdString(Json{
+        {"type", "DEPOT"},
+        {"client_id", card.at("client_id")},
+        {"card_id", card.at("id")},
+        {"amount", 500.0},
+        {"interest", 0.0}}.dump());
+    const QStringList depositFloor =
+        common
+        + QStringList{QStringLiteral("-H"), QStringLiteral("cookie: ") + QString::fromLatin1(cookie),
+                      QStringLiteral("--data"), depositBody, api + QStringLiteral("admin/operations")};
+
+    Counter counter(link, front);
+    std::vector<double> signIn, management, deposit, signInCurl, managementCurl, depositCurl;
+    Round last;
+    for (int i = 0; i < rounds; ++i) {
+        last = programRound(baseUrl, counter, client, card);
+        if (last.signIn < 0 || last.management < 0 || last.deposit < 0) {
+            std::fprintf(stderr, "a screen was not drawn or the deposit not confirmed (%.0f, %.0f, %.0f ms)\n",
+                         last.signIn, last.management, last.deposit);
+            return 1;
+        }
+        signIn.push_back(last.signIn);
+        management.push_back(last.management);
+        deposit.push_back(last.deposit);
+        signInCurl.push_back(curlOnce(signInFloor));
+        managementCurl.push_back(curlOnce(managementFloor));
+        depositCurl.push_back(curlOnce(depositFloor));
+        for (const std::vector<double>* floor : {&signInCurl, &managementCurl, &depositCurl})
+            if (floor->back() < 0)
+                return 1;
+    }
+    printValue("link_sign_in_ms", median(signIn));
+    printValue("link_sign_in_curl_ms", median(signInCurl));
+    printValue("link_management_ms", median(management));
+    printValue("link_management_curl_ms", median(managementCurl));
+    printValue("link_deposit_ms", median(deposit));
+    printValue("link_deposit_curl_ms", median(depositCurl));
+    const std::pair<const char*, Opened> opened[] = {{"sign_in", last.signInOpened},
+                                                     {"management", last.managementOpened},
+                                                     {"deposit", last.depositOpened}};
+    for (const auto& [name, count] : opened) {
+        printValue(qPrintable(QStringLiteral("link_%1_connections").arg(QLatin1String(name))), double(count.connections));
+        printValue(qPrintable(QStringLiteral("link_%1_handshakes").arg(QLatin1String(name))), double(count.handshakes));
+        printValue(qPrintable(QStringLiteral("link_%1_resumed").arg(QLatin1String(name))), double(count.resumed));
+    }
+    return 0;
+}
