@@ -115,12 +115,13 @@ Round programRound(const QString& baseUrl, Counter& counter, const Json& client,
     window.resize(1280, 720);
     auto* login = new LoginPage(api);
     window.push(login);
+    // The connection the login screen opens ahead counts with the sign-in.
+    counter.start();
     window.show();
     QTest::mouseClick(login->roleSwitch()->segment(1), Qt::LeftButton);
     login->identifierField()->edit()->setText(QStringLiteral("admin"));
     login->passwordField()->edit()->setText(QStringLiteral("demo1234"));
     // The user types: the screen has been up for a few seconds when the button is pressed.
-    counter.start();
     QTest::qWait(2000);
 
     QPointer<AdminDashboardPage> dashboard;

@@ -40,6 +40,8 @@ public:
             button = new QPushButton(actionText, this);
             button->setObjectName(QString::fromLatin1(actionName));
             button->setCursor(Qt::PointingHandCursor);
+            // A click leaves the focus where it was (inside an open dialog, say); Tab still reaches it.
+            button->setFocusPolicy(Qt::TabFocus);
             connect(button, &QPushButton::clicked, this, [this, action] {
                 hide();
                 deleteLater();

@@ -13,12 +13,17 @@
 
 namespace {
 
-// Acts on the dialog once it is on screen, while ask() waits for it.
+// Acts on the dialog once it is on screen, while ask() waits for it. A dialog still open after that
+// is dismissed, so that a failed check cannot leave ask() waiting.
 void whenShown(QWidget& window, std::function<void(ProxyCredentialsDialog&)> act)
 {
     QTimer::singleShot(0, &window, [&window, act] {
-        QTRY_VERIFY(window.findChild<ProxyCredentialsDialog*>());
-        act(*window.findChild<ProxyCredentialsDialog*>());
+        if (QTest::qWaitFor([&window] { return window.findChild<ProxyCredentialsDialog*>(); }))
+            act(*window.findChild<ProxyCredentialsDialog*>());
+        QTimer::singleShot(5000, &window, [&window] {
+            if (auto* left = window.findChild<ProxyCredentialsDialog*>())
+                left->reject();
+        });
     });
 }
 
@@ -41,18 +46,22 @@ void ProxyCredentialsDialogTest::typedCredentialsAreAnswered()
     window.resize(1280, 720);
     window.show();
     QString intro;
-    whenShown(window, [&intro](ProxyCredentialsDialog& dialog) {
+    bool userFirst = false, passwordNext = false, passwordHidden = false;
+    whenShown(window, [&](ProxyCredentialsDialog& dialog) {
         for (const QLabel* label : dialog.findChildren<QLabel*>())
             intro += label->text() + u'|';
-        QVERIFY(dialog.userField()->edit()->hasFocus());
-        QCOMPARE(dialog.passwordField()->edit()->echoMode(), QLineEdit::Password);
+        userFirst = window.focusWidget() == dialog.userField()->edit();
+        passwordHidden = dialog.passwordField()->edit()->echoMode() == QLineEdit::Password;
         QTest::keyClicks(dialog.userField()->edit(), QStringLiteral("caissier"));
         QTest::keyClick(dialog.userField()->edit(), Qt::Key_Return);
-        QVERIFY(dialog.passwordField()->edit()->hasFocus());
-        QTest::keyClicks(dialog.passwordField()->edit(), QStringLiteral("s3cret é"));
+        passwordNext = window.focusWidget() == dialog.passwordField()->edit();
+        dialog.passwordField()->edit()->insert(QStringLiteral("s3cret é"));
         QTest::keyClick(dialog.passwordField()->edit(), Qt::Key_Return);
     });
     const std::optional<ProxyCredentials> answer = ProxyCredentialsDialog::ask(&window, QStringLiteral("proxy.bureau"));
+    QVERIFY(userFirst);
+    QVERIFY(passwordNext);
+    QVERIFY(passwordHidden);
     QVERIFY(answer);
     QCOMPARE(answer->user, QStringLiteral("caissier"));
     QCOMPARE(answer->password, QStringLiteral("s3cret é"));

@@ -5,12 +5,13 @@
 # loopback with ports it finds free.
 if [ -z "${SAVO_PRIVATE_NETWORK:-}" ]; then
     export SAVO_PRIVATE_NETWORK=1
-    if unshare --net true 2>/dev/null; then
-        exec unshare --net sh "$0" "$@"
-    fi
-    if unshare --user --map-root-user --net true 2>/dev/null; then
-        exec unshare --user --map-root-user --net sh "$0" "$@"
-    fi
+    # A process namespace too: when the test ends, however it ends, the servers it started end with it.
+    for how in "--net --pid --fork --kill-child" "--user --map-root-user --net --pid --fork --kill-child"; do
+        # shellcheck disable=SC2086
+        if unshare $how true 2>/dev/null; then
+            exec unshare $how sh "$0" "$@"
+        fi
+    done
     echo "note: no private network namespace here; the test runs on the machine's loopback" >&2
     exec "$@"
 fi
