@@ -33,24 +33,6 @@ int portOf(const ScriptedPeer& peer)
     return QUrl(peer.baseUrl()).port();
 }
 
-// Runs `task` and writes how it ended into `outcome` (empty while it runs) and whether the request
-// had gone out. Declare both before the TontineApi: destroying it ends the task.
-template <typename T> QCoro::Task<> record(QCoro::Task<T> task, QString& outcome, bool& afterSending)
-{
-    try {
-        co_await std::move(task);
-        outcome = QStringLiteral("ok");
-    } catch (const ConnectionFailure& failure) {
-        outcome = QStringLiteral("connection");
-        afterSending = failure.afterSending;
-    } catch (const HttpProtocolFailure& failure) {
-        outcome = QStringLiteral("protocol");
-        afterSending = failure.afterSending;
-    } catch (...) {
-        outcome = QStringLiteral("other");
-    }
-}
-
 // How many of the service's operations on `cardId` carry `amount`.
 int operationsWith(TontineApi& api, qint64 cardId, double amount)
 {
@@ -204,9 +186,10 @@ void RealNetworkTest::stalls()
     bool afterSending = false;
     auto api = apiFor(throughLink(link), nullptr, testLink);
     if (write)
-        record(api->createAdminOperation(cardId, clientId, QStringLiteral("DEPOT"), 2500, 0), outcome, afterSending);
+        recordOutcome(api->createAdminOperation(cardId, clientId, QStringLiteral("DEPOT"), 2500, 0), outcome,
+                      afterSending);
     else
-        record(api->groups(), outcome, afterSending);
+        recordOutcome(api->groups(), outcome, afterSending);
     // Far beyond the deadline: only a request that waits forever gets here.
     QTRY_VERIFY_WITH_TIMEOUT(!outcome.isEmpty(), 20000);
     QCOMPARE(outcome, QStringLiteral("connection"));

@@ -39,13 +39,12 @@ template <typename T> T finish(QCoro::Task<T>&& task)
         return std::move(*result);
 }
 
-// Runs a task to its end and names how it ended: "ok", "api:<message>", "connection", "protocol",
-// "format", "type", "store" or "other".
-template <typename T> QString outcomeOf(QCoro::Task<T>&& task)
+// The name of a failure: "api:<message>", "connection", "protocol", "format", "type", "store" or
+// "other".
+inline QString failureName(const std::exception_ptr& failure)
 {
     try {
-        finish(std::move(task));
-        return QStringLiteral("ok");
+        std::rethrow_exception(failure);
     } catch (const TontineApiException& refused) {
         return QStringLiteral("api:") + refused.message;
     } catch (const ConnectionFailure&) {
@@ -61,4 +60,32 @@ template <typename T> QString outcomeOf(QCoro::Task<T>&& task)
     } catch (...) {
         return QStringLiteral("other");
     }
+}
+
+// Runs a task to its end and names how it ended: "ok" or the failure's name.
+template <typename T> QString outcomeOf(QCoro::Task<T>&& task)
+{
+    try {
+        finish(std::move(task));
+        return QStringLiteral("ok");
+    } catch (...) {
+        return failureName(std::current_exception());
+    }
+}
+
+// Runs a task without waiting for it and writes how it ended into `outcome` (empty while it runs)
+// and whether its request had gone out. Declare both before the TontineApi: destroying it ends the
+// task, which then still writes them.
+template <typename T> QCoro::Task<> recordOutcome(QCoro::Task<T> task, QString& outcome, bool& afterSending)
+{
+    std::exception_ptr failure;
+    try {
+        co_await std::move(task);
+    } catch (const Failure& known) {
+        afterSending = known.afterSending;
+        failure = std::current_exception();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    outcome = failure ? failureName(failure) : QStringLiteral("ok");
 }

@@ -43,25 +43,7 @@ private slots:
 namespace {
 
 // Deadlines short enough for a test to wait for.
-const LinkTimings shortLink{std::chrono::milliseconds(300), std::chrono::seconds(1)};
-
-// Runs `task` and writes how it ended into `outcome` (empty while it runs) and whether the request
-// had gone out. Declare both before the TontineApi: destroying it ends the task.
-template <typename T> QCoro::Task<> record(QCoro::Task<T> task, QString& outcome, bool& afterSending)
-{
-    try {
-        co_await std::move(task);
-        outcome = QStringLiteral("ok");
-    } catch (const ConnectionFailure& failure) {
-        outcome = QStringLiteral("connection");
-        afterSending = failure.afterSending;
-    } catch (const Failure& failure) {
-        outcome = QStringLiteral("other failure");
-        afterSending = failure.afterSending;
-    } catch (...) {
-        outcome = QStringLiteral("other");
-    }
-}
+const LinkTimings shortLink{std::chrono::milliseconds(600), std::chrono::seconds(1)};
 
 }
 
@@ -411,9 +393,9 @@ void RequestCoreTest::silentServerEndsWithinTheDeadline()
     bool afterSending = false;
     auto api = apiFor(peer, nullptr, shortLink);
     if (write)
-        record(api->createAdminOperation(3, 7, QStringLiteral("DEPOT"), 5000, 0), outcome, afterSending);
+        recordOutcome(api->createAdminOperation(3, 7, QStringLiteral("DEPOT"), 5000, 0), outcome, afterSending);
     else
-        record(api->groups(), outcome, afterSending);
+        recordOutcome(api->groups(), outcome, afterSending);
     // Far beyond the deadline: only a request that waits forever gets here.
     QTRY_VERIFY_WITH_TIMEOUT(!outcome.isEmpty(), 15000);
     QCOMPARE(outcome, QStringLiteral("connection"));
