@@ -64,8 +64,9 @@ void KlasioIntroPageTest::opensTheSiteOnEachPress()
     for (const QUrl& opened : f.launcher.opened)
         QCOMPARE(opened, QUrl(QStringLiteral(SAVO_VODARIZ_KLASIO_URL)));
     QCOMPARE(f.snack(), QString());
-    // Neither the server nor the session is touched.
-    QCOMPARE(f.peer.connections, 0);
+    // Neither the server nor the session is touched (the login screen under it opened a connection
+    // ahead, which carries nothing).
+    QVERIFY(f.peer.requests.isEmpty());
 }
 
 void KlasioIntroPageTest::failingLauncherShowsAMessage()

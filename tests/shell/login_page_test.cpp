@@ -232,7 +232,8 @@ void LoginPageTest::enterDoesNotSignIn()
     f.type(f.page->identifierField(), QStringLiteral("CL-0001"));
     QTest::keyClick(f.page->identifierField()->edit(), Qt::Key_Return);
     QTest::qWait(0);
-    QCOMPARE(f.peer.connections, 0);
+    // The connection opened ahead carries nothing.
+    QVERIFY(f.peer.requests.isEmpty());
     QVERIFY(!f.page->isBusy());
 }
 
