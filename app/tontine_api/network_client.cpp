@@ -70,7 +70,7 @@ void NetworkClient::watch(QNetworkReply* reply)
         const QByteArray session = reply->sslConfiguration().sessionTicket();
         if (!session.isEmpty())
             tlsSession = session;
-        // Nobody else holds a connection opened ahead.
+        // Nobody else holds the reply that opened a connection ahead.
         if (preconnect)
             reply->deleteLater();
     });
