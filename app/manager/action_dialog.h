@@ -18,7 +18,8 @@ class TextField;
 // shows the server's message (while the page is open) and leaves the dialog as typed. A failure
 // after the request went out (an unreadable answer, a connection broken or an answer cut short)
 // leaves the outcome unknown: the page shows `unknownOutcomeText` at the bottom of the window until
-// the manager closes it, and the dialog stays as typed. A failure before anything was sent leaves it as typed without a message.
+// the manager closes it, and the dialog stays as typed. A failure before anything was sent leaves it
+// as typed without a message.
 // On success, if the page and the dialog are both still shown, the dialog closes and emits `recorded`.
 class ActionDialog : public dialogs::Frame {
     Q_OBJECT

@@ -28,7 +28,6 @@ NetworkClient::NetworkClient(LinkTimings timings, QObject* parent) : QNetworkAcc
 {
     setTransferTimeout(int(linkTimings.silence.count()));
     setProxyFactory(new SystemProxies);
-    setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
     // The toolkit's network thread waits until the handler has filled in the credentials.
     connect(this, &QNetworkAccessManager::proxyAuthenticationRequired, this, &NetworkClient::onProxyAuthentication,
             Qt::DirectConnection);

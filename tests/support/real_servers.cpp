@@ -41,6 +41,16 @@ bool waitUntilListening(QProcess& process, int port)
     return false;
 }
 
+// Starts a server in the foreground and waits until it listens on `port`.
+bool launch(QProcess& process, const QString& program, const QStringList& arguments, int port)
+{
+    process.setProgram(program);
+    process.setArguments(arguments);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start();
+    return process.waitForStarted(10000) && waitUntilListening(process, port);
+}
+
 void stop(QProcess& process)
 {
     if (process.state() == QProcess::NotRunning)
@@ -106,12 +116,10 @@ NginxFront::NginxFront(const TestCertificateAuthority::Issued& certificate, int 
     out.flush();
     if (!writeFile(dir + QStringLiteral("/nginx.conf"), config))
         return;
-    process.setProgram(QStringLiteral("/usr/sbin/nginx"));
-    process.setArguments({QStringLiteral("-p"), dir, QStringLiteral("-c"), dir + QStringLiteral("/nginx.conf"),
-                          QStringLiteral("-e"), dir + QStringLiteral("/error.log")});
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start();
-    listening = process.waitForStarted(10000) && waitUntilListening(process, listenPort);
+    listening = launch(process, QStringLiteral("/usr/sbin/nginx"),
+                       {QStringLiteral("-p"), dir, QStringLiteral("-c"), dir + QStringLiteral("/nginx.conf"),
+                        QStringLiteral("-e"), dir + QStringLiteral("/error.log")},
+                       listenPort);
 }
 
 NginxFront::~NginxFront()
@@ -183,11 +191,8 @@ SquidProxy::SquidProxy(int allowedPort, const QString& user, const QString& pass
     out.flush();
     if (!writeFile(dir + QStringLiteral("/squid.conf"), config))
         return;
-    process.setProgram(QStringLiteral("/usr/sbin/squid"));
-    process.setArguments({QStringLiteral("-N"), QStringLiteral("-f"), dir + QStringLiteral("/squid.conf")});
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start();
-    listening = process.waitForStarted(10000) && waitUntilListening(process, listenPort);
+    listening = launch(process, QStringLiteral("/usr/sbin/squid"),
+                       {QStringLiteral("-N"), QStringLiteral("-f"), dir + QStringLiteral("/squid.conf")}, listenPort);
 }
 
 SquidProxy::~SquidProxy()

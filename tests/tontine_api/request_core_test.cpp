@@ -18,8 +18,6 @@ private slots:
     void deepNesting();
     void sendsJsonHeadersAndNoCookieBeforeSignIn();
     void keepsFirstCookieOfAnyAnswer();
-    void cookieWithControlCharacters_data();
-    void cookieWithControlCharacters();
     void passesQueryThroughUnchanged();
     void connectionRefused();
     void closedAfterRequestIsSentOnce_data();
@@ -178,33 +176,6 @@ void RequestCoreTest::keepsFirstCookieOfAnyAnswer()
     QCOMPARE(peer.requests[3].header("cookie"), QByteArray("sid=third"));
 }
 
-// clang-format off
-void RequestCoreTest::cookieWithControlCharacters_data()
-{
-    QTest::addColumn<QByteArray>("setCookie");
-    QTest::newRow("NUL in the value") << QByteArray("set-cookie: sid=ab\0cd; Path=/", 30);
-    QTest::newRow("control character in the value") << QByteArray("set-cookie: sid=ab\x01" "cd; Path=/");
-    QTest::newRow("lone CR in the value") << QByteArray("set-cookie: sid=ab\rx-injected: 1; Path=/");
-    QTest::newRow("DEL in the name") << QByteArray("set-cookie: s\x7fid=abcd; Path=/");
-}
-// clang-format on
-
-// A cookie that could not go back as one clean header line is not kept: the held one stays.
-void RequestCoreTest::cookieWithControlCharacters()
-{
-    QFETCH(QByteArray, setCookie);
-    ScriptedPeer peer;
-    peer.enqueue(ScriptedPeer::json(200, R"({"admin":{}})", {"set-cookie: sid=first"}));
-    peer.enqueue(ScriptedPeer::json(200, R"({"balance":1})", {setCookie}));
-    peer.enqueue(ScriptedPeer::json(200, R"({"balance":2})"));
-    auto api = apiFor(peer);
-    QCOMPARE(outcomeOf(api->loginAsAdmin(QStringLiteral("admin"), QStringLiteral("secret"))), QStringLiteral("ok"));
-    QCOMPARE(outcomeOf(api->dashboard()), QStringLiteral("ok"));
-    QCOMPARE(outcomeOf(api->dashboard()), QStringLiteral("ok"));
-    QCOMPARE(peer.requests.size(), 3);
-    QCOMPARE(peer.requests[2].header("cookie"), QByteArray("sid=first"));
-}
-
 void RequestCoreTest::passesQueryThroughUnchanged()
 {
     ScriptedPeer peer;
@@ -347,11 +318,17 @@ void RequestCoreTest::cookieLinesThatSetNone_data()
     QTest::newRow("control character, then a cookie") << QList<QByteArray>{"set-cookie: sid=a\x01" "b", "set-cookie: sid=good"} << QByteArray("sid=good");
     QTest::newRow("no cookie at all: the held one stays") << QList<QByteArray>{"set-cookie: garbage", "set-cookie: =value"} << QByteArray("sid=first");
     QTest::newRow("first cookie wins over a later one") << QList<QByteArray>{"set-cookie: garbage", "set-cookie: sid=good", "set-cookie: sid=later"} << QByteArray("sid=good");
+    // A cookie that could not go back as one clean header line sets none either.
+    QTest::newRow("NUL in the value") << QList<QByteArray>{QByteArray("set-cookie: sid=ab\0cd; Path=/", 30)} << QByteArray("sid=first");
+    QTest::newRow("control character in the value") << QList<QByteArray>{"set-cookie: sid=ab\x01" "cd; Path=/"} << QByteArray("sid=first");
+    QTest::newRow("lone CR in the value") << QList<QByteArray>{"set-cookie: sid=ab\rx-injected: 1; Path=/"} << QByteArray("sid=first");
+    QTest::newRow("DEL in the name") << QList<QByteArray>{"set-cookie: s\x7fid=abcd; Path=/"} << QByteArray("sid=first");
 }
 // clang-format on
 
-// A set-cookie line that sets no cookie is passed over: the first line that sets one replaces the
-// held session, and none leaves it in place.
+// A set-cookie line that sets no cookie (no name=value, or one that could not go back as one clean
+// header line) is passed over: the first line that sets one replaces the held session, and none
+// leaves it in place.
 void RequestCoreTest::cookieLinesThatSetNone()
 {
     QFETCH(QList<QByteArray>, setCookies);
