@@ -5,12 +5,15 @@
 ;   VERSION      the version as the program's resources carry it (1.0.1+4)
 ;   VERSION_QUAD the same as four numbers (1.0.1.4)
 ;   ICON         the program's icon
+;   SIGN_COMMAND (optional) a command that signs the file named after it in place: the uninstaller is
+;                signed as it is made, before it goes into the setup
 ; files.nsh and unfiles.nsh, made beside this file from STAGE, list what is installed and removed.
 
 Target amd64-unicode
 SetCompressor /SOLID lzma
 !include "MUI2.nsh"
 !include "x64.nsh"
+!include "WordFunc.nsh"
 
 !define PRODUCT "SAVO-VODARIZ"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\${PRODUCT}"
@@ -20,6 +23,9 @@ OutFile "${OUTFILE}"
 InstallDir "$PROGRAMFILES64\${PRODUCT}"
 InstallDirRegKey HKLM "Software\${PRODUCT}" "InstallDir"
 RequestExecutionLevel admin
+!ifdef SIGN_COMMAND
+    !uninstfinalize '${SIGN_COMMAND} "%1"' = 0
+!endif
 
 VIProductVersion "${VERSION_QUAD}"
 VIAddVersionKey /LANG=1036 "ProductName" "${PRODUCT}"
@@ -46,6 +52,21 @@ Function .onInit
         Abort
     ${EndIf}
     SetRegView 64
+
+    ; Installing an older version over a newer one is asked first (and refused in a silent install):
+    ; the newer version may have written an offline copy the older one reads wrongly.
+    ReadRegStr $0 HKLM "${UNINSTALL_KEY}" "DisplayVersion"
+    ${If} $0 != ""
+        ${WordReplace} "$0" "+" "." "+" $1
+        ${VersionCompare} "$1" "${VERSION_QUAD}" $2
+        ${If} $2 == 1
+            MessageBox MB_YESNO|MB_ICONEXCLAMATION|MB_DEFBUTTON2 \
+                "Une version plus récente de ${PRODUCT} ($0) est installée. La remplacer par la version ${VERSION} ?" \
+                /SD IDNO IDYES downgrade_accepted
+            Abort
+            downgrade_accepted:
+        ${EndIf}
+    ${EndIf}
 FunctionEnd
 
 Function un.onInit
@@ -56,6 +77,13 @@ Section "${PRODUCT}" SectionProgram
     SectionIn RO
     ; Installed for every user of the machine: shortcuts in the common Start menu and desktop.
     SetShellVarContext all
+    ; An installed version goes first, through its own uninstaller, silently (which keeps the users'
+    ; offline copies): files it had and this version has not must not stay behind, unknown to the new
+    ; uninstaller.
+    IfFileExists "$INSTDIR\uninstall.exe" 0 nothing_installed
+        ExecWait '"$INSTDIR\uninstall.exe" /S _?=$INSTDIR'
+        Delete "$INSTDIR\uninstall.exe"
+    nothing_installed:
     SetOutPath "$INSTDIR"
     !include "files.nsh"
     WriteUninstaller "$INSTDIR\uninstall.exe"
