@@ -1,6 +1,7 @@
 # Lays out beside savo_vodariz.exe what the Windows program loads, as Qt's deployment tool would: the
-# Qt libraries, the plug-ins (platform, style, SQL driver, TLS back-end, image formats) and the
-# compiler's runtime libraries, without their symbol tables. bin/ is then the folder a user installs.
+# Qt libraries, the plug-ins (platform, style, SQL driver, TLS back-end, image formats), zlib (Qt is
+# built against Debian's zlib for Windows) and the compiler's runtime libraries, without their symbol
+# tables. bin/ is then the folder a user installs.
 set(qt_prefix ${QT6_INSTALL_PREFIX})
 if(NOT qt_prefix)
     get_filename_component(qt_prefix "${Qt6_DIR}/../../.." ABSOLUTE)
@@ -20,6 +21,7 @@ execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libstdc++-6.dll
 execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libgcc_s_seh-1.dll
                 OUTPUT_VARIABLE libgcc OUTPUT_STRIP_TRAILING_WHITESPACE)
 find_file(libwinpthread libwinpthread-1.dll PATHS /usr/${MINGW_PREFIX}/lib NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+find_file(zlib_dll zlib1.dll PATHS /usr/${MINGW_PREFIX}/lib NO_CMAKE_FIND_ROOT_PATH REQUIRED)
 
 set(bin ${CMAKE_BINARY_DIR}/bin)
 set(deployed)
@@ -39,7 +41,7 @@ foreach(plugin IN LISTS qt_plugins)
         COMMAND ${CMAKE_STRIP} --strip-unneeded ${bin}/${plugin}.dll
         DEPENDS ${qt_prefix}/plugins/${plugin}.dll)
 endforeach()
-foreach(runtime IN ITEMS ${libstdcxx} ${libgcc} ${libwinpthread})
+foreach(runtime IN ITEMS ${libstdcxx} ${libgcc} ${libwinpthread} ${zlib_dll})
     get_filename_component(name ${runtime} NAME)
     list(APPEND deployed ${bin}/${name})
     add_custom_command(OUTPUT ${bin}/${name}
