@@ -319,17 +319,34 @@ QCoro::Task<Json> TontineApi::adminGroups()
 
 QCoro::Task<Json> TontineApi::adminClients()
 {
-    co_return co_await cachedAdminList(QStringLiteral("clients"), [this]() -> QCoro::Task<Json> {
-        co_return json_read::requireList(co_await request("GET", QStringLiteral("/api/tontine/admin/clients")),
-                                         "clients");
-    });
+    co_return (co_await adminClientsWithOrigin()).value;
 }
 
 QCoro::Task<Json> TontineApi::adminCards()
 {
-    co_return co_await cachedAdminList(QStringLiteral("cards"), [this]() -> QCoro::Task<Json> {
-        co_return json_read::requireList(co_await request("GET", QStringLiteral("/api/tontine/admin/cards")), "cards");
-    });
+    co_return (co_await adminCardsWithOrigin()).value;
+}
+
+QCoro::Task<TontineApi::ManagerRead> TontineApi::adminClientsWithOrigin()
+{
+    co_return co_await cached(
+        QStringLiteral("clients"),
+        [this]() -> QCoro::Task<Json> {
+            co_return json_read::requireList(co_await request("GET", QStringLiteral("/api/tontine/admin/clients")),
+                                             "clients");
+        },
+        true);
+}
+
+QCoro::Task<TontineApi::ManagerRead> TontineApi::adminCardsWithOrigin()
+{
+    co_return co_await cached(
+        QStringLiteral("cards"),
+        [this]() -> QCoro::Task<Json> {
+            co_return json_read::requireList(co_await request("GET", QStringLiteral("/api/tontine/admin/cards")),
+                                             "cards");
+        },
+        true);
 }
 
 QCoro::Task<> TontineApi::decideOperation(qint64 operationId, bool approve)
@@ -394,15 +411,15 @@ QCoro::Task<> TontineApi::repayDirectLoan(qint64 loanId, double amountValue)
 
 QCoro::Task<Json> TontineApi::cachedAdminMap(QString name, Load load)
 {
-    co_return co_await cached(std::move(name), std::move(load), false);
+    co_return (co_await cached(std::move(name), std::move(load), false)).value;
 }
 
 QCoro::Task<Json> TontineApi::cachedAdminList(QString name, Load load)
 {
-    co_return co_await cached(std::move(name), std::move(load), true);
+    co_return (co_await cached(std::move(name), std::move(load), true)).value;
 }
 
-QCoro::Task<Json> TontineApi::cached(QString name, Load load, bool wantList)
+QCoro::Task<TontineApi::ManagerRead> TontineApi::cached(QString name, Load load, bool wantList)
 {
     if (!openStore)
         throw StoreFailure("no key/value store");
@@ -411,12 +428,12 @@ QCoro::Task<Json> TontineApi::cached(QString name, Load load, bool wantList)
     try {
         Json result = co_await load();
         co_await store.write(key, QString::fromStdString(result.dump()));
-        co_return result;
+        co_return ManagerRead{std::move(result), false};
     } catch (const ConnectionFailure&) {
     } catch (const HttpProtocolFailure&) {
     }
     // Only an unreachable server gets here: the last good copy answers instead.
-    co_return wantList ? readCachedList(store, key) : readCachedMap(store, key);
+    co_return ManagerRead{wantList ? readCachedList(store, key) : readCachedMap(store, key), true};
 }
 
 namespace {

@@ -25,6 +25,14 @@ public:
     // `store` opens the key/value store that keeps the manager's reads for offline use.
     using StoreOpener = std::function<KeyValueStore&()>;
 
+    // A manager's read and where it came from: the server, or the offline copy because the server
+    // could not be reached. Screens that only show data never ask; a screen that records money from
+    // what it shows must not send while it works from the copy.
+    struct ManagerRead {
+        Json value;
+        bool fromOfflineCopy = false;
+    };
+
     TontineApi(QString baseUrl, std::unique_ptr<QNetworkAccessManager> client, StoreOpener store = {});
     ~TontineApi();
     TontineApi(const TontineApi&) = delete;
@@ -53,6 +61,9 @@ public:
     QCoro::Task<Json> adminGroups();
     QCoro::Task<Json> adminClients();
     QCoro::Task<Json> adminCards();
+    // The same two reads, saying whether they came from the offline copy.
+    QCoro::Task<ManagerRead> adminClientsWithOrigin();
+    QCoro::Task<ManagerRead> adminCardsWithOrigin();
 
     // Manager actions and reads that always go to the server
     QCoro::Task<> decideOperation(qint64 operationId, bool approve);
@@ -77,7 +88,7 @@ private:
     using Load = std::function<QCoro::Task<Json>()>;
     QCoro::Task<Json> cachedAdminMap(QString name, Load load);
     QCoro::Task<Json> cachedAdminList(QString name, Load load);
-    QCoro::Task<Json> cached(QString name, Load load, bool wantList);
+    QCoro::Task<ManagerRead> cached(QString name, Load load, bool wantList);
     static Json readCachedMap(KeyValueStore& store, const QString& key);
     static Json readCachedList(KeyValueStore& store, const QString& key);
 
