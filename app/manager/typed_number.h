@@ -10,4 +10,8 @@ namespace typed_number {
 // values that are not finite ("inf", "nan", 1e400) read as 0.
 double read(const QString& text);
 
+// Why the text is not an amount that may be sent (read() above 0), in French for the manager, or
+// the empty text when it is one.
+QString whyNotAnAmount(const QString& text);
+
 }
