@@ -476,3 +476,43 @@ void DemoData::create(Database& db, Size size, const std::string& adminPassword,
     insertLoans(db, random, scale);
     transaction.commit();
 }
+
+void DemoData::addCollectionGroup(Database& db, int cards)
+{
+    static const std::int64_t stakes[] = {500, 1000, 200, 2000, 5000, 1500};
+    Transaction transaction(db);
+    const auto next = [&db](const char* sql) {
+        Statement find = db.prepare(sql);
+        find.step();
+        return find.integer(0) + 1;
+    };
+    const std::int64_t clients = next("SELECT COUNT(*) FROM clients") - 1;
+    if (clients < 1 || cards < 1)
+        return;
+    const std::int64_t groupId = next("SELECT COALESCE(MAX(id), 0) FROM tontine_groups");
+    std::int64_t cardId = next("SELECT COALESCE(MAX(id), 0) FROM cards");
+    db.prepare("INSERT INTO tontine_groups (id, name, leader_id) VALUES (?1, ?2, 1)")
+        .bind(1, groupId)
+        .bind(2, collectionGroupName)
+        .run();
+    Statement member = db.prepare("INSERT INTO group_members (group_id, client_id) VALUES (?1, ?2)");
+    for (std::int64_t client = 1; client <= std::min<std::int64_t>(cards, clients); ++client) {
+        member.reset();
+        member.bind(1, groupId).bind(2, client).run();
+    }
+    Statement insert =
+        db.prepare("INSERT INTO cards (id, code, name, client_id, group_id, balance, mise, position, card_count, "
+                   "configured_card_count, account_type, periodicite_mise) VALUES (?1, ?2, 'Carnet de collecte', ?3, "
+                   "?4, 0, ?5, ?6, 1, 0, 'Tontine de groupe', 'Journalière')");
+    for (int k = 0; k < cards; ++k, ++cardId) {
+        insert.reset();
+        insert.bind(1, cardId)
+            .bind(2, format("CG-%04lld", k + 1))
+            .bind(3, k % clients + 1)
+            .bind(4, groupId)
+            .bind(5, stakes[k % 6])
+            .bind(6, static_cast<std::int64_t>(k + 1))
+            .run();
+    }
+    transaction.commit();
+}

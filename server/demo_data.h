@@ -16,7 +16,13 @@ public:
     static void create(Database& db, Size size, const std::string& adminPassword, bool passwordFromEnvironment,
                        int clients = largeCompanyClients);
 
+    // Adds a group whose members each hold a card of the group (the first clients, one card each,
+    // more than one when the group has more cards than the company has clients): a collector's
+    // round to try the collection sheet on.
+    static void addCollectionGroup(Database& db, int cards);
+
     static constexpr int largeCompanyClients = 10000;
+    static constexpr const char* collectionGroupName = "Tontine des vendeuses du marché d’Agoè";
 
     // Iterations of PBKDF2 for the demo manager (the count is stored with each hash).
     static constexpr int passwordIterations = 60000;

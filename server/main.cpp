@@ -33,6 +33,7 @@ struct Options {
     std::string database = ":memory:";
     DemoData::Size size = DemoData::Size::Demo;
     int companyClients = DemoData::largeCompanyClients;
+    int collectionGroupCards = 0;
     bool printPort = false;
     std::string webUrl = "https://tontine.example.com";
     // Both set: the service speaks https with this certificate chain and key (PEM files).
@@ -51,6 +52,7 @@ void printUsage(std::ostream& out)
            "  --demo           données de démonstration (par défaut)\n"
            "  --large-company  10 000 clients, 10 000 cartes, 2 000 opérations\n"
            "  --company-size   une grande entreprise de N clients (de 100 à 1 000 000), N cartes, N/5 opérations\n"
+           "  --collection-group N  ajoute aux données créées un groupe de N cartes (de 1 à 10 000), une par membre\n"
            "  --web-url        adresse du site Web remise aux utilisateurs connectés\n"
            "  --print-port     écrit « PORT <n> » sur la sortie standard une fois à l’écoute\n"
            "  --tls-cert       certificat du service (PEM, chaîne comprise) : le service parle https\n"
@@ -134,6 +136,17 @@ std::optional<Options> parseOptions(int argc, char** argv)
             }
             options.size = size;
             sizeChosen = true;
+        } else if (argument == "--collection-group") {
+            const auto count = value();
+            if (!count)
+                return std::nullopt;
+            const bool digits =
+                !count->empty() && count->size() <= 5 && count->find_first_not_of("0123456789") == std::string::npos;
+            if (!digits || std::stoi(*count) < 1 || std::stoi(*count) > 10000) {
+                std::cerr << "tontine_server : taille de groupe invalide « " << *count << " » (de 1 à 10 000 cartes).\n";
+                return std::nullopt;
+            }
+            options.collectionGroupCards = std::stoi(*count);
         } else if (argument == "--tls-cert" || argument == "--tls-key") {
             const auto path = value();
             if (!path)
@@ -188,6 +201,8 @@ void prepareDatabase(Database& db, const Options& options)
         const bool useEnvironment = fromEnvironment && *fromEnvironment;
         DemoData::create(db, options.size, useEnvironment ? fromEnvironment : demoAdminPassword, useEnvironment,
                          options.companyClients);
+        if (options.collectionGroupCards > 0)
+            DemoData::addCollectionGroup(db, options.collectionGroupCards);
         std::cout << "Base créée avec les données "
                   << (options.size == DemoData::Size::Demo ? "de démonstration" : "d’une grande entreprise") << " ("
                   << (options.database == ":memory:" ? "en mémoire" : options.database) << ").\n";

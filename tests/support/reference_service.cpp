@@ -22,7 +22,7 @@ void ReferenceService::start(const QStringList& arguments)
 {
     process.setProgram(QStringLiteral(TONTINE_SERVER_PATH));
     process.setArguments(QStringList{QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--print-port"),
-                                     QStringLiteral("--db"), folder.filePath(QStringLiteral("tontine.sqlite"))}
+                                     QStringLiteral("--db"), databasePath()}
                          + arguments);
     process.setProcessChannelMode(QProcess::SeparateChannels);
     process.start();

@@ -18,6 +18,8 @@ public:
 
     bool isRunning() const { return port != 0; }
     QString baseUrl() const { return QStringLiteral("%1://127.0.0.1:%2").arg(secure ? u"https" : u"http").arg(port); }
+    // The service's own SQLite file, for a test that counts what it holds.
+    QString databasePath() const { return folder.filePath(QStringLiteral("tontine.sqlite")); }
 
 private:
     void start(const QStringList& arguments);
