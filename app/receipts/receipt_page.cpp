@@ -2,10 +2,8 @@
 
 #include "values/text_format.h"
 
-#include <QFile>
 #include <QFontMetricsF>
 #include <QPainter>
-#include <QPdfWriter>
 #include <QRegularExpression>
 
 namespace receipt_page {
@@ -95,7 +93,11 @@ void paint(QPainter& painter, const QRectF& area, const Receipt& receipt, const 
         y += used.height() + 2.5 * unit;
     }
 
-    y += 3 * unit;
+    // Signed on paper by both: the client who paid, and the collector who took the money.
+    y += 2 * unit;
+    y += receipt_document::paintSignatures(painter, inner, y, unit, font(9, QFont::Normal, area));
+
+    y += 5 * unit;
     painter.fillRect(QRectF(inner.left(), y, inner.width(), qMax<qreal>(1, unit / 4)), rule);
     y += 3 * unit;
     painter.setFont(font(9, QFont::Normal, area));
@@ -120,22 +122,24 @@ QString fileName(const Receipt& receipt)
 
 bool savePdf(const Receipt& receipt, const QImage& logo, const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    QPdfWriter writer(&file);
-    writer.setPageSize(QPageSize(QPageSize::A5));
-    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
-    writer.setResolution(300);
-    writer.setTitle(title);
-    writer.setCreator(QStringLiteral("SAVO-VODARIZ"));
-    QPainter painter;
-    if (!painter.begin(&writer))
-        return false;
-    paint(painter, QRectF(QPointF(0, 0), QSizeF(writer.width(), writer.height())), receipt, logo);
-    const bool drawn = painter.end();
-    file.close();
-    return drawn && file.error() == QFileDevice::NoError;
+    return receipt_document::savePdf(document(receipt), logo, path);
+}
+
+ReceiptDocument document(const Receipt& receipt)
+{
+    ReceiptDocument result;
+    result.title = title;
+    result.fileName = fileName(receipt);
+    result.pageSize = QPageSize::A5;
+    result.pageCount = [](const QRectF&) { return 1; };
+    result.paint = [receipt](QPainter& painter, const QRectF& page, int, const QImage& logo) {
+        paint(painter, page, receipt, logo);
+    };
+    QStringList said{title};
+    for (const auto& [label, value] : lines(receipt))
+        said << label + QStringLiteral(" : ") + value;
+    result.spokenText = said.join(QStringLiteral(", "));
+    return result;
 }
 
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "receipts/receipt.h"
+#include "receipts/receipt_document.h"
 
 #include <QImage>
 #include <QList>
@@ -10,8 +11,9 @@
 class QPainter;
 class QRectF;
 
-// The one page of a receipt: the program's name and logo, the title, a line per known fact and the
-// note that the manager's program made it. Drawn on any paint device: a PDF file, a printer, a preview.
+// The one page of a receipt: the program's name and logo, the title, a line per known fact, the
+// lines for the client's and the collector's signatures and the note that the manager's program
+// made it. Drawn on any paint device: a PDF file, a printer, a preview.
 namespace receipt_page {
 
 inline const QString title = QStringLiteral("Reçu d’opération");
@@ -29,5 +31,8 @@ QString fileName(const Receipt& receipt);
 
 // Writes the page as an A5 PDF file; false when the file cannot be written.
 bool savePdf(const Receipt& receipt, const QImage& logo, const QString& path);
+
+// The receipt as the receipt dialog shows, saves and prints it.
+ReceiptDocument document(const Receipt& receipt);
 
 }

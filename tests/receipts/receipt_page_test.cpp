@@ -1,5 +1,7 @@
+#include "receipts/collection_receipt_page.h"
 #include "receipts/receipt_page.h"
 
+#include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 #include <QStandardPaths>
@@ -30,7 +32,8 @@ QString pdfText(const QString& path)
                   {QStringLiteral("-enc"), QStringLiteral("UTF-8"), path, QStringLiteral("-")});
     if (!extract.waitForFinished(30000) || extract.exitCode() != 0)
         return QString();
-    return QString::fromUtf8(extract.readAllStandardOutput()).simplified();
+    // The type's ligatures ("ﬁ") come back as single characters: read as the letters they join.
+    return QString::fromUtf8(extract.readAllStandardOutput()).normalized(QString::NormalizationForm_KC).simplified();
 }
 
 }
@@ -48,6 +51,7 @@ private slots:
     void fileNames_data();
     void fileNames();
     void unwritableFileIsReported();
+    void collectionRunsOnOverPages();
 };
 
 void ReceiptPageTest::pdfHoldsEveryFact()
@@ -58,10 +62,10 @@ void ReceiptPageTest::pdfHoldsEveryFact()
     logo.fill(Qt::darkBlue);
     QVERIFY(receipt_page::savePdf(deposit(), logo, path));
     const QString text = pdfText(path);
-    for (const char* expected :
-         {"SAVO-VODARIZ", "Reçu d’opération", "Opération Dépôt", "Montant 5000 FCFA", "Carte A12", "Client Awa Traoré",
-          "Code client C-001", "Enregistrée le 16/12/2026 à 09:05:07", "Responsable Moussa Koné",
-          "Reçu établi par le programme du responsable, et non par le service de la tontine."})
+    for (const char* expected : {"SAVO-VODARIZ", "Reçu d’opération", "Opération Dépôt", "Montant 5000 FCFA", "Carte A12",
+                                 "Client Awa Traoré", "Code client C-001", "Enregistrée le 16/12/2026 à 09:05:07",
+                                 "Responsable Moussa Koné", "Signature du client", "Signature du collecteur",
+                                 "Reçu établi par le programme du responsable, et non par le service de la tontine."})
         QVERIFY2(text.contains(QString::fromUtf8(expected)),
                  qPrintable(QString::fromUtf8(expected) + QStringLiteral(" not in: ") + text));
 }
@@ -111,6 +115,50 @@ void ReceiptPageTest::unwritableFileIsReported()
 {
     QTemporaryDir folder;
     QVERIFY(!receipt_page::savePdf(deposit(), QImage(), folder.filePath(QStringLiteral("missing/r.pdf"))));
+}
+
+// A long round: every deposit is printed once, over as many numbered pages as it takes, the unknown
+// ones marked, then the totals and the signatures on the last page.
+void ReceiptPageTest::collectionRunsOnOverPages()
+{
+    using Outcome = CollectionReceipt::Line::Outcome;
+    CollectionReceipt round;
+    round.sheetName = QStringLiteral("Groupe : Tontine Espoir de Tokoin");
+    round.recordedAt = QDateTime(QDate(2026, 12, 16), QTime(17, 30, 0));
+    round.managerName = QStringLiteral("Moussa Koné");
+    for (int k = 1; k <= 70; ++k) {
+        CollectionReceipt::Line line;
+        line.holderName = QStringLiteral("Client %1").arg(k);
+        line.holderCode = QStringLiteral("CL-%1").arg(k, 4, 10, QLatin1Char('0'));
+        line.cardCode = QStringLiteral("CG-%1").arg(k, 4, 10, QLatin1Char('0'));
+        line.amount = 100 * k;
+        line.outcome = k % 10 == 0 ? Outcome::Unknown : (k == 7 ? Outcome::Refused : Outcome::Recorded);
+        line.refusal = QStringLiteral("Carte introuvable.");
+        round.lines.append(line);
+    }
+    QTemporaryDir folder;
+    const QString path = folder.filePath(collection_receipt_page::fileName(round));
+    QCOMPARE(QFileInfo(path).fileName(), QStringLiteral("Collecte_2026-12-16_17-30-00.pdf"));
+    QVERIFY(receipt_document::savePdf(collection_receipt_page::document(round), QImage(), path));
+    const QString text = pdfText(path);
+    for (const CollectionReceipt::Line& line : round.lines) {
+        const QString printed = line.holderName + u' ' + line.holderCode + u' ' + line.cardCode + u' '
+                                + QString::number(line.amount) + QStringLiteral(" FCFA ")
+                                + collection_receipt_page::outcomeText(line);
+        QVERIFY2(text.count(printed) == 1, qPrintable(printed + QStringLiteral(" not once in: ") + text));
+    }
+    QCOMPARE(text.count(QStringLiteral("INCONNU : à vérifier")), 7);
+    QVERIFY(text.contains(QStringLiteral("Collecte Groupe : Tontine Espoir de Tokoin")));
+    QVERIFY(text.contains(QStringLiteral("Envoyée le 16/12/2026 à 17:30:00")));
+    // 1..70 is 248500; the unknown tenths 28000; the refused seventh 700.
+    QVERIFY(text.contains(QStringLiteral("Total enregistré : 62 dépôts, 219800 FCFA")));
+    QVERIFY(text.contains(
+        QStringLiteral("À vérifier avant de compter la caisse : 7 dépôts au résultat inconnu, 28000 FCFA")));
+    QVERIFY(text.contains(QStringLiteral("Refusé, non enregistré : 1 dépôt, 700 FCFA")));
+    const int pages = collection_receipt_page::document(round).pageCount(QRectF(0, 0, 2480, 3508));
+    QVERIFY(pages >= 3);
+    QVERIFY(text.contains(QStringLiteral("Page %1 sur %1").arg(pages)));
+    QVERIFY(text.indexOf(QStringLiteral("Signature du collecteur")) > text.indexOf(QStringLiteral("CG-0070")));
 }
 
 QTEST_MAIN(ReceiptPageTest)

@@ -23,9 +23,18 @@ constexpr int previewHeight = 482;
 
 }
 
-ReceiptDialog::ReceiptDialog(QWidget* page, Receipt facts)
-    : dialogs::Frame(page, receipt_page::title, new QWidget, QStringLiteral("Enregistrer en PDF")),
-      receipt(std::move(facts)), preview(new QLabel(content()))
+ReceiptDialog::ReceiptDialog(QWidget* page, Receipt facts) : ReceiptDialog(page, facts, receipt_page::document(facts))
+{
+}
+
+ReceiptDialog::ReceiptDialog(QWidget* page, ReceiptDocument document)
+    : ReceiptDialog(page, Receipt{}, std::move(document))
+{
+}
+
+ReceiptDialog::ReceiptDialog(QWidget* page, Receipt facts, ReceiptDocument document)
+    : dialogs::Frame(page, document.title, new QWidget, QStringLiteral("Enregistrer en PDF")),
+      receipt(std::move(facts)), pages(std::move(document)), preview(new QLabel(content()))
 {
     cancelButton()->setText(QStringLiteral("Fermer"));
     print = addButton(QStringLiteral("Imprimer"));
@@ -38,17 +47,14 @@ ReceiptDialog::ReceiptDialog(QWidget* page, Receipt facts)
     sheet.setDevicePixelRatio(ratio);
     {
         QPainter painter(&sheet);
-        receipt_page::paint(painter, QRectF(0, 0, previewWidth, previewHeight), receipt, logo());
+        pages.paint(painter, QRectF(0, 0, previewWidth, previewHeight), 0, logo());
         painter.setPen(QColor(0xFFD5E3EB));
         painter.drawRect(QRectF(0.5, 0.5, previewWidth - 1, previewHeight - 1));
     }
     preview->setPixmap(QPixmap::fromImage(sheet));
     preview->setAlignment(Qt::AlignCenter);
     // What a screen reader says of the picture: the receipt's own lines.
-    QStringList said{receipt_page::title};
-    for (const auto& [label, value] : receipt_page::lines(receipt))
-        said << label + QStringLiteral(" : ") + value;
-    preview->setAccessibleName(said.join(QStringLiteral(", ")));
+    preview->setAccessibleName(pages.spokenText);
     layout->addWidget(preview);
 }
 
@@ -69,8 +75,8 @@ void ReceiptDialog::accept()
         return;
     QWidget* page = parentWidget();
     const QString where = folder();
-    const QString path = QDir(where).filePath(receipt_page::fileName(receipt));
-    if (!QDir().mkpath(where) || !receipt_page::savePdf(receipt, logo(), path)) {
+    const QString path = QDir(where).filePath(pages.fileName);
+    if (!QDir().mkpath(where) || !receipt_document::savePdf(pages, logo(), path)) {
         snack_bar::show(page, QStringLiteral("Impossible d’enregistrer le reçu dans ") + QDir::toNativeSeparators(where)
                                   + QStringLiteral("."));
         return;
@@ -88,8 +94,8 @@ void ReceiptDialog::printReceipt()
     if (isClosing())
         return;
     QPrinter printer(QPrinter::HighResolution);
-    printer.setPageSize(QPageSize(QPageSize::A5));
-    printer.setDocName(receipt_page::fileName(receipt));
+    printer.setPageSize(QPageSize(pages.pageSize));
+    printer.setDocName(pages.fileName);
     QPointer<ReceiptDialog> self(this);
     QPrintDialog dialog(&printer, window());
     dialog.setWindowTitle(QStringLiteral("Imprimer le reçu"));
@@ -101,8 +107,13 @@ void ReceiptDialog::printReceipt()
         return;
     }
     // The painter's origin is the printable area's corner.
-    const QSizeF printable = printer.pageLayout().paintRectPixels(printer.resolution()).size();
-    receipt_page::paint(painter, QRectF(QPointF(0, 0), printable), receipt, logo());
+    const QRectF printable(QPointF(0, 0), printer.pageLayout().paintRectPixels(printer.resolution()).size());
+    const int count = pages.pageCount(printable);
+    for (int index = 0; index < count; ++index) {
+        if (index > 0 && !printer.newPage())
+            break;
+        pages.paint(painter, printable, index, logo());
+    }
     painter.end();
     dialogs::Frame::accept();
 }

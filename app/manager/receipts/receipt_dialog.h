@@ -1,19 +1,27 @@
 #pragma once
 
 #include "receipts/receipt.h"
+#include "receipts/receipt_document.h"
 #include "ui/dialogs.h"
+
+#include <optional>
 
 class QLabel;
 
-// A receipt on screen as it will print, with its two ways out: "Enregistrer en PDF" writes it into the
-// user's Documents folder and opens it; "Imprimer" asks the system's print dialog for a printer.
-// "Fermer" closes it. The snack bar says what became of the file.
+// A receipt on screen as it will print (its first page), with its two ways out: "Enregistrer en PDF"
+// writes it into the user's Documents folder and opens it; "Imprimer" asks the system's print dialog
+// for a printer. "Fermer" closes it. The snack bar says what became of the file.
 class ReceiptDialog : public dialogs::Frame {
     Q_OBJECT
 public:
+    // The receipt of one recorded operation.
     ReceiptDialog(QWidget* page, Receipt facts);
+    // Any receipt: the round of a collection.
+    ReceiptDialog(QWidget* page, ReceiptDocument document);
 
+    // The facts of a single operation's receipt; empty for another.
     const Receipt& facts() const { return receipt; }
+    const ReceiptDocument& document() const { return pages; }
     QPushButton* printButton() const { return print; }
     // Where "Enregistrer en PDF" writes: the Documents folder, or the home folder without one.
     static QString folder();
@@ -21,13 +29,15 @@ public:
 public slots:
     // "Enregistrer en PDF".
     void accept() override;
-    // "Imprimer": the print dialog, then the page on the printer chosen.
+    // "Imprimer": the print dialog, then the pages on the printer chosen.
     void printReceipt();
 
 private:
+    ReceiptDialog(QWidget* page, Receipt facts, ReceiptDocument document);
     QImage logo() const;
 
     Receipt receipt;
+    ReceiptDocument pages;
     QLabel* preview;
     QPushButton* print;
 };

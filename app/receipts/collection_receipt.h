@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+// The facts of a collector's round, as the manager's program knows them once it was sent: the sheet,
+// when, by whom, and every deposit sent with its amount and what became of it.
+struct CollectionReceipt {
+    struct Line {
+        enum class Outcome { Recorded, Refused, Unknown };
+        QString holderName;
+        QString holderCode;
+        QString cardCode;
+        double amount = 0;
+        Outcome outcome = Outcome::Recorded;
+        QString refusal; // the server's message for a refused deposit
+    };
+
+    QString sheetName;    // "Groupe : …" or "Périodicité : …"
+    QDateTime recordedAt; // the end of the last sending, on this machine
+    QString managerName;
+    QList<Line> lines;
+
+    double totalOf(Line::Outcome outcome) const
+    {
+        double sum = 0;
+        for (const Line& line : lines)
+            if (line.outcome == outcome)
+                sum += line.amount;
+        return sum;
+    }
+    int countOf(Line::Outcome outcome) const
+    {
+        int count = 0;
+        for (const Line& line : lines)
+            count += line.outcome == outcome;
+        return count;
+    }
+};

@@ -1,0 +1,288 @@
+#include "collection_receipt_page.h"
+
+#include "receipts/receipt_page.h"
+#include "values/text_format.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+
+#include <array>
+#include <memory>
+
+namespace collection_receipt_page {
+
+namespace {
+
+using Outcome = CollectionReceipt::Line::Outcome;
+
+const QColor ink(0xFF17354A);
+const QColor brand(0xFF07314E);
+const QColor grey(0xFF6B7B88);
+const QColor rule(0xFFD5E3EB);
+const QColor unknownInk(0xFFA65C00);
+const QColor unknownTint(0xFFFFF3E0);
+
+// The width of an A4 page in points.
+constexpr qreal pageWidthPoints = 595.0;
+
+QFont font(qreal points, QFont::Weight weight, const QRectF& page)
+{
+    QFont result(QStringLiteral("Noto Sans"));
+    result.setPixelSize(qMax(1, qRound(points * page.width() / pageWidthPoints)));
+    result.setWeight(weight);
+    return result;
+}
+
+QString plural(int count, const char* one, const char* many)
+{
+    return QString::fromUtf8(count == 1 ? one : many).arg(count);
+}
+
+// Where everything goes on pages of one area, all in the painter's device pixels.
+struct Layout {
+    explicit Layout(const QRectF& page)
+        : unit(page.width() / 100), inner(page.adjusted(7 * unit, 7 * unit, -7 * unit, -7 * unit)),
+          text(font(9.5, QFont::Normal, page)), bold(font(9.5, QFont::DemiBold, page)),
+          small(font(8.5, QFont::Normal, page)), titleFont(font(18, QFont::Bold, page)),
+          brandFont(font(16, QFont::Bold, page)), rowHeight(QFontMetricsF(text).height() * 1.7)
+    {
+    }
+
+    qreal unit;
+    QRectF inner;
+    QFont text, bold, small, titleFont, brandFont;
+    qreal rowHeight;
+
+    // The heading of the first page: brand, title, the round's facts, the table's titles.
+    qreal firstHeading() const
+    {
+        return 12 * unit + QFontMetricsF(titleFont).height() + 3 * unit + 3 * rowHeight + 3 * unit + rowHeight;
+    }
+    // The heading of a following page: one line, then the table's titles.
+    qreal laterHeading() const { return rowHeight + 2 * unit + rowHeight; }
+    // The totals, the signatures and the note.
+    qreal foot(int totalLines) const
+    {
+        return 4 * unit + totalLines * rowHeight + 4 * unit + 16 * unit + unit + QFontMetricsF(small).height()
+               + 6 * unit + 2 * QFontMetricsF(small).height();
+    }
+    // Room kept at the bottom of every page for its number.
+    qreal pageNumber() const { return QFontMetricsF(small).height() + 2 * unit; }
+    int rowsIn(qreal height) const { return qMax(1, int(height / rowHeight)); }
+};
+
+// The lines of each page, and whether the last page still has room for the foot.
+struct Pages {
+    std::vector<std::pair<int, int>> rows; // first line, count
+};
+
+Pages pagesFor(const CollectionReceipt& receipt, const QRectF& page)
+{
+    const Layout layout(page);
+    const qreal usable = layout.inner.height() - layout.pageNumber();
+    const int total = int(receipt.lines.size());
+    const int footLines = int(totals(receipt).size());
+    Pages pages;
+    int next = 0;
+    qreal used = layout.firstHeading();
+    do {
+        const int fit = layout.rowsIn(usable - used);
+        const int taken = qMin(fit, total - next);
+        pages.rows.push_back({next, taken});
+        next += taken;
+        used += taken * layout.rowHeight;
+        if (next < total)
+            used = layout.laterHeading();
+    } while (next < total);
+    // The foot goes under the last lines, or alone on a page of its own.
+    if (used + layout.foot(footLines) > usable)
+        pages.rows.push_back({total, 0});
+    return pages;
+}
+
+void drawCell(QPainter& painter, const QRectF& cell, const QFont& font, const QColor& colour, const QString& text,
+              Qt::Alignment alignment = Qt::AlignLeft)
+{
+    painter.setFont(font);
+    painter.setPen(colour);
+    const QString shown = QFontMetricsF(font).elidedText(text, Qt::ElideRight, cell.width());
+    painter.drawText(cell, int(alignment | Qt::AlignVCenter) | Qt::TextSingleLine, shown);
+}
+
+// The table's columns: holder, code, card, amount, outcome.
+std::array<QRectF, 5> columns(const Layout& layout, qreal top)
+{
+    const QRectF& inner = layout.inner;
+    const qreal widths[] = {0.27, 0.13, 0.13, 0.15, 0.32};
+    std::array<QRectF, 5> cells;
+    qreal x = inner.left();
+    for (size_t i = 0; i < cells.size(); ++i) {
+        const qreal width = inner.width() * widths[i];
+        cells[i] = QRectF(x, top, width - layout.unit, layout.rowHeight);
+        x += width;
+    }
+    return cells;
+}
+
+void paintTableTitles(QPainter& painter, const Layout& layout, qreal top)
+{
+    const auto cells = columns(layout, top);
+    const QString titles[] = {QStringLiteral("Titulaire"), QStringLiteral("Code"), QStringLiteral("Carte"),
+                              QStringLiteral("Montant"), QStringLiteral("Résultat")};
+    for (size_t i = 0; i < cells.size(); ++i)
+        drawCell(painter, cells[i], layout.bold, grey, titles[i], i == 3 ? Qt::AlignRight : Qt::AlignLeft);
+    painter.fillRect(QRectF(layout.inner.left(), top + layout.rowHeight - layout.unit / 4, layout.inner.width(),
+                            qMax<qreal>(1, layout.unit / 4)),
+                     rule);
+}
+
+void paintLine(QPainter& painter, const Layout& layout, qreal top, const CollectionReceipt::Line& line)
+{
+    const bool unknown = line.outcome == Outcome::Unknown;
+    if (unknown)
+        painter.fillRect(QRectF(layout.inner.left(), top, layout.inner.width(), layout.rowHeight), unknownTint);
+    const auto cells = columns(layout, top);
+    drawCell(painter, cells[0], layout.text, ink, line.holderName);
+    drawCell(painter, cells[1], layout.text, ink, line.holderCode);
+    drawCell(painter, cells[2], layout.text, ink, line.cardCode);
+    drawCell(painter, cells[3], layout.bold, ink, text_format::amountText(line.amount), Qt::AlignRight);
+    drawCell(painter, cells[4], unknown ? layout.bold : layout.text,
+             unknown ? unknownInk : (line.outcome == Outcome::Refused ? grey : ink), outcomeText(line));
+}
+
+void paintPage(QPainter& painter, const QRectF& page, int index, const QImage& logo, const CollectionReceipt& receipt,
+               const Pages& pages)
+{
+    const Layout layout(page);
+    const QRectF& inner = layout.inner;
+    const qreal unit = layout.unit;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.fillRect(page, Qt::white);
+    qreal y = inner.top();
+    if (index == 0) {
+        const qreal logoSide = 9 * unit;
+        if (!logo.isNull())
+            painter.drawImage(QRectF(inner.left(), y, logoSide, logoSide), logo);
+        painter.setPen(brand);
+        painter.setFont(layout.brandFont);
+        painter.drawText(QRectF(inner.left() + logoSide + 3 * unit, y, inner.width() / 2, logoSide),
+                         Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("SAVO-VODARIZ"));
+        y += 12 * unit;
+        painter.setPen(ink);
+        painter.setFont(layout.titleFont);
+        const qreal titleHeight = QFontMetricsF(layout.titleFont).height();
+        painter.drawText(QRectF(inner.left(), y, inner.width(), titleHeight), Qt::AlignLeft | Qt::AlignVCenter, title);
+        y += titleHeight + 3 * unit;
+        const QString when = receipt.recordedAt.isValid()
+                                 ? receipt.recordedAt.toString(QStringLiteral("dd/MM/yyyy 'à' HH:mm:ss"))
+                                 : QString();
+        const std::pair<QString, QString> facts[] = {{QStringLiteral("Collecte"), receipt.sheetName},
+                                                     {QStringLiteral("Envoyée le"), when},
+                                                     {QStringLiteral("Responsable"), receipt.managerName}};
+        for (const auto& [label, value] : facts) {
+            drawCell(painter, QRectF(inner.left(), y, 25 * unit, layout.rowHeight), layout.text, grey, label);
+            drawCell(painter, QRectF(inner.left() + 25 * unit, y, inner.width() - 25 * unit, layout.rowHeight),
+                     layout.bold, ink, value);
+            y += layout.rowHeight;
+        }
+        y += 3 * unit;
+    } else {
+        drawCell(painter, QRectF(inner.left(), y, inner.width(), layout.rowHeight), layout.bold, ink,
+                 title + QStringLiteral(" (suite) · ") + receipt.sheetName);
+        y += layout.rowHeight + 2 * unit;
+    }
+
+    const auto [first, count] = pages.rows[size_t(index)];
+    if (count > 0) {
+        paintTableTitles(painter, layout, y);
+        y += layout.rowHeight;
+        for (int line = first; line < first + count; ++line) {
+            paintLine(painter, layout, y, receipt.lines[line]);
+            y += layout.rowHeight;
+        }
+    }
+
+    if (index == int(pages.rows.size()) - 1) {
+        y += 4 * unit;
+        for (const QString& sentence : totals(receipt)) {
+            const bool unknown = sentence.startsWith(QStringLiteral("À vérifier"));
+            drawCell(painter, QRectF(inner.left(), y, inner.width(), layout.rowHeight), layout.bold,
+                     unknown ? unknownInk : ink, sentence);
+            y += layout.rowHeight;
+        }
+        y += 4 * unit;
+        y += receipt_document::paintSignatures(painter, inner, y, unit, layout.small);
+        y += 6 * unit;
+        painter.setFont(layout.small);
+        painter.setPen(grey);
+        painter.drawText(QRectF(inner.left(), y, inner.width(), inner.bottom() - y),
+                         Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, receipt_page::madeBy);
+    }
+    if (pages.rows.size() > 1)
+        drawCell(painter,
+                 QRectF(inner.left(), inner.bottom() - QFontMetricsF(layout.small).height(), inner.width(),
+                        QFontMetricsF(layout.small).height()),
+                 layout.small, grey, QStringLiteral("Page %1 sur %2").arg(index + 1).arg(pages.rows.size()),
+                 Qt::AlignRight);
+    painter.restore();
+}
+
+}
+
+QString outcomeText(const CollectionReceipt::Line& line)
+{
+    switch (line.outcome) {
+    case Outcome::Recorded: return QStringLiteral("Enregistré");
+    case Outcome::Refused: return QStringLiteral("Refusé : ") + line.refusal;
+    case Outcome::Unknown: return QStringLiteral("INCONNU : à vérifier");
+    }
+    return QString();
+}
+
+QStringList totals(const CollectionReceipt& receipt)
+{
+    QStringList result;
+    const int recorded = receipt.countOf(Outcome::Recorded);
+    result << plural(recorded, "Total enregistré : %1 dépôt, ", "Total enregistré : %1 dépôts, ")
+                  + text_format::amountText(receipt.totalOf(Outcome::Recorded));
+    if (const int unknown = receipt.countOf(Outcome::Unknown))
+        result << plural(unknown, "À vérifier avant de compter la caisse : %1 dépôt au résultat inconnu, ",
+                         "À vérifier avant de compter la caisse : %1 dépôts au résultat inconnu, ")
+                      + text_format::amountText(receipt.totalOf(Outcome::Unknown));
+    if (const int refused = receipt.countOf(Outcome::Refused))
+        result << plural(refused, "Refusé, non enregistré : %1 dépôt, ", "Refusés, non enregistrés : %1 dépôts, ")
+                      + text_format::amountText(receipt.totalOf(Outcome::Refused));
+    return result;
+}
+
+QString fileName(const CollectionReceipt& receipt)
+{
+    return QStringLiteral("Collecte_") + receipt.recordedAt.toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss"))
+           + QStringLiteral(".pdf");
+}
+
+ReceiptDocument document(const CollectionReceipt& receipt)
+{
+    auto shared = std::make_shared<const CollectionReceipt>(receipt);
+    ReceiptDocument result;
+    result.title = title;
+    result.fileName = fileName(receipt);
+    result.pageSize = QPageSize::A4;
+    result.pageCount = [shared](const QRectF& page) { return int(pagesFor(*shared, page).rows.size()); };
+    result.paint = [shared](QPainter& painter, const QRectF& page, int index, const QImage& logo) {
+        const Pages pages = pagesFor(*shared, page);
+        if (index >= 0 && size_t(index) < pages.rows.size())
+            paintPage(painter, page, index, logo, *shared, pages);
+    };
+    QStringList said{title, receipt.sheetName};
+    for (const CollectionReceipt::Line& line : receipt.lines)
+        said << line.holderName + QStringLiteral(" ") + text_format::amountText(line.amount) + QStringLiteral(" ")
+                    + outcomeText(line);
+    said << totals(receipt);
+    result.spokenText = said.join(QStringLiteral(", "));
+    return result;
+}
+
+}
