@@ -44,6 +44,8 @@ QToolButton* AppBar::addBackButton()
     layout->insertWidget(0, button);
     layout->setContentsMargins(4, 0, 8, 0);
     connect(button, &QToolButton::clicked, this, [this] {
+        if (leaveCheck && !leaveCheck())
+            return;
         if (Navigator* navigator = Navigator::of(this))
             navigator->pop();
     });

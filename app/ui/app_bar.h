@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+#include <functional>
+
 class QHBoxLayout;
 class QLabel;
 class QToolButton;
@@ -15,6 +17,9 @@ public:
 
     // A back arrow that pops the screen from the navigation history.
     QToolButton* addBackButton();
+    // Asked before the back arrow (or its keys) leaves the screen: false stays, and the screen may
+    // then ask the user and leave by itself.
+    void setLeaveCheck(std::function<bool()> check) { leaveCheck = std::move(check); }
     // An icon action; its tooltip is also its accessible name.
     QToolButton* addAction(const QString& icon, const QString& tooltip);
 
@@ -27,4 +32,5 @@ private:
     QToolButton* iconButton(const QString& icon, const QString& tooltip);
     QHBoxLayout* layout;
     QLabel* titleLabel;
+    std::function<bool()> leaveCheck;
 };
