@@ -18,7 +18,7 @@ TabPage* make(TontineApi& api, const QString& displayName, int index, QWidget* p
 {
     receipt_offer::setManagerName(displayName);
     switch (index) {
-    case 1: return new AdminManagementPage(api, parent);
+    case 1: return new AdminManagementPage(api, displayName, parent);
     case 2: return new ProfilePage(api, displayName, parent);
     default: return new AdminDashboardPage(api, parent);
     }

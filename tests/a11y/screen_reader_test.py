@@ -365,6 +365,18 @@ def walk(screen, checks, announced, service, pump):
     card = screen.find("an operation card", p.ROLE_LIST_ITEM, contains=(" FCFA, ", ", État : "))
     checks.check("management: an operation card reads “%s”" % card.name, True)
 
+    # The collection: its choices and the lines of a sheet are painted rows too. Enter opens the
+    # choice the keyboard starts on.
+    screen.press(screen.find("the collection button", p.ROLE_PUSH_BUTTON, "Collecte"))
+    choice = screen.find("a collection choice", p.ROLE_LIST_ITEM, contains=(", ", " carte"))
+    checks.check("collection: a choice reads “%s”" % choice.name, True)
+    p.Registry.generateKeyboardEvent(0xFF0D, None, p.KEY_SYM)  # Return
+    line = screen.find("a collection line", p.ROLE_LIST_ITEM, contains=(", code CL-", ", attendu ", " FCFA, montant ",
+                                                                         ", non payé"))
+    checks.check("collection: a line reads “%s”" % line.name, True)
+    screen.press(screen.find("the back button", p.ROLE_PUSH_BUTTON, "Retour"))
+    screen.press(screen.find("the back button", p.ROLE_PUSH_BUTTON, "Retour"))
+
     # A transient message is announced.
     screen.press(screen.find("the web site button", p.ROLE_PUSH_BUTTON, "Ouvrir le site Web"))
     heard("manager: the snack bar is announced (“Impossible d’ouvrir le site Web.”)", "Impossible d’ouvrir le site Web.")

@@ -2,11 +2,13 @@
 
 #include "manager/management/client_record_list_model.h"
 #include "manager/client_cards/client_record_pages.h"
+#include "manager/collection/collection_choice_page.h"
 #include "tontine_api/failures.h"
 #include "tontine_api/all_answers.h"
 #include "tontine_api/tontine_api.h"
 #include "ui/async_view.h"
 #include "ui/detached.h"
+#include "ui/navigator.h"
 #include "ui/screen_keys.h"
 #include "ui/text_field.h"
 #include "ui/snack_bar.h"
@@ -19,6 +21,12 @@ AdminManagementPage::AdminManagementPage(TontineApi& api, QWidget* parent)
     : AdminManagementPage(
         api, [&api] { return loadAll(api); }, parent)
 {
+}
+
+AdminManagementPage::AdminManagementPage(TontineApi& api, QString managerName, QWidget* parent)
+    : AdminManagementPage(api, parent)
+{
+    this->managerName = std::move(managerName);
 }
 
 AdminManagementPage::AdminManagementPage(TontineApi& api, Fetch fetch, QWidget* parent)
@@ -65,6 +73,7 @@ QWidget* AdminManagementPage::build(ManagementData data)
     next->takeViewFrom(content());
     connect(next, &ManagementContent::searchTextChanged, this, [this](const QString& text) { search = text; });
     connect(next, &ManagementContent::refreshRequested, this, &AdminManagementPage::refresh);
+    connect(next, &ManagementContent::collectionRequested, this, &AdminManagementPage::openCollection);
     connect(next, &ManagementContent::decisionRequested, this,
             [this](qint64 operationId, bool approve) { runDetached(decide(operationId, approve)); });
     QPointer<ManagementContent> shown(next);
@@ -73,6 +82,12 @@ QWidget* AdminManagementPage::build(ManagementData data)
             client_record_pages::openClientCards(this, api, shown->clientModel()->record(row));
     });
     return next;
+}
+
+void AdminManagementPage::openCollection()
+{
+    if (Navigator* navigator = Navigator::of(this))
+        navigator->push(new CollectionChoicePage(api, managerName));
 }
 
 ManagementContent* AdminManagementPage::content() const

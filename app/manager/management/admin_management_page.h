@@ -19,6 +19,8 @@ public:
     using Fetch = std::function<QCoro::Task<ManagementData>()>;
 
     explicit AdminManagementPage(TontineApi& api, QWidget* parent = nullptr);
+    // `managerName` is the signed-in manager, named on the receipts of the pages opened from here.
+    AdminManagementPage(TontineApi& api, QString managerName, QWidget* parent = nullptr);
     // Takes its four lists from `fetch` instead of the server (used to measure the page alone).
     AdminManagementPage(TontineApi& api, Fetch fetch, QWidget* parent = nullptr);
 
@@ -29,6 +31,8 @@ public:
     void redraw() override {}
     // Requests the four lists again; what is on screen stays until they are in.
     void refresh();
+    // "Collecte": opens the choice of a collector's round over the window.
+    void openCollection();
     void reload() override { refresh(); }
 
     AsyncView* view() const { return asyncView; }
@@ -42,6 +46,7 @@ private:
     QWidget* build(ManagementData data);
 
     TontineApi& api;
+    QString managerName;
     Fetch fetch;
     AsyncView* asyncView;
     QString search;

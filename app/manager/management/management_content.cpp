@@ -3,6 +3,7 @@
 #include "manager/management/client_record_list_model.h"
 #include "manager/management/client_tile_delegate.h"
 #include "manager/management/admin_operation_list_model.h"
+#include "ui/icons.h"
 #include "ui/page_layout.h"
 #include "ui/pull_to_refresh.h"
 #include "ui/screen_keys.h"
@@ -11,11 +12,13 @@
 #include "ui/widget_kind.h"
 
 #include <QApplication>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -75,7 +78,19 @@ ManagementContent::ManagementContent(ManagementData data, const QString& searchT
     summary = new QLabel(QStringLiteral("%1 clients · %2 groupes").arg(clients->totalCount()).arg(groupCount), holder);
     summary->setFont(theme::font(10.5));
     theme::setKind(summary, theme::Kind::MutedText);
-    column->addWidget(summary);
+    // The collector's round starts where the groups are counted.
+    collection = new QPushButton(QStringLiteral("Collecte"), holder);
+    collection->setObjectName(QStringLiteral("outlined"));
+    collection->setCursor(Qt::PointingHandCursor);
+    collection->setIcon(icons::icon(QStringLiteral("checklist"), theme::primary, 20));
+    collection->setIconSize(QSize(20, 20));
+    collection->setToolTip(QStringLiteral("Saisir la collecte d’un groupe ou d’une périodicité"));
+    auto* summaryRow = new QHBoxLayout;
+    summaryRow->setSpacing(12);
+    summaryRow->addWidget(summary, 1);
+    summaryRow->addWidget(collection);
+    column->addLayout(summaryRow);
+    connect(collection, &QPushButton::clicked, this, &ManagementContent::collectionRequested);
 
     search = new TextField(QStringLiteral("Code, alias, nom, prénom ou téléphone"), QStringLiteral("search"), holder);
     search->setClearButtonEnabled(true);

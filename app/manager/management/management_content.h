@@ -19,6 +19,7 @@ class PullToRefresh;
 class QKeyEvent;
 class QLabel;
 class QListView;
+class QPushButton;
 class QModelIndex;
 class QScrollArea;
 class TextField;
@@ -47,6 +48,7 @@ public:
 
     TextField* searchField() const { return search; }
     QLabel* summaryLabel() const { return summary; }
+    QPushButton* collectionButton() const { return collection; }
     QLabel* noMatchLabel() const { return noMatch; }
     QListView* clientList() const { return clientView; }
     QListView* operationList() const { return operationView; }
@@ -62,6 +64,8 @@ signals:
     void clientChosen(int row);
     void decisionRequested(qint64 operationId, bool approve);
     void refreshRequested();
+    // "Collecte": a collector's round, for a group or a periodicity.
+    void collectionRequested();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -82,6 +86,7 @@ private:
     PullToRefresh* pull;
     QScrollArea* scroll;
     QLabel* summary;
+    QPushButton* collection;
     TextField* search;
     QListView* clientView;
     QLabel* noMatch;

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+// One card of a collection sheet: whose it is, what is expected, what the manager typed and ticked,
+// and what became of its deposit.
+struct CollectionLine {
+    // What the last sending of the line's deposit came to.
+    enum class Outcome {
+        None,     // never sent
+        Sending,  // its request is under way
+        Recorded, // "Enregistré": the server took it
+        Refused,  // "Refusé : …": the server said no; nothing was recorded
+        Unknown,  // the request went out and no readable answer came: it may have been recorded
+        NotSent,  // nothing reached the server
+    };
+
+    std::optional<qint64> cardId;
+    std::optional<qint64> clientId;
+    QString holderName;
+    QString holderCode;
+    QString cardCode;
+    QString cardName;
+    double expected = 0; // the card's "mise"
+    QString amountText;
+    bool ticked = false;
+    // The manager typed in the amount or tried to tick it: a bad amount then says why.
+    bool touched = false;
+    Outcome outcome = Outcome::None;
+    QString refusal;         // the server's message for a refused line
+    double sentAmount = 0;   // the amount of the line's last request
+    bool wasUnknown = false; // ticked again after an unknown outcome: the question names it
+};

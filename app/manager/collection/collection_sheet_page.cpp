@@ -1,0 +1,435 @@
+#include "collection_sheet_page.h"
+
+#include "manager/collection/collection_line_delegate.h"
+#include "manager/collection/collection_sheet_model.h"
+#include "manager/collection/collection_sheet_view.h"
+#include "manager/receipts/receipt_dialog.h"
+#include "receipts/collection_receipt_page.h"
+#include "tontine_api/failures.h"
+#include "tontine_api/tontine_api.h"
+#include "ui/app_bar.h"
+#include "ui/busy_button.h"
+#include "ui/detached.h"
+#include "ui/dialogs.h"
+#include "ui/icons.h"
+#include "ui/navigator.h"
+#include "ui/screen_keys.h"
+#include "ui/snack_bar.h"
+#include "ui/theme.h"
+#include "ui/widget_kind.h"
+#include "values/text_format.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include <exception>
+
+using Outcome = CollectionLine::Outcome;
+
+namespace {
+
+const QString offlineText = QStringLiteral(
+    "Serveur injoignable : la collecte ne peut pas être envoyée pour l’instant. Ce qui est saisi est gardé.");
+
+QString plural(int count, const QString& one, const QString& many)
+{
+    return (count == 1 ? one : many).arg(count);
+}
+
+QLabel* wrappedText(const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setFont(theme::font(10.5));
+    return label;
+}
+
+QLabel* columnTitle(const QString& text, Qt::Alignment alignment, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setFont(theme::font(9, QFont::DemiBold));
+    label->setAlignment(alignment | Qt::AlignVCenter);
+    theme::setKind(label, theme::Kind::MutedText);
+    return label;
+}
+
+}
+
+CollectionSheetPage::CollectionSheetPage(TontineApi& api, QString sheetName, std::vector<CollectionLine> lines,
+                                         bool fromOfflineCopy, QString managerName, QWidget* parent)
+    : QWidget(parent), api(api), sheetName(std::move(sheetName)), managerName(std::move(managerName)),
+      offline(fromOfflineCopy), model(new CollectionSheetModel(std::move(lines), this))
+{
+    setObjectName(QStringLiteral("page"));
+    setAttribute(Qt::WA_StyledBackground);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    bar = new AppBar(QStringLiteral("Collecte · ") + this->sheetName, this);
+    bar->addBackButton();
+    bar->setLeaveCheck([this] { return mayLeave(); });
+    layout->addWidget(bar);
+
+    auto* body = new QWidget(this);
+    auto* centring = new QHBoxLayout(body);
+    centring->setContentsMargins(24, 16, 24, 16);
+    auto* holder = new QWidget(body);
+    holder->setMaximumWidth(1040);
+    centring->addWidget(holder);
+    auto* column = new QVBoxLayout(holder);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    layout->addWidget(body, 1);
+
+    // Said before anything is typed: this sheet cannot go until the server answers again.
+    banner = new QFrame(holder);
+    banner->setObjectName(QStringLiteral("card"));
+    theme::setKind(banner, theme::Kind::OutlinedCard);
+    auto* bannerRow = new QHBoxLayout(banner);
+    bannerRow->setContentsMargins(16, 12, 12, 12);
+    bannerRow->setSpacing(12);
+    bannerRow->addWidget(icons::label(QStringLiteral("cloud_off"), theme::error, 24, banner), 0, Qt::AlignTop);
+    bannerRow->addWidget(
+        wrappedText(QStringLiteral("Hors connexion : ces cartes viennent de la copie enregistrée sur cet ordinateur. "
+                                   "La collecte ne peut pas être envoyée tant que le serveur est injoignable ; ce "
+                                   "qui est saisi est gardé."),
+                    banner),
+        1);
+    retry = new QPushButton(QStringLiteral("Réessayer"), banner);
+    retry->setObjectName(QStringLiteral("outlined"));
+    retry->setCursor(Qt::PointingHandCursor);
+    bannerRow->addWidget(retry, 0, Qt::AlignVCenter);
+    banner->setVisible(offline);
+    column->addWidget(banner);
+    connect(retry, &QPushButton::clicked, this, [this] { runDetached(reachServer(this, this->api)); });
+
+    // The sheet: column titles over the lines, in one white card.
+    auto* card = new QFrame(holder);
+    card->setObjectName(QStringLiteral("card"));
+    auto* cardLayout = new QVBoxLayout(card);
+    cardLayout->setContentsMargins(0, 8, 0, 8);
+    cardLayout->setSpacing(0);
+    auto* titles = new QHBoxLayout;
+    titles->setContentsMargins(CollectionLineDelegate::sidePadding, 4, CollectionLineDelegate::sidePadding, 8);
+    titles->setSpacing(CollectionLineDelegate::columnGap);
+    QLabel* paid = columnTitle(QStringLiteral("Payé"), Qt::AlignHCenter, card);
+    paid->setFixedWidth(CollectionLineDelegate::tickColumn);
+    titles->addWidget(paid);
+    titles->addWidget(columnTitle(QStringLiteral("Titulaire · Carte"), Qt::AlignLeft, card), 1);
+    QLabel* expected = columnTitle(QStringLiteral("Attendu"), Qt::AlignRight, card);
+    expected->setFixedWidth(CollectionLineDelegate::expectedWidth);
+    titles->addWidget(expected);
+    QLabel* amount = columnTitle(QStringLiteral("Montant (FCFA)"), Qt::AlignRight, card);
+    amount->setFixedWidth(CollectionLineDelegate::amountWidth);
+    titles->addWidget(amount);
+    cardLayout->addLayout(titles);
+    view = new CollectionSheetView(model, card);
+    theme::setKind(view, theme::Kind::TransparentList);
+    view->viewport()->setAutoFillBackground(false);
+    cardLayout->addWidget(view, 1);
+    column->addWidget(card, 1);
+    // Keeps the titles over their columns while the lines have a scroll bar.
+    connect(view->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this, titles](int, int maximum) {
+        const int bar = maximum > 0 ? view->verticalScrollBar()->sizeHint().width() : 0;
+        titles->setContentsMargins(CollectionLineDelegate::sidePadding, 4, CollectionLineDelegate::sidePadding + bar, 8);
+    });
+
+    // The footer: what "Enregistrer" would send, what the rounds gave, and the actions.
+    auto* footer = new QHBoxLayout;
+    footer->setSpacing(12);
+    auto* figures = new QVBoxLayout;
+    figures->setSpacing(2);
+    total = new QLabel(holder);
+    total->setFont(theme::font(12, QFont::Bold));
+    summary = new QLabel(holder);
+    summary->setFont(theme::font(10));
+    theme::setKind(summary, theme::Kind::MutedText);
+    figures->addWidget(total);
+    figures->addWidget(summary);
+    footer->addLayout(figures, 1);
+    stop = new QPushButton(QStringLiteral("Arrêter l’envoi"), holder);
+    stop->setObjectName(QStringLiteral("text"));
+    stop->setCursor(Qt::PointingHandCursor);
+    stop->hide();
+    connect(stop, &QPushButton::clicked, this, [this] {
+        stopRequested = true;
+        stop->setEnabled(false);
+    });
+    footer->addWidget(stop);
+    receiptAction = new QPushButton(QStringLiteral("Reçu de collecte"), holder);
+    receiptAction->setObjectName(QStringLiteral("outlined"));
+    receiptAction->setCursor(Qt::PointingHandCursor);
+    receiptAction->setIcon(icons::icon(QStringLiteral("receipt_long"), theme::primary, 20));
+    receiptAction->setMinimumHeight(48);
+    connect(receiptAction, &QPushButton::clicked, this, &CollectionSheetPage::showReceipt);
+    footer->addWidget(receiptAction);
+    saveAction = new BusyButton(QStringLiteral("Enregistrer"), holder);
+    saveAction->setMinimumWidth(160);
+    saveAction->setAutoDefault(true);
+    connect(saveAction, &QPushButton::clicked, this, &CollectionSheetPage::save);
+    footer->addWidget(saveAction);
+    column->addLayout(footer);
+
+    connect(model, &CollectionSheetModel::totalsChanged, this, &CollectionSheetPage::updateTotals);
+    connect(view, &CollectionSheetView::pastLastLine, this, [this] { saveAction->setFocus(Qt::TabFocusReason); });
+    for (const QKeyCombination key : {Qt::ControlModifier | Qt::Key_Return, Qt::ControlModifier | Qt::Key_Enter})
+        screen_keys::bind(this, key, [this] { save(); });
+    updateTotals();
+}
+
+void CollectionSheetPage::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // The collector starts typing on the first line at once.
+    if (!shownOnce) {
+        shownOnce = true;
+        view->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+QString CollectionSheetPage::question(int count, double sum)
+{
+    return plural(count, QStringLiteral("Enregistrer %1 dépôt pour un total de "),
+                  QStringLiteral("Enregistrer %1 dépôts pour un total de "))
+           + text_format::amountText(sum) + QStringLiteral(" ?");
+}
+
+QString CollectionSheetPage::unknownBeforeText(int unknownBefore)
+{
+    return plural(unknownBefore,
+                  QStringLiteral("Dont %1 au résultat inconnu lors de l’envoi précédent : vérifiez qu’il n’a pas été "
+                                 "enregistré."),
+                  QStringLiteral("Dont %1 au résultat inconnu lors de l’envoi précédent : vérifiez qu’ils n’ont pas "
+                                 "été enregistrés."));
+}
+
+void CollectionSheetPage::save()
+{
+    if (model->isSending())
+        return;
+    if (offline) {
+        snack_bar::show(this, offlineText);
+        return;
+    }
+    const std::vector<int> rows = model->rowsToSend();
+    if (rows.empty()) {
+        snack_bar::show(this, QStringLiteral("Aucun dépôt coché."));
+        return;
+    }
+    double sum = 0;
+    int unknownBefore = 0;
+    for (const int row : rows) {
+        sum += model->amountOf(row);
+        unknownBefore += model->line(row).wasUnknown;
+    }
+    QString detail = QStringLiteral("Les dépôts partent l’un après l’autre ; aucun n’est renvoyé sans vous.");
+    if (unknownBefore > 0)
+        detail = unknownBeforeText(unknownBefore) + u'\n' + detail;
+    auto* dialog = new dialogs::Frame(this, question(int(rows.size()), sum), wrappedText(detail, nullptr),
+                                      QStringLiteral("Enregistrer"));
+    dialog->setObjectName(QStringLiteral("collectionQuestion"));
+    connect(dialog, &Overlay::closed, this, [this, rows](bool accepted) {
+        if (accepted && !model->isSending())
+            startRound(rows);
+    });
+    dialog->open();
+    // The manager asked to save: Enter confirms, Escape does not.
+    dialog->confirmButton()->setAutoDefault(true);
+    dialog->confirmButton()->setFocus(Qt::OtherFocusReason);
+}
+
+void CollectionSheetPage::startRound(std::vector<int> rows)
+{
+    stopRequested = false;
+    model->setSending(true);
+    saveAction->setBusy(true);
+    receiptAction->setEnabled(false);
+    stop->setEnabled(true);
+    stop->show();
+    runDetached(sendRound(this, api, std::move(rows)));
+}
+
+QCoro::Task<> CollectionSheetPage::sendRound(QPointer<CollectionSheetPage> self, TontineApi& api, std::vector<int> rows)
+{
+    std::exception_ptr unexpected;
+    for (const int row : rows) {
+        if (!self || self->stopRequested)
+            break;
+        const CollectionLine& line = self->model->line(row);
+        const qint64 cardId = *line.cardId;
+        const qint64 clientId = *line.clientId;
+        const double amount = self->model->amountOf(row);
+        self->model->setOutcome(row, Outcome::Sending);
+        Outcome outcome = Outcome::Recorded;
+        QString refusal;
+        try {
+            co_await api.createAdminOperation(cardId, clientId, QStringLiteral("DEPOT"), amount, 0.0);
+        } catch (const TontineApiException& refused) {
+            outcome = Outcome::Refused;
+            refusal = refused.message;
+        } catch (const Failure& failure) {
+            outcome = failure.afterSending ? Outcome::Unknown : Outcome::NotSent;
+        } catch (...) {
+            // Not for the manager's eyes, but the money may have moved: the line is unknown.
+            outcome = Outcome::Unknown;
+            unexpected = std::current_exception();
+        }
+        if (!self)
+            break;
+        self->model->setOutcome(row, outcome, refusal);
+        // Nothing reached the server: the lines after it would not either.
+        if (outcome == Outcome::NotSent || unexpected)
+            self->stopRequested = true;
+    }
+    if (self)
+        self->endRound();
+    if (unexpected)
+        std::rethrow_exception(unexpected);
+}
+
+void CollectionSheetPage::endRound()
+{
+    model->setSending(false);
+    saveAction->setBusy(false);
+    stop->hide();
+    lastRoundEnd = QDateTime::currentDateTime();
+    updateTotals();
+    view->refreshEditor();
+    const int unknown = model->countOf(Outcome::Unknown);
+    if (model->countOf(Outcome::NotSent) > 0)
+        snack_bar::showUntilDismissed(this, QStringLiteral("Serveur injoignable : l’envoi s’est arrêté. Les dépôts "
+                                                           "non partis restent cochés ; ce qui est saisi est gardé."));
+    else if (unknown > 0)
+        snack_bar::showUntilDismissed(
+            this, plural(unknown, QStringLiteral("%1 dépôt au résultat inconnu : vérifiez-le avant de recommencer."),
+                         QStringLiteral("%1 dépôts au résultat inconnu : vérifiez-les avant de recommencer.")));
+    else
+        snack_bar::show(this,
+                        plural(model->countOf(Outcome::Recorded),
+                               QStringLiteral("Collecte envoyée : %1 dépôt enregistré."),
+                               QStringLiteral("Collecte envoyée : %1 dépôts enregistrés.")),
+                        QStringLiteral("Reçu"), [self = QPointer<CollectionSheetPage>(this)] {
+                            if (self)
+                                self->showReceipt();
+                        });
+    emit roundFinished();
+}
+
+QCoro::Task<> CollectionSheetPage::reachServer(QPointer<CollectionSheetPage> self, TontineApi& api)
+{
+    self->retry->setEnabled(false);
+    bool reached = false;
+    QString refusal;
+    try {
+        reached = !(co_await api.adminCardsWithOrigin()).fromOfflineCopy;
+    } catch (const TontineApiException& refused) {
+        refusal = refused.message;
+    } catch (const Failure&) {
+    }
+    if (!self)
+        co_return;
+    self->retry->setEnabled(true);
+    if (!reached) {
+        snack_bar::show(self, refusal.isEmpty() ? QStringLiteral("Serveur toujours injoignable.") : refusal);
+        co_return;
+    }
+    self->offline = false;
+    self->banner->hide();
+    snack_bar::show(self, QStringLiteral("Serveur joint : la collecte peut être envoyée."));
+}
+
+void CollectionSheetPage::updateTotals()
+{
+    const int count = model->tickedCount();
+    total->setText(count == 0 ? QStringLiteral("Aucun dépôt coché")
+                              : plural(count, QStringLiteral("%1 dépôt coché · "), QStringLiteral("%1 dépôts cochés · "))
+                                    + text_format::amountText(model->tickedSum()));
+    QStringList outcomes;
+    const struct {
+        Outcome outcome;
+        const char* label;
+    } counted[] = {{Outcome::Recorded, "Enregistrés : %1"},
+                   {Outcome::Refused, "Refusés : %1"},
+                   {Outcome::Unknown, "Résultat inconnu : %1"},
+                   {Outcome::NotSent, "Non envoyés : %1"}};
+    for (const auto& each : counted)
+        if (const int found = model->countOf(each.outcome))
+            outcomes << QString::fromUtf8(each.label).arg(found);
+    summary->setText(outcomes.join(QStringLiteral(" · ")));
+    summary->setVisible(!outcomes.isEmpty());
+    // Offered once something was sent, and not while a round runs.
+    receiptAction->setVisible(model->anySent());
+    receiptAction->setEnabled(!model->isSending());
+}
+
+QString CollectionSheetPage::leaveQuestion() const
+{
+    QStringList stakes;
+    if (model->isSending())
+        stakes << QStringLiteral("Un envoi est en cours : le dépôt en route partira sans que vous voyiez son résultat, "
+                                 "et les suivants ne partiront pas.");
+    if (const int unknown = model->countOf(Outcome::Unknown))
+        stakes << plural(unknown, QStringLiteral("%1 dépôt a un résultat inconnu : vérifiez-le avant de recommencer."),
+                         QStringLiteral("%1 dépôts ont un résultat inconnu : vérifiez-les avant de recommencer."));
+    if (!model->isSending())
+        if (const int ticked = model->tickedCount())
+            stakes << plural(ticked, QStringLiteral("%1 dépôt coché n’est pas enregistré : sa saisie sera perdue."),
+                             QStringLiteral("%1 dépôts cochés ne sont pas enregistrés : leur saisie sera perdue."));
+    return stakes.join(u'\n');
+}
+
+bool CollectionSheetPage::mayLeave()
+{
+    const QString stakes = leaveQuestion();
+    if (stakes.isEmpty())
+        return true;
+    auto* dialog = new dialogs::Frame(this, QStringLiteral("Quitter la collecte ?"), wrappedText(stakes, nullptr),
+                                      QStringLiteral("Quitter"));
+    dialog->setObjectName(QStringLiteral("leaveQuestion"));
+    dialog->cancelButton()->setText(QStringLiteral("Rester"));
+    connect(dialog, &Overlay::closed, this, [this](bool accepted) {
+        Navigator* navigator = Navigator::of(this);
+        if (accepted && navigator && navigator->top() == this)
+            navigator->pop();
+    });
+    dialog->open();
+    return false;
+}
+
+CollectionReceipt CollectionSheetPage::receipt() const
+{
+    CollectionReceipt facts;
+    facts.sheetName = sheetName;
+    facts.recordedAt = lastRoundEnd;
+    facts.managerName = managerName;
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const CollectionLine& line = model->line(row);
+        CollectionReceipt::Line printed;
+        switch (line.outcome) {
+        case Outcome::Recorded: printed.outcome = CollectionReceipt::Line::Outcome::Recorded; break;
+        case Outcome::Refused: printed.outcome = CollectionReceipt::Line::Outcome::Refused; break;
+        case Outcome::Unknown: printed.outcome = CollectionReceipt::Line::Outcome::Unknown; break;
+        default: continue; // never left: not part of the round
+        }
+        printed.holderName = line.holderName;
+        printed.holderCode = line.holderCode;
+        printed.cardCode = line.cardCode;
+        printed.amount = line.sentAmount;
+        printed.refusal = line.refusal;
+        facts.lines.append(printed);
+    }
+    return facts;
+}
+
+void CollectionSheetPage::showReceipt()
+{
+    if (model->isSending() || !model->anySent())
+        return;
+    (new ReceiptDialog(this, collection_receipt_page::document(receipt())))->open();
+}
