@@ -2,11 +2,16 @@
 // last answer is complete (served from memory) and parsed to the end of the first frame that paints
 // the screen's content. The rows are copies of the reference service's own records for its first client.
 //   client profile: cards and direct loans;  operations: the client's operations;
-//   direct loans: one client's loans (manager);  client cards: one client's cards (manager).
+//   direct loans: one client's loans (manager);  client cards: one client's cards (manager);
+//   collection: a collection sheet of 500 cards against one of 10, from the company's cards and
+//   clients in hand (the sheet is made from them, not asked for) to the first frame of its lines.
 #include "bench_support.h"
 #include "client/client_profile_page.h"
 #include "client/operations_page.h"
 #include "manager/client_cards/admin_client_cards_page.h"
+#include "manager/collection/collection_choices.h"
+#include "manager/collection/collection_sheet_page.h"
+#include "manager/collection/collection_sheet_view.h"
 #include "manager/direct_loans/direct_loans_page.h"
 #include "tontine_api/network_client.h"
 #include "tontine_api/tontine_api.h"
@@ -37,6 +42,7 @@ struct Samples {
     Json client;
     Json clientCards;
     Json clientLoans;
+    Json clients;
 };
 
 Samples fetchSamples(const QString& baseUrl)
@@ -51,7 +57,8 @@ Samples fetchSamples(const QString& baseUrl)
     MemoryStore store;
     TontineApi manager(baseUrl, std::make_unique<NetworkClient>(), [&store]() -> KeyValueStore& { return store; });
     runToEnd(manager.loginAsAdmin(QStringLiteral("admin"), QStringLiteral("demo1234")));
-    samples.client = runToEnd(manager.adminClients()).at(0);
+    samples.clients = runToEnd(manager.adminClients());
+    samples.client = samples.clients.at(0);
     samples.clientCards = Json::array();
     for (const Json& card : runToEnd(manager.adminCards()))
         if (card.value("client_id", Json()) == samples.client.at("id"))
@@ -149,6 +156,31 @@ double showOnce(Navigator& window, const Screen& screen, size_t rows)
     return result;
 }
 
+// One showing of a collection sheet of `rows` cards of one group, each held by one of the company's
+// clients in turn: cards in hand to the first frame that paints the lines, in ms.
+double showSheetOnce(Navigator& window, TontineApi& api, const Samples& samples, size_t rows)
+{
+    Json cards = grownTo(samples.clientCards, rows);
+    for (size_t i = 0; i < cards.size(); ++i) {
+        cards[i]["group_id"] = 77;
+        cards[i]["group"] = "Tontine du banc";
+        cards[i]["client_id"] = samples.clients.at(i % samples.clients.size()).at("id");
+    }
+    QElapsedTimer clock;
+    QPointer<CollectionSheetPage> page;
+    FrameWatch watch(&window, [&page]() -> QWidget* { return page ? page->sheetView()->viewport() : nullptr; });
+    clock.start();
+    const std::vector<CollectionChoice> choices = collection_choices::from(cards);
+    page = new CollectionSheetPage(api, choices.at(0).sheetName(),
+                                   collection_choices::lines(cards, samples.clients, choices.at(0)), false,
+                                   QStringLiteral("admin"));
+    window.push(page);
+    const double paintedAt = watch.waitForFrame(clock);
+    window.pop();
+    settle();
+    return paintedAt;
+}
+
 }
 
 int main(int argc, char** argv)
@@ -194,5 +226,22 @@ int main(int argc, char** argv)
         printValue((std::string(all[s].name) + "_few_ms").c_str(), median(few));
         printValue((std::string(all[s].name) + "_many_ms").c_str(), median(lots));
     }
+
+    MemoryStore store;
+    TontineApi api(QStringLiteral("http://127.0.0.1:9"), std::make_unique<NetworkClient>(),
+                   [&store]() -> KeyValueStore& { return store; });
+    std::vector<double> few, lots;
+    showSheetOnce(window, api, samples, 10); // not counted, as above
+    for (int round = 0; round < rounds; ++round) {
+        few.push_back(showSheetOnce(window, api, samples, 10));
+        lots.push_back(showSheetOnce(window, api, samples, 500));
+        if (few.back() < 0 || lots.back() < 0) {
+            std::fprintf(stderr, "the collection sheet painted no lines\n");
+            return 1;
+        }
+    }
+    printValue("collection_rows", 500);
+    printValue("collection_few_ms", median(few));
+    printValue("collection_many_ms", median(lots));
     return 0;
 }
