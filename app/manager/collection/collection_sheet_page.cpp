@@ -27,6 +27,7 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <exception>
 
 using Outcome = CollectionLine::Outcome;
@@ -288,12 +289,12 @@ QCoro::Task<> CollectionSheetPage::sendRound(QPointer<CollectionSheetPage> self,
             self->stopRequested = true;
     }
     if (self)
-        self->endRound();
+        self->endRound(rows);
     if (unexpected)
         std::rethrow_exception(unexpected);
 }
 
-void CollectionSheetPage::endRound()
+void CollectionSheetPage::endRound(const std::vector<int>& rows)
 {
     model->setSending(false);
     saveAction->setBusy(false);
@@ -301,23 +302,30 @@ void CollectionSheetPage::endRound()
     lastRoundEnd = QDateTime::currentDateTime();
     updateTotals();
     view->refreshEditor();
-    const int unknown = model->countOf(Outcome::Unknown);
-    if (model->countOf(Outcome::NotSent) > 0)
+    // What this round came to; a line the round did not reach keeps its earlier outcome.
+    const auto count = [this, &rows](Outcome outcome) {
+        return int(std::count_if(rows.begin(), rows.end(),
+                                 [this, outcome](int row) { return model->line(row).outcome == outcome; }));
+    };
+    const int unknown = count(Outcome::Unknown);
+    if (count(Outcome::NotSent) > 0) {
         snack_bar::showUntilDismissed(this, QStringLiteral("Serveur injoignable : l’envoi s’est arrêté. Les dépôts "
                                                            "non partis restent cochés ; ce qui est saisi est gardé."));
-    else if (unknown > 0)
+    } else if (unknown > 0) {
         snack_bar::showUntilDismissed(
             this, plural(unknown, QStringLiteral("%1 dépôt au résultat inconnu : vérifiez-le avant de recommencer."),
                          QStringLiteral("%1 dépôts au résultat inconnu : vérifiez-les avant de recommencer.")));
-    else
-        snack_bar::show(this,
-                        plural(model->countOf(Outcome::Recorded),
-                               QStringLiteral("Collecte envoyée : %1 dépôt enregistré."),
-                               QStringLiteral("Collecte envoyée : %1 dépôts enregistrés.")),
-                        QStringLiteral("Reçu"), [self = QPointer<CollectionSheetPage>(this)] {
-                            if (self)
-                                self->showReceipt();
-                        });
+    } else {
+        QString told = QStringLiteral("Collecte envoyée : ")
+                       + plural(count(Outcome::Recorded), QStringLiteral("%1 dépôt enregistré"),
+                                QStringLiteral("%1 dépôts enregistrés"));
+        if (const int refused = count(Outcome::Refused))
+            told += plural(refused, QStringLiteral(", %1 refusé"), QStringLiteral(", %1 refusés"));
+        snack_bar::show(this, told + u'.', QStringLiteral("Reçu"), [self = QPointer<CollectionSheetPage>(this)] {
+            if (self)
+                self->showReceipt();
+        });
+    }
     emit roundFinished();
 }
 

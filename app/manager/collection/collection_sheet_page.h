@@ -69,7 +69,7 @@ private:
     static QCoro::Task<> sendRound(QPointer<CollectionSheetPage> self, TontineApi& api, std::vector<int> rows);
     static QCoro::Task<> reachServer(QPointer<CollectionSheetPage> self, TontineApi& api);
     void startRound(std::vector<int> rows);
-    void endRound();
+    void endRound(const std::vector<int>& rows);
     void updateTotals();
     bool mayLeave();
 

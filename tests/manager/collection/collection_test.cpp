@@ -285,6 +285,7 @@ void CollectionTest::eachLineOnceWithItsOutcome()
     QVERIFY(finished.wait(15000));
     QCOMPARE(f.depositBodies().size(), 4);
     QCOMPARE(f.depositBodies().last(), depositBody(8, 4, "1000.0"));
+    QCOMPARE(f.snack(), QStringLiteral("Collecte envoyée : 1 dépôt enregistré."));
 
     // The unknown line, checked and ticked again: the question names it, and it goes once more.
     QTest::keyClick(view->amountEditor(), Qt::Key_Space);
