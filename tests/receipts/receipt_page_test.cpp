@@ -1,9 +1,10 @@
+#include "test_fixtures.h"
+
 #include "receipts/collection_receipt_page.h"
 #include "receipts/receipt_page.h"
 
 #include <QFileInfo>
 #include <QImage>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -22,18 +23,6 @@ Receipt deposit()
     receipt.recordedAt = QDateTime(QDate(2026, 12, 16), QTime(9, 5, 7));
     receipt.managerName = QStringLiteral("Moussa Koné");
     return receipt;
-}
-
-// The text of a PDF file, white space run together, as a reader's copy of the page gives it.
-QString pdfText(const QString& path)
-{
-    QProcess extract;
-    extract.start(QStringLiteral("pdftotext"),
-                  {QStringLiteral("-enc"), QStringLiteral("UTF-8"), path, QStringLiteral("-")});
-    if (!extract.waitForFinished(30000) || extract.exitCode() != 0)
-        return QString();
-    // The type's ligatures ("ﬁ") come back as single characters: read as the letters they join.
-    return QString::fromUtf8(extract.readAllStandardOutput()).normalized(QString::NormalizationForm_KC).simplified();
 }
 
 }

@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QNetworkAccessManager>
+#include <QProcess>
 
 std::optional<QString> MemoryStore::read(const QString& key)
 {
@@ -71,3 +72,14 @@ static void installRoleTabs()
     app_tabs::install();
 }
 Q_COREAPP_STARTUP_FUNCTION(installRoleTabs)
+
+QString pdfText(const QString& path)
+{
+    QProcess extract;
+    extract.start(QStringLiteral("pdftotext"),
+                  {QStringLiteral("-enc"), QStringLiteral("UTF-8"), path, QStringLiteral("-")});
+    if (!extract.waitForFinished(30000) || extract.exitCode() != 0)
+        return QString();
+    // The type's ligatures ("ﬁ") come back as single characters: read as the letters they join.
+    return QString::fromUtf8(extract.readAllStandardOutput()).normalized(QString::NormalizationForm_KC).simplified();
+}

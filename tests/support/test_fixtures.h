@@ -41,5 +41,9 @@ std::unique_ptr<TontineApi> apiFor(const QString& baseUrl, KeyValueStore* store 
 // Styles the test application as the program does (fonts from the built asset folder).
 void applyProgramTheme();
 
+// The text of a PDF file, white space run together, as a reader's copy of the page gives it; empty
+// when it cannot be read.
+QString pdfText(const QString& path);
+
 // Installs a fake launcher for the components and returns it.
 FakeUrlLauncher& installFakeLauncher();

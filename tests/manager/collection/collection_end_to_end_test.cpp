@@ -21,7 +21,6 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QListView>
-#include <QProcess>
 #include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -56,17 +55,6 @@ std::map<QString, QList<qint64>> depositsInService(const ReferenceService& servi
     }
     QSqlDatabase::removeDatabase(QStringLiteral("service"));
     return found;
-}
-
-QString pdfText(const QString& path)
-{
-    QProcess extract;
-    extract.start(QStringLiteral("pdftotext"),
-                  {QStringLiteral("-enc"), QStringLiteral("UTF-8"), path, QStringLiteral("-")});
-    if (!extract.waitForFinished(30000) || extract.exitCode() != 0)
-        return QString();
-    // The type's ligatures ("ﬁ") come back as single characters: read as the letters they join.
-    return QString::fromUtf8(extract.readAllStandardOutput()).normalized(QString::NormalizationForm_KC).simplified();
 }
 
 }
