@@ -6,18 +6,20 @@
 #include <QNetworkReply>
 #include <QTimer>
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <cstdio>
 
-std::optional<QString> MemoryStore::read(const QString& key)
+std::optional<QByteArray> MemoryStore::read(const QString& key)
 {
     const auto found = entries.find(key);
-    return found == entries.end() ? std::nullopt : std::optional<QString>(found->second);
+    return found == entries.end() ? std::nullopt : std::optional<QByteArray>(found->second);
 }
 
-QCoro::Task<> MemoryStore::write(QString key, QString value)
+QCoro::Task<> MemoryStore::write(QString key, QByteArrayView utf8)
 {
-    entries[key] = value;
+    entries[key] = utf8.toByteArray();
     co_return;
 }
 
@@ -108,19 +110,35 @@ void settle()
     }
 }
 
-Json firstOf(const Json& list, size_t count)
+JsonBody editable(const Json& value)
 {
-    Json result = Json::array();
-    for (size_t i = 0; i < list.size() && i < count; ++i)
-        result.push_back(list[i]);
-    return result;
+    return JsonBody::parse(value.dump());
 }
 
-Json grownTo(const Json& list, size_t count)
+Json readable(const JsonBody& value)
 {
-    Json result = Json::array();
+    return Json::parse(value.dump());
+}
+
+Json firstOf(const Json& list, size_t count)
+{
+    std::string text = "[";
+    size_t taken = 0;
+    for (const Json element : list) {
+        if (taken == count)
+            break;
+        if (taken++ > 0)
+            text += ',';
+        text += element.dump();
+    }
+    return Json::parse(text + ']');
+}
+
+JsonBody grownTo(const JsonBody& list, size_t count)
+{
+    JsonBody result = JsonBody::array();
     for (size_t i = 0; !list.empty() && i < count; ++i) {
-        Json element = list[i % list.size()];
+        JsonBody element = list[i % list.size()];
         if (element.is_object() && element.contains("id"))
             element["id"] = 900000 + i;
         result.push_back(std::move(element));

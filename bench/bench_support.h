@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tontine_api/json.h"
+#include "tontine_api/json_body.h"
 #include "tontine_api/key_value_store.h"
 
 #include <QElapsedTimer>
@@ -22,9 +23,9 @@
 // The cache needs a store; a benchmark that does not measure the store keeps it in memory.
 class MemoryStore : public KeyValueStore {
 public:
-    std::optional<QString> read(const QString& key) override;
-    QCoro::Task<> write(QString key, QString value) override;
-    std::map<QString, QString> entries;
+    std::optional<QByteArray> read(const QString& key) override;
+    QCoro::Task<> write(QString key, QByteArrayView utf8) override;
+    std::map<QString, QByteArray> entries;
 };
 
 // Answers every request at once from memory: the body the answer function gives for the request's
@@ -73,10 +74,14 @@ double median(std::vector<double> values);
 long residentKiB();
 // Delivers what is queued, deferred deletions included.
 void settle();
+// Answers the benchmarks make of their own: the program's read-only values as values they can change,
+// and back.
+JsonBody editable(const Json& value);
+Json readable(const JsonBody& value);
 // The first `count` elements of a list.
 Json firstOf(const Json& list, size_t count);
 // A list of `count` elements made of copies of the given ones in turn, each copy's "id" made unique.
-Json grownTo(const Json& list, size_t count);
+JsonBody grownTo(const JsonBody& list, size_t count);
 void printValue(const char* name, double value);
 
 class QWidget;

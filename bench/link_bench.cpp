@@ -203,10 +203,10 @@ int main(int argc, char** argv)
     runToEnd(setup.loginAsAdmin(QStringLiteral("admin"), QStringLiteral("demo1234")));
     const Json cards = runToEnd(setup.adminCards());
     const Json clients = runToEnd(setup.adminClients());
-    const Json card = cards.at(0);
+    const Json card = *cards.begin();
     Json client;
-    for (const Json& candidate : clients)
-        if (candidate.at("id") == card.at("client_id"))
+    for (const Json candidate : clients)
+        if (candidate["id"] == card["client_id"])
             client = candidate;
     const QByteArray cookie = setup.currentSessionCookie()->name() + '=' + setup.currentSessionCookie()->value();
 
@@ -241,10 +241,10 @@ int main(int argc, char** argv)
     for (const char* list : {"clients", "cards", "operations", "groups"})
         managementFloor << api + QStringLiteral("admin/") + QLatin1String(list) << QStringLiteral("-o")
                         << folder.filePath(QLatin1String(list));
-    const QString depositBody = QString::fromStdString(Json{
+    const QString depositBody = QString::fromStdString(JsonBody{
         {"type", "DEPOT"},
-        {"client_id", card.at("client_id")},
-        {"card_id", card.at("id")},
+        {"client_id", card["client_id"].get<qint64>()},
+        {"card_id", card["id"].get<qint64>()},
         {"amount", 500.0},
         {"interest", 0.0}}.dump());
     const QStringList depositFloor =

@@ -36,13 +36,13 @@ QString argument(const QStringList& arguments, const QString& name, const QStrin
 
 // The records the rows are copied from.
 struct Samples {
-    Json dashboard;
-    Json loans;
-    Json operations;
-    Json client;
-    Json clientCards;
-    Json clientLoans;
-    Json clients;
+    JsonBody dashboard;
+    JsonBody loans;
+    JsonBody operations;
+    JsonBody client;
+    JsonBody clientCards;
+    JsonBody clientLoans;
+    JsonBody clients;
 };
 
 Samples fetchSamples(const QString& baseUrl)
@@ -50,20 +50,20 @@ Samples fetchSamples(const QString& baseUrl)
     Samples samples;
     TontineApi client(baseUrl, std::make_unique<NetworkClient>());
     runToEnd(client.loginWithCode(QStringLiteral("CL-0001")));
-    samples.dashboard = runToEnd(client.dashboard());
-    samples.loans = runToEnd(client.directLoans());
-    samples.operations = runToEnd(client.operations());
+    samples.dashboard = editable(runToEnd(client.dashboard()));
+    samples.loans = editable(runToEnd(client.directLoans()));
+    samples.operations = editable(runToEnd(client.operations()));
 
     MemoryStore store;
     TontineApi manager(baseUrl, std::make_unique<NetworkClient>(), [&store]() -> KeyValueStore& { return store; });
     runToEnd(manager.loginAsAdmin(QStringLiteral("admin"), QStringLiteral("demo1234")));
-    samples.clients = runToEnd(manager.adminClients());
+    samples.clients = editable(runToEnd(manager.adminClients()));
     samples.client = samples.clients.at(0);
-    samples.clientCards = Json::array();
-    for (const Json& card : runToEnd(manager.adminCards()))
-        if (card.value("client_id", Json()) == samples.client.at("id"))
+    samples.clientCards = JsonBody::array();
+    for (const JsonBody& card : editable(runToEnd(manager.adminCards())))
+        if (card.value("client_id", JsonBody()) == samples.client.at("id"))
             samples.clientCards.push_back(card);
-    samples.clientLoans = runToEnd(manager.adminDirectLoans(samples.client.at("id").get<qint64>()));
+    samples.clientLoans = editable(runToEnd(manager.adminDirectLoans(samples.client.at("id").get<qint64>())));
     return samples;
 }
 
@@ -75,9 +75,9 @@ struct Screen {
     std::function<QWidget*(QWidget* page)> content;
 };
 
-QByteArray listAnswer(const char* key, const Json& list, size_t rows)
+QByteArray listAnswer(const char* key, const JsonBody& list, size_t rows)
 {
-    return QByteArray::fromStdString(Json{{key, grownTo(list, rows)}}.dump());
+    return QByteArray::fromStdString(JsonBody{{key, grownTo(list, rows)}}.dump());
 }
 
 std::vector<Screen> screens(const Samples& samples)
@@ -87,7 +87,7 @@ std::vector<Screen> screens(const Samples& samples)
                       [&samples](const QString& path, size_t rows) {
                           if (path.endsWith(QStringLiteral("/direct-loans")))
                               return listAnswer("loans", samples.loans, rows);
-                          Json dashboard = samples.dashboard;
+                          JsonBody dashboard = samples.dashboard;
                           dashboard["cards"] = grownTo(samples.dashboard.at("cards"), rows);
                           return QByteArray::fromStdString(dashboard.dump());
                       },
@@ -103,11 +103,11 @@ std::vector<Screen> screens(const Samples& samples)
                       [](QWidget* page) { return static_cast<OperationsPage*>(page)->view()->content(); }});
     result.push_back({"direct_loans",
                       [&samples](const QString&, size_t rows) { return listAnswer("loans", samples.clientLoans, rows); },
-                      [&samples](TontineApi& api) { return new DirectLoansPage(api, samples.client); },
+                      [&samples](TontineApi& api) { return new DirectLoansPage(api, readable(samples.client)); },
                       [](QWidget* page) { return static_cast<DirectLoansPage*>(page)->view()->content(); }});
     result.push_back({"client_cards",
                       [&samples](const QString&, size_t rows) { return listAnswer("cards", samples.clientCards, rows); },
-                      [&samples](TontineApi& api) { return new AdminClientCardsPage(api, samples.client); },
+                      [&samples](TontineApi& api) { return new AdminClientCardsPage(api, readable(samples.client)); },
                       [](QWidget* page) { return static_cast<AdminClientCardsPage*>(page)->view()->content(); }});
     return result;
 }
@@ -143,7 +143,7 @@ double showOnce(Navigator& window, const Screen& screen, size_t rows)
         for (int attempt = 0; attempt < 3; ++attempt) {
             QElapsedTimer parse;
             parse.start();
-            const Json parsed = Json::parse(body.constData(), body.constData() + body.size());
+            const Json parsed = Json::parse(std::string_view(body.constData(), size_t(body.size())));
             const double took = parse.nsecsElapsed() / 1e6;
             quickest = quickest < 0 ? took : std::min(quickest, took);
         }
@@ -160,19 +160,21 @@ double showOnce(Navigator& window, const Screen& screen, size_t rows)
 // clients in turn: cards in hand to the first frame that paints the lines, in ms.
 double showSheetOnce(Navigator& window, TontineApi& api, const Samples& samples, size_t rows)
 {
-    Json cards = grownTo(samples.clientCards, rows);
-    for (size_t i = 0; i < cards.size(); ++i) {
-        cards[i]["group_id"] = 77;
-        cards[i]["group"] = "Tontine du banc";
-        cards[i]["client_id"] = samples.clients.at(i % samples.clients.size()).at("id");
+    JsonBody grown = grownTo(samples.clientCards, rows);
+    for (size_t i = 0; i < grown.size(); ++i) {
+        grown[i]["group_id"] = 77;
+        grown[i]["group"] = "Tontine du banc";
+        grown[i]["client_id"] = samples.clients.at(i % samples.clients.size()).at("id");
     }
+    const Json cards = readable(grown);
+    const Json clients = readable(samples.clients);
     QElapsedTimer clock;
     QPointer<CollectionSheetPage> page;
     FrameWatch watch(&window, [&page]() -> QWidget* { return page ? page->sheetView()->viewport() : nullptr; });
     clock.start();
     const std::vector<CollectionChoice> choices = collection_choices::from(cards);
     page = new CollectionSheetPage(api, choices.at(0).sheetName(),
-                                   collection_choices::lines(cards, samples.clients, choices.at(0)), false,
+                                   collection_choices::lines(cards, clients, choices.at(0)), false,
                                    QStringLiteral("admin"));
     window.push(page);
     const double paintedAt = watch.waitForFrame(clock);

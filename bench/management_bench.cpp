@@ -57,8 +57,8 @@ double floorOnce(const QString& baseUrl, const QNetworkCookie& cookie, const QTe
         if (!file.open(QIODevice::ReadOnly))
             return -1;
         const QByteArray bytes = file.readAll();
-        const Json answer = Json::parse(bytes.constData(), bytes.constData() + bytes.size());
-        elements += answer.at(name).size();
+        const Json answer = Json::parse(std::string_view(bytes.constData(), size_t(bytes.size())));
+        elements += answer[name].size();
     }
     return elements > 0 ? timer.nsecsElapsed() / 1e6 : -1;
 }

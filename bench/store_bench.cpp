@@ -34,13 +34,13 @@ const char* schema = "PRAGMA synchronous=FULL;\n"
 int measureStore(int rounds, int bytes)
 {
     QTemporaryDir folder;
-    QString value(bytes, u'x');
+    QByteArray value(bytes, 'x');
     for (int i = 0; i < bytes; i += 97)
-        value[i] = QChar(u'a' + i % 26);
+        value[i] = char('a' + i % 26);
     const QString valueFile = folder.filePath(QStringLiteral("value.txt"));
     {
         QFile file(valueFile);
-        if (!file.open(QIODevice::WriteOnly) || file.write(value.toUtf8()) != bytes)
+        if (!file.open(QIODevice::WriteOnly) || file.write(value) != bytes)
             return 1;
     }
     const QByteArray script = QByteArray(schema) + "INSERT INTO entries (key, value) VALUES ('entry', CAST(readfile('"
@@ -100,7 +100,7 @@ int measureCardsRead(const QString& baseUrl, int rounds)
         FrameWatch watch(&window, [&page]() -> QWidget* { return page ? page->view()->content() : nullptr; });
         QElapsedTimer clock;
         clock.start();
-        page = new AdminClientCardsPage(api, clients[0]);
+        page = new AdminClientCardsPage(api, clients.at(size_t(0)));
         window.push(page);
         const double at = watch.waitForFrame(clock);
         if (at < 0 || !page->tileList()) {

@@ -132,7 +132,7 @@ std::function<QWidget*()> ClientProfilePage::cardPanel(const Json& card)
     using namespace answer_values;
     // The name, else the code, else "Carnet"; a code shown as the title must be a text too.
     QString title = stringOr(card, "name");
-    if (card.value("name", Json()).is_null())
+    if (card["name"].is_null())
         title = stringOr(card, "code", QStringLiteral("Carnet"));
     const QString code = plainOr(card, "code", QStringLiteral("Non attribué"));
     const QString balance = amountOr(card, "balance", 0);

@@ -107,11 +107,12 @@ void OperationsPage::filter()
     });
 }
 
-std::shared_ptr<const Json> OperationsPage::readOperations(Json operations)
+std::shared_ptr<const std::vector<Json>> OperationsPage::readOperations(const Json& operations)
 {
-    for (const Json& operation : answer_values::requireObjects(operations))
+    auto all = std::make_shared<const std::vector<Json>>(answer_values::requireObjects(operations).elements());
+    for (const Json& operation : *all)
         checkOperation(operation);
-    return std::make_shared<const Json>(std::move(operations));
+    return all;
 }
 
 RowListModel::Row OperationsPage::operationRow(const Json& operation)
@@ -119,7 +120,9 @@ RowListModel::Row OperationsPage::operationRow(const Json& operation)
     RowListModel::Row row;
     row.title = answer_values::stringOr(operation, "type", QStringLiteral("Opération"));
     // Down and to the left for exactly "RETRAIT"; up and to the right for everything else.
-    row.icon = operation.value("type", Json()) == "RETRAIT" ? QStringLiteral("south_west") : QStringLiteral("north_east");
+    const Json type = answer_values::at(operation, "type");
+    const bool withdrawal = type.is_string() && type.get<std::string_view>() == "RETRAIT";
+    row.icon = withdrawal ? QStringLiteral("south_west") : QStringLiteral("north_east");
     row.trailing = answer_values::requireAmount(operation, "amount");
     for (const Line& line : lines) {
         QString value = answer_values::plainOr(operation, line.key);
@@ -135,13 +138,13 @@ std::vector<FilterCard> OperationsPage::filterCards(const Json& dashboard)
 {
     std::vector<FilterCard> result;
     const Json cards = answer_values::requireList(dashboard, "cards");
-    for (const Json& card : answer_values::requireObjects(cards)) {
-        const auto id = card.find("id");
-        if (id == card.end() || !id->is_number_integer())
+    for (const Json card : answer_values::requireObjects(cards)) {
+        const Json id = card["id"];
+        if (!id.is_number_integer())
             throw TypeFailure("a card id is not an integer");
-        result.push_back({id->get<qint64>(), answer_values::plainOr(card, "code", QStringLiteral("Non attribué"))
-                                                 + QStringLiteral(" — ")
-                                                 + answer_values::plainOr(card, "name", QStringLiteral("Carnet"))});
+        result.push_back({id.get<qint64>(), answer_values::plainOr(card, "code", QStringLiteral("Non attribué"))
+                                                + QStringLiteral(" — ")
+                                                + answer_values::plainOr(card, "name", QStringLiteral("Carnet"))});
     }
     return result;
 }
@@ -208,7 +211,7 @@ QWidget* OperationsPage::buildContent()
     }
     // A list view paints only the rows on screen, however long the list; each row's texts are made
     // when it is first shown.
-    const std::shared_ptr<const Json> list = shown;
+    const std::shared_ptr<const std::vector<Json>> list = shown;
     auto* model = new RowListModel(int(list->size()), [list](int row) { return operationRow((*list)[size_t(row)]); });
     QListView* view = RowDelegate::listView(model, 3, holder);
     view->setObjectName(QStringLiteral("operationList"));

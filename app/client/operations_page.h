@@ -38,7 +38,7 @@ public:
     OperationFilterSheet* filterSheet() const { return sheet; }
 
     // An answer's list, kept to be shown; an element that cannot be shown is a TypeFailure.
-    static std::shared_ptr<const Json> readOperations(Json operations);
+    static std::shared_ptr<const std::vector<Json>> readOperations(const Json& operations);
     // The row of one operation of a list readOperations accepted.
     static RowListModel::Row operationRow(const Json& operation);
     // The cards a dashboard answer offers to the filter; an answer without a list of cards with
@@ -56,7 +56,7 @@ private:
     OperationFilters applied;
     AsyncView* asyncView;
     // The latest list read, shown row by row.
-    std::shared_ptr<const Json> shown;
+    std::shared_ptr<const std::vector<Json>> shown;
     // The card list of the latest dashboard answer that could be read; it stays while the next one runs.
     std::optional<std::vector<FilterCard>> cards;
     bool cardsFailed = false;

@@ -2,96 +2,150 @@
 
 #include "failures.h"
 
-#include <nlohmann/json.hpp>
-
 namespace json_read {
 
 namespace {
 
-const Json& valueUnder(const Json& object, std::string_view key)
+Json valueUnder(const Json& object, std::string_view key)
 {
     if (!object.is_object())
         throw TypeFailure("expected a JSON object");
-    const auto found = object.find(key);
-    if (found == object.end())
+    std::optional<Json> found = object.find(key);
+    if (!found)
         throw TypeFailure("missing key \"" + std::string(key) + "\"");
-    return *found;
+    return std::move(*found);
 }
 
 }
 
 Json requireList(const Json& object, std::string_view key)
 {
-    const Json& value = valueUnder(object, key);
+    Json value = valueUnder(object, key);
     if (!value.is_array())
         throw TypeFailure("\"" + std::string(key) + "\" is not a list");
     return value;
 }
 
-Json requireList(Json&& object, std::string_view key)
-{
-    // The answer is ours to take apart: its list is moved out, not copied (tens of thousands of
-    // records for a manager).
-    Json& value = const_cast<Json&>(valueUnder(object, key));
-    if (!value.is_array())
-        throw TypeFailure("\"" + std::string(key) + "\" is not a list");
-    return std::move(value);
-}
-
 Json requireObject(const Json& object, std::string_view key)
 {
-    const Json& value = valueUnder(object, key);
+    Json value = valueUnder(object, key);
     if (!value.is_object())
         throw TypeFailure("\"" + std::string(key) + "\" is not an object");
     return value;
 }
 
-namespace {
-
-// Real answers nest a few levels. Copying or writing out a value recurses once per level, so text
-// nested thousands deep would exhaust the stack: it is refused before it is parsed.
-constexpr int maximumDepth = 512;
-
-bool nestedTooDeep(std::string_view text)
-{
-    int depth = 0;
-    bool inString = false;
-    bool escaped = false;
-    for (const char c : text) {
-        if (inString) {
-            if (escaped)
-                escaped = false;
-            else if (c == '\\')
-                escaped = true;
-            else if (c == '"')
-                inString = false;
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '[' || c == '{') {
-            if (++depth > maximumDepth)
-                return true;
-        } else if (c == ']' || c == '}') {
-            --depth;
-        }
-    }
-    return false;
-}
-
-}
-
 Json parse(std::string_view text)
 {
-    // The JSON reader takes a NUL byte for the end of the text and ignores what follows it; a NUL is
-    // never valid JSON (inside a text it must be escaped), so the whole text is refused instead.
-    if (text.find('\0') != std::string_view::npos)
-        throw FormatFailure("unreadable JSON: a NUL byte");
-    if (nestedTooDeep(text))
-        throw FormatFailure("unreadable JSON: nested more than " + std::to_string(maximumDepth) + " levels deep");
-    try {
-        return Json::parse(text);
-    } catch (const nlohmann::json::exception& error) {
-        // parse_error for bad syntax or UTF-8, out_of_range for numbers such as 1e400.
-        throw FormatFailure(std::string("unreadable JSON: ") + error.what());
+    return Json::parse(text);
+}
+
+Json parse(std::string_view text, std::size_t capacity)
+{
+    return Json::parse(text, capacity);
+}
+
+namespace {
+
+bool isSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// From the opening quote of a text to just past its closing quote.
+std::size_t pastString(std::string_view text, std::size_t at)
+{
+    for (++at; at < text.size(); ++at) {
+        if (text[at] == '\\')
+            ++at;
+        else if (text[at] == '"')
+            return at + 1;
+    }
+    return text.size();
+}
+
+// From the first character of a value to just past its last one.
+std::size_t pastValue(std::string_view text, std::size_t at)
+{
+    if (text[at] == '"')
+        return pastString(text, at);
+    if (text[at] != '[' && text[at] != '{') {
+        while (at < text.size() && !isSpace(text[at]) && text[at] != ',' && text[at] != ']' && text[at] != '}')
+            ++at;
+        return at;
+    }
+    std::size_t depth = 0;
+    while (at < text.size()) {
+        const char c = text[at];
+        if (c == '"') {
+            at = pastString(text, at);
+            continue;
+        }
+        if (c == '[' || c == '{')
+            ++depth;
+        else if ((c == ']' || c == '}') && --depth == 0)
+            return at + 1;
+        ++at;
+    }
+    return text.size();
+}
+
+std::size_t pastSpace(std::string_view text, std::size_t at)
+{
+    while (at < text.size() && isSpace(text[at]))
+        ++at;
+    return at;
+}
+
+}
+
+std::optional<std::string_view> memberText(std::string_view text, const Json& object, std::string_view key)
+{
+    // The member that `object` reads under `key` is the first whose key, unescaped, is `key`: its
+    // position among the members picks the same member in the text, whatever escapes its key holds.
+    const std::size_t count = object.size();
+    std::size_t wanted = 0;
+    for (const Json::Member& member : object.items()) {
+        if (member.key == key)
+            break;
+        ++wanted;
+    }
+    if (wanted == count)
+        return std::nullopt;
+
+    // The text is valid JSON (it was read into `object`): members are walked by their punctuation
+    // alone, and the last member's value ends where the object closes, so a list that comes last
+    // is never walked.
+    std::size_t at = pastSpace(text, 0);
+    if (at >= text.size() || text[at] != '{')
+        return std::nullopt;
+    ++at;
+    for (std::size_t member = 0;; ++member) {
+        at = pastSpace(text, at);
+        if (at >= text.size() || text[at] != '"')
+            return std::nullopt;
+        at = pastSpace(text, pastString(text, at));
+        if (at >= text.size() || text[at] != ':')
+            return std::nullopt;
+        at = pastSpace(text, at + 1);
+        if (at >= text.size())
+            return std::nullopt;
+        if (member == wanted) {
+            std::size_t end;
+            if (wanted + 1 == count) {
+                end = text.find_last_of('}');
+                while (end > at && isSpace(text[end - 1]))
+                    --end;
+            } else {
+                end = pastValue(text, at);
+            }
+            if (end == std::string_view::npos || end <= at)
+                return std::nullopt;
+            return text.substr(at, end - at);
+        }
+        at = pastSpace(text, pastValue(text, at));
+        if (at >= text.size() || text[at] != ',')
+            return std::nullopt;
+        ++at;
     }
 }
 

@@ -9,12 +9,16 @@ namespace json_read {
 
 // The list under `key`; absent, null or not a list fails.
 Json requireList(const Json& object, std::string_view key);
-// The same, taken out of an answer no longer needed.
-Json requireList(Json&& object, std::string_view key);
 // The object under `key`; absent, null or not an object fails.
 Json requireObject(const Json& object, std::string_view key);
 // Parses stored or received text; invalid UTF-8 or JSON (a NUL byte included), or nesting deeper
 // than 512 levels, is a FormatFailure.
 Json parse(std::string_view text);
+// The same, reading in place when `capacity` bytes may be read from text.data() (see Json::parse).
+Json parse(std::string_view text, std::size_t capacity);
+
+// The text of the member under `key` of `object`, exactly as it stands in `text`, from which
+// `object` was parsed. Nothing when there is no such member.
+std::optional<std::string_view> memberText(std::string_view text, const Json& object, std::string_view key);
 
 }

@@ -79,10 +79,15 @@ SqliteKeyValueStore::~SqliteKeyValueStore()
     QSqlDatabase::removeDatabase(connectionName);
 }
 
-std::optional<QString> SqliteKeyValueStore::read(const QString& key)
+// The values are SQL texts in the file's own encoding, UTF-8. They pass through the driver as bytes
+// (CAST to and from BLOB), which the driver takes and gives as they are, where a text would go
+// through UTF-16 on the way: a company's list is tens of megabytes.
+
+std::optional<QByteArray> SqliteKeyValueStore::read(const QString& key)
 {
     QSqlQuery query(database(connectionName));
-    if (!query.prepare(QStringLiteral("SELECT value FROM entries WHERE key = ?")))
+    query.setForwardOnly(true);
+    if (!query.prepare(QStringLiteral("SELECT CAST(value AS BLOB) FROM entries WHERE key = ?")))
         fail("cannot read the store", query.lastError());
     query.addBindValue(key);
     if (!query.exec())
@@ -92,18 +97,23 @@ std::optional<QString> SqliteKeyValueStore::read(const QString& key)
     const QVariant value = query.value(0);
     if (value.isNull())
         return std::nullopt;
-    return value.toString();
+    // An empty text reads back as an empty value, not as no entry.
+    QByteArray utf8 = value.toByteArray();
+    if (utf8.isNull())
+        utf8 = QByteArray("");
+    return utf8;
 }
 
-QCoro::Task<> SqliteKeyValueStore::write(QString key, QString value)
+QCoro::Task<> SqliteKeyValueStore::write(QString key, QByteArrayView utf8)
 {
     QSqlQuery query(database(connectionName));
-    if (!query.prepare(QStringLiteral("INSERT INTO entries (key, value) VALUES (?, ?) "
+    if (!query.prepare(QStringLiteral("INSERT INTO entries (key, value) VALUES (?, CAST(? AS TEXT)) "
                                       "ON CONFLICT(key) DO UPDATE SET value = excluded.value")))
         fail("cannot write the store", query.lastError());
     query.addBindValue(key);
-    // A null QString would be stored as SQL NULL, which reads back as no entry at all.
-    query.addBindValue(value.isNull() ? QStringLiteral("") : value);
+    // The bytes are bound where they are (the driver binds a byte array without copying it), and a
+    // null byte array would be stored as SQL NULL, which reads back as no entry at all.
+    query.addBindValue(utf8.isNull() ? QByteArray("") : QByteArray::fromRawData(utf8.data(), utf8.size()));
     if (!query.exec())
         fail("cannot write the store", query.lastError());
     co_return;

@@ -22,6 +22,9 @@ namespace {
 
 const QString cachePrefix = QStringLiteral("savo_vodariz_responsable_");
 
+// What the JSON reader may read past the end of a text it reads in place.
+constexpr qsizetype answerReadingRoom = 64;
+
 struct DeleteLater {
     void operator()(QObject* object) const { object->deleteLater(); }
 };
@@ -39,11 +42,11 @@ QString dayText(const QDate& date)
 }
 
 // Amounts go out as JSON reals; a non-finite one fails the call before anything is sent.
-Json amount(double value, const char* name)
+JsonBody amount(double value, const char* name)
 {
     if (!std::isfinite(value))
         throw TypeFailure(std::string("amount \"") + name + "\" is not a finite number");
-    return Json(value);
+    return JsonBody(value);
 }
 
 QString withQuery(const QString& path, const QUrlQuery& query)
@@ -113,7 +116,12 @@ TontineApi::~TontineApi()
         QCoreApplication::sendPostedEvents(reply, QEvent::MetaCall);
 }
 
-QCoro::Task<Json> TontineApi::request(QByteArray method, QString path, std::optional<Json> body)
+QCoro::Task<Json> TontineApi::request(QByteArray method, QString path, std::optional<JsonBody> body)
+{
+    co_return (co_await exchange(std::move(method), std::move(path), std::move(body))).object;
+}
+
+QCoro::Task<TontineApi::Answer> TontineApi::exchange(QByteArray method, QString path, std::optional<JsonBody> body)
 {
     const QUrl url(baseUrl + path, QUrl::StrictMode);
     if (!url.isValid())
@@ -169,7 +177,7 @@ QCoro::Task<Json> TontineApi::request(QByteArray method, QString path, std::opti
     }
 }
 
-Json TontineApi::readAnswer(QNetworkReply& reply, bool headSeen)
+TontineApi::Answer TontineApi::readAnswer(QNetworkReply& reply, bool headSeen)
 {
     if (NetworkClient::wasCutForSize(reply))
         throw HttpProtocolFailure("the answer is larger than the client takes");
@@ -178,19 +186,21 @@ Json TontineApi::readAnswer(QNetworkReply& reply, bool headSeen)
         throwTransportFailure(reply, headSeen);
 
     const int status = statusAttribute.toInt();
-    const QByteArray bytes = reply.readAll();
-    Json answer = json_read::parse(std::string_view(bytes.constData(), size_t(bytes.size())));
+    QByteArray bytes = reply.readAll();
+    // Room past the end lets the reader read the text where it is, without a copy.
+    bytes.reserve(bytes.size() + answerReadingRoom);
+    Json answer = json_read::parse(std::string_view(bytes.constData(), size_t(bytes.size())), size_t(bytes.capacity()));
     if (!answer.is_object())
         throw TypeFailure("the answer is not a JSON object");
     if (status < 400)
-        return answer;
+        return Answer{std::move(answer), std::move(bytes)};
 
-    const auto error = answer.find("error");
-    if (error == answer.end() || error->is_null())
+    const Json error = answer["error"];
+    if (error.is_null())
         throw TontineApiException(QStringLiteral("Erreur serveur"));
-    if (!error->is_string())
+    if (!error.is_string())
         throw TypeFailure("\"error\" is not a text");
-    throw TontineApiException(QString::fromStdString(error->get<std::string>()));
+    throw TontineApiException(QString::fromStdString(error.get<std::string>()));
 }
 
 namespace {
@@ -234,13 +244,13 @@ void TontineApi::rememberCookie(const QByteArray& setCookieHeader)
 
 QCoro::Task<Json> TontineApi::loginWithCode(QString code)
 {
-    Json body = {{"code", code.toStdString()}};
+    JsonBody body = {{"code", code.toStdString()}};
     co_return co_await request("POST", QStringLiteral("/api/tontine/login"), std::move(body));
 }
 
 QCoro::Task<Json> TontineApi::loginAsAdmin(QString login, QString password)
 {
-    Json body = {{"login", login.toStdString()}, {"password", password.toStdString()}};
+    JsonBody body = {{"login", login.toStdString()}, {"password", password.toStdString()}};
     co_return co_await request("POST", QStringLiteral("/api/tontine/admin/login"), std::move(body));
 }
 
@@ -253,12 +263,12 @@ QCoro::Task<> TontineApi::logout()
 QCoro::Task<QUrl> TontineApi::webSessionUri()
 {
     const Json answer = co_await request("POST", QStringLiteral("/api/tontine/mobile/web-link"));
-    const auto url = answer.find("url");
-    if (url != answer.end() && !url->is_null() && !url->is_string())
+    const Json url = answer["url"];
+    if (!url.is_null() && !url.is_string())
         throw TypeFailure("\"url\" is not a text");
-    if (url == answer.end() || url->is_null() || url->get<std::string>().empty())
+    if (url.is_null() || url.get<std::string_view>().empty())
         throw TontineApiException(QStringLiteral("Lien Web indisponible."));
-    const QUrl address(QString::fromStdString(url->get<std::string>()), QUrl::StrictMode);
+    const QUrl address(QString::fromStdString(url.get<std::string>()), QUrl::StrictMode);
     // Only a web address is opened in the browser: a server must not make this program start
     // another kind of handler (files, custom schemes).
     if (!address.isValid() || address.host().isEmpty() || (address.scheme() != u"https" && address.scheme() != u"http"))
@@ -286,8 +296,8 @@ QCoro::Task<Json> TontineApi::operations(std::optional<qint64> cardId, std::opti
         query.addQueryItem(QStringLiteral("date_start"), dayText(*dateStart));
     if (dateEnd)
         query.addQueryItem(QStringLiteral("date_end"), dayText(*dateEnd));
-    Json answer = co_await request("GET", withQuery(QStringLiteral("/api/tontine/operations"), query));
-    co_return json_read::requireList(std::move(answer), "operations");
+    const Json answer = co_await request("GET", withQuery(QStringLiteral("/api/tontine/operations"), query));
+    co_return json_read::requireList(answer, "operations");
 }
 
 QCoro::Task<Json> TontineApi::directLoans()
@@ -295,25 +305,41 @@ QCoro::Task<Json> TontineApi::directLoans()
     co_return json_read::requireList(co_await request("GET", QStringLiteral("/api/tontine/direct-loans")), "loans");
 }
 
+QCoro::Task<TontineApi::Taken> TontineApi::takeWhole(QString path)
+{
+    Answer answer = co_await exchange("GET", std::move(path));
+    const std::string_view text(answer.text.constData(), size_t(answer.text.size()));
+    co_return Taken{std::move(answer.object), std::move(answer.text), text};
+}
+
+QCoro::Task<TontineApi::Taken> TontineApi::takeList(QString path, std::string_view key)
+{
+    Answer answer = co_await exchange("GET", std::move(path));
+    Json list = json_read::requireList(answer.object, key);
+    // The offline copy keeps the list's own text as it came, so it is neither written out again nor
+    // held twice.
+    const std::optional<std::string_view> text =
+        json_read::memberText(std::string_view(answer.text.constData(), size_t(answer.text.size())), answer.object, key);
+    co_return Taken{std::move(list), std::move(answer.text), text};
+}
+
 QCoro::Task<Json> TontineApi::adminDashboard()
 {
-    co_return co_await cachedAdminMap(QStringLiteral("dashboard"), [this]() -> QCoro::Task<Json> {
-        co_return co_await request("GET", QStringLiteral("/api/tontine/admin/dashboard"));
-    });
+    co_return co_await cachedAdminMap(QStringLiteral("dashboard"),
+                                      [this] { return takeWhole(QStringLiteral("/api/tontine/admin/dashboard")); });
 }
 
 QCoro::Task<Json> TontineApi::adminOperations()
 {
-    co_return co_await cachedAdminList(QStringLiteral("operations"), [this]() -> QCoro::Task<Json> {
-        co_return json_read::requireList(co_await request("GET", QStringLiteral("/api/tontine/admin/operations")),
-                                         "operations");
+    co_return co_await cachedAdminList(QStringLiteral("operations"), [this] {
+        return takeList(QStringLiteral("/api/tontine/admin/operations"), "operations");
     });
 }
 
 QCoro::Task<Json> TontineApi::adminGroups()
 {
-    co_return co_await cachedAdminList(QStringLiteral("groups"), [this]() -> QCoro::Task<Json> {
-        co_return json_read::requireList(co_await request("GET", QStringLiteral("/api/tontine/admin/groups")), "groups");
+    co_return co_await cachedAdminList(QStringLiteral("groups"), [this] {
+        return takeList(QStringLiteral("/api/tontine/admin/groups"), "groups");
     });
 }
 
@@ -330,39 +356,30 @@ QCoro::Task<Json> TontineApi::adminCards()
 QCoro::Task<TontineApi::ManagerRead> TontineApi::adminClientsWithOrigin()
 {
     co_return co_await cached(
-        QStringLiteral("clients"),
-        [this]() -> QCoro::Task<Json> {
-            co_return json_read::requireList(co_await request("GET", QStringLiteral("/api/tontine/admin/clients")),
-                                             "clients");
-        },
+        QStringLiteral("clients"), [this] { return takeList(QStringLiteral("/api/tontine/admin/clients"), "clients"); },
         true);
 }
 
 QCoro::Task<TontineApi::ManagerRead> TontineApi::adminCardsWithOrigin()
 {
     co_return co_await cached(
-        QStringLiteral("cards"),
-        [this]() -> QCoro::Task<Json> {
-            co_return json_read::requireList(co_await request("GET", QStringLiteral("/api/tontine/admin/cards")),
-                                             "cards");
-        },
-        true);
+        QStringLiteral("cards"), [this] { return takeList(QStringLiteral("/api/tontine/admin/cards"), "cards"); }, true);
 }
 
 QCoro::Task<> TontineApi::decideOperation(qint64 operationId, bool approve)
 {
-    Json body = {{"action", approve ? "approve" : "reject"}};
+    JsonBody body = {{"action", approve ? "approve" : "reject"}};
     co_await request("POST", "/api/tontine/admin/operations/" + decimal(operationId) + "/decision", std::move(body));
 }
 
 QCoro::Task<> TontineApi::createAdminOperation(qint64 cardId, qint64 clientId, QString type, double amountValue,
                                                double interest)
 {
-    Json body = {{"type", type.toStdString()},
-                 {"client_id", clientId},
-                 {"card_id", cardId},
-                 {"amount", amount(amountValue, "amount")},
-                 {"interest", amount(interest, "interest")}};
+    JsonBody body = {{"type", type.toStdString()},
+                     {"client_id", clientId},
+                     {"card_id", cardId},
+                     {"amount", amount(amountValue, "amount")},
+                     {"interest", amount(interest, "interest")}};
     co_await request("POST", QStringLiteral("/api/tontine/admin/operations"), std::move(body));
 }
 
@@ -377,22 +394,22 @@ QCoro::Task<Json> TontineApi::adminDirectLoans(qint64 clientId, QString status, 
         query.addQueryItem(QStringLiteral("date_start"), dayText(*dateStart));
     if (dateEnd)
         query.addQueryItem(QStringLiteral("date_end"), dayText(*dateEnd));
-    Json answer = co_await request("GET", withQuery(QStringLiteral("/api/tontine/admin/direct-loans"), query));
-    co_return json_read::requireList(std::move(answer), "loans");
+    const Json answer = co_await request("GET", withQuery(QStringLiteral("/api/tontine/admin/direct-loans"), query));
+    co_return json_read::requireList(answer, "loans");
 }
 
 QCoro::Task<Json> TontineApi::createDirectLoan(qint64 clientId, QString contractDate, QString dueDate,
                                                QString interestMode, double interestValue, double openingFee,
                                                double principal)
 {
-    Json body = {{"client_id", clientId},
-                 {"principal", amount(principal, "principal")},
-                 {"opening_fee", amount(openingFee, "opening_fee")},
-                 {"interest_mode", interestMode.toStdString()},
-                 {"interest_value", amount(interestValue, "interest_value")},
-                 {"contract_date", contractDate.toStdString()},
-                 {"due_date", dueDate.toStdString()},
-                 {"notes", nullptr}};
+    JsonBody body = {{"client_id", clientId},
+                     {"principal", amount(principal, "principal")},
+                     {"opening_fee", amount(openingFee, "opening_fee")},
+                     {"interest_mode", interestMode.toStdString()},
+                     {"interest_value", amount(interestValue, "interest_value")},
+                     {"contract_date", contractDate.toStdString()},
+                     {"due_date", dueDate.toStdString()},
+                     {"notes", nullptr}};
     const Json answer = co_await request("POST", QStringLiteral("/api/tontine/admin/direct-loans"), std::move(body));
     try {
         co_return json_read::requireObject(answer, "loan");
@@ -405,7 +422,7 @@ QCoro::Task<Json> TontineApi::createDirectLoan(qint64 clientId, QString contract
 
 QCoro::Task<> TontineApi::repayDirectLoan(qint64 loanId, double amountValue)
 {
-    Json body = {{"amount", amount(amountValue, "amount")}};
+    JsonBody body = {{"amount", amount(amountValue, "amount")}};
     co_await request("POST", "/api/tontine/admin/direct-loans/" + decimal(loanId) + "/repayments", std::move(body));
 }
 
@@ -426,9 +443,11 @@ QCoro::Task<TontineApi::ManagerRead> TontineApi::cached(QString name, Load load,
     KeyValueStore& store = openStore();
     const QString key = cachePrefix + name;
     try {
-        Json result = co_await load();
-        co_await store.write(key, QString::fromStdString(result.dump()));
-        co_return ManagerRead{std::move(result), false};
+        Taken taken = co_await load();
+        const std::string written = taken.storedText ? std::string() : taken.value.dump();
+        const std::string_view text = taken.storedText ? *taken.storedText : std::string_view(written);
+        co_await store.write(key, QByteArrayView(text.data(), qsizetype(text.size())));
+        co_return ManagerRead{std::move(taken.value), false};
     } catch (const ConnectionFailure&) {
     } catch (const HttpProtocolFailure&) {
     }
@@ -440,12 +459,12 @@ namespace {
 
 Json readCached(KeyValueStore& store, const QString& key, bool wantList)
 {
-    const std::optional<QString> text = store.read(key);
+    std::optional<QByteArray> text = store.read(key);
     if (!text)
         throw TontineApiException(
             QStringLiteral("Aucune donnée enregistrée. Connectez-vous une première fois à Internet."));
-    const QByteArray utf8 = text->toUtf8();
-    Json value = json_read::parse(std::string_view(utf8.constData(), size_t(utf8.size())));
+    text->reserve(text->size() + answerReadingRoom);
+    Json value = json_read::parse(std::string_view(text->constData(), size_t(text->size())), size_t(text->capacity()));
     if (wantList ? !value.is_array() : !value.is_object())
         throw TypeFailure("the stored copy is of the wrong kind");
     return value;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "json.h"
+#include "json_body.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -13,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string_view>
 
 class QNetworkAccessManager;
 class QNetworkReply;
@@ -80,12 +82,29 @@ public:
     const std::optional<QNetworkCookie>& currentSessionCookie() const { return sessionCookie; }
 
 private:
-    QCoro::Task<Json> request(QByteArray method, QString path, std::optional<Json> body = std::nullopt);
+    // An answer object and the text it was read from.
+    struct Answer {
+        Json object;
+        QByteArray text;
+    };
+    // What a manager's read gives, and the text of it that the offline copy keeps: a view into
+    // `answerText`, or empty when the value is to be written out instead.
+    struct Taken {
+        Json value;
+        QByteArray answerText;
+        std::optional<std::string_view> storedText;
+    };
+
+    QCoro::Task<Json> request(QByteArray method, QString path, std::optional<JsonBody> body = std::nullopt);
+    QCoro::Task<Answer> exchange(QByteArray method, QString path, std::optional<JsonBody> body = std::nullopt);
     void rememberCookie(const QByteArray& setCookieHeader);
     // The finished reply's answer object, or the failure it amounts to.
-    static Json readAnswer(QNetworkReply& reply, bool headSeen);
+    static Answer readAnswer(QNetworkReply& reply, bool headSeen);
+    // A manager's read of the whole answer, or of the list under `key`.
+    QCoro::Task<Taken> takeWhole(QString path);
+    QCoro::Task<Taken> takeList(QString path, std::string_view key);
 
-    using Load = std::function<QCoro::Task<Json>()>;
+    using Load = std::function<QCoro::Task<Taken>()>;
     QCoro::Task<Json> cachedAdminMap(QString name, Load load);
     QCoro::Task<Json> cachedAdminList(QString name, Load load);
     QCoro::Task<ManagerRead> cached(QString name, Load load, bool wantList);

@@ -3,40 +3,32 @@
 #include "tontine_api/failures.h"
 #include "values/text_format.h"
 
-#include <nlohmann/json.hpp>
-
 #include <cmath>
 
 namespace answer_values {
 
 namespace {
 
-const Json null;
-
 // The value under `key` of what must be an object; null when absent.
-const Json& strictAt(const Json& object, std::string_view key)
+Json strictAt(const Json& object, std::string_view key)
 {
     if (!object.is_object())
         throw TypeFailure("an element is not an object");
-    const auto found = object.find(key);
-    return found == object.end() ? null : *found;
+    return object[key];
 }
 
 }
 
-const Json& at(const Json& object, std::string_view key)
+Json at(const Json& object, std::string_view key)
 {
-    if (!object.is_object())
-        return null;
-    const auto found = object.find(key);
-    return found == object.end() ? null : *found;
+    return object[key];
 }
 
 const Json& requireObjects(const Json& list)
 {
     if (!list.is_array())
         throw TypeFailure("not a list");
-    for (const Json& element : list)
+    for (const Json element : list)
         if (!element.is_object())
             throw TypeFailure("a list element is not an object");
     return list;
@@ -44,9 +36,9 @@ const Json& requireObjects(const Json& list)
 
 Json listOrEmpty(const Json& object, std::string_view key)
 {
-    const Json& value = strictAt(object, key);
+    const Json value = strictAt(object, key);
     if (value.is_null())
-        return Json::array();
+        return Json::emptyList();
     if (!value.is_array())
         throw TypeFailure(std::string(key) + " is not a list");
     return value;
@@ -54,7 +46,7 @@ Json listOrEmpty(const Json& object, std::string_view key)
 
 QString plainOr(const Json& object, std::string_view key, const QString& fallback)
 {
-    const Json& value = strictAt(object, key);
+    const Json value = strictAt(object, key);
     if (value.is_null())
         return fallback;
     if (value.is_structured())
@@ -64,7 +56,7 @@ QString plainOr(const Json& object, std::string_view key, const QString& fallbac
 
 QString stringOr(const Json& object, std::string_view key, const QString& fallback)
 {
-    const Json& value = strictAt(object, key);
+    const Json value = strictAt(object, key);
     if (value.is_null())
         return fallback;
     if (!value.is_string())
@@ -79,13 +71,13 @@ QString requireAmount(const Json& object, std::string_view key)
 
 QString amountOr(const Json& object, std::string_view key, double fallback)
 {
-    const Json& value = strictAt(object, key);
+    const Json value = strictAt(object, key);
     return value.is_null() ? text_format::amountText(fallback) : text_format::amountText(value);
 }
 
 std::optional<QString> tryAmount(const Json& object, std::string_view key)
 {
-    const Json& value = at(object, key);
+    const Json value = at(object, key);
     if (!value.is_number())
         return std::nullopt;
     return text_format::amountText(value);
@@ -93,7 +85,7 @@ std::optional<QString> tryAmount(const Json& object, std::string_view key)
 
 std::optional<double> tryNumber(const Json& object, std::string_view key)
 {
-    const Json& value = at(object, key);
+    const Json value = at(object, key);
     if (!value.is_number())
         return std::nullopt;
     return value.get<double>();
@@ -101,7 +93,7 @@ std::optional<double> tryNumber(const Json& object, std::string_view key)
 
 std::optional<QString> tryText(const Json& object, std::string_view key)
 {
-    const Json& value = at(object, key);
+    const Json value = at(object, key);
     if (value.is_null())
         return std::nullopt;
     return text_format::plainText(value);
@@ -109,7 +101,7 @@ std::optional<QString> tryText(const Json& object, std::string_view key)
 
 std::optional<qint64> tryId(const Json& record)
 {
-    const Json& id = at(record, "id");
+    const Json id = at(record, "id");
     if (id.is_number_integer())
         return id.get<qint64>();
     if (id.is_number_float()) {

@@ -18,7 +18,7 @@
 namespace answer_values {
 
 // The value under `key`; null when absent or when `object` is not an object.
-const Json& at(const Json& object, std::string_view key);
+Json at(const Json& object, std::string_view key);
 
 // The list or object under `key` (the request core's own checks).
 using json_read::requireList;

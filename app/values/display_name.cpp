@@ -3,18 +3,16 @@
 #include "tontine_api/failures.h"
 #include "values/answer_values.h"
 
-#include <nlohmann/json.hpp>
-
 namespace display_name {
 
 QString forManager(const Json& admin)
 {
-    const auto username = admin.find("username");
-    if (username == admin.end() || username->is_null())
+    const Json username = admin["username"];
+    if (username.is_null())
         return QStringLiteral("Responsable");
-    if (!username->is_string())
+    if (!username.is_string())
         throw TypeFailure("\"username\" is not a text");
-    return QString::fromStdString(username->get<std::string>());
+    return QString::fromStdString(username.get<std::string>());
 }
 
 QString forClient(const Json& client)

@@ -2,16 +2,12 @@
 
 #include "tontine_api/failures.h"
 
-#include <nlohmann/json.hpp>
-
 #include <charconv>
 #include <cmath>
 #include <string>
 #include <string_view>
 
 namespace text_format {
-
-namespace {
 
 // The shortest decimal digits that read back to the same number, written out in full (no exponent)
 // with a decimal point.
@@ -44,8 +40,6 @@ QString realText(double value)
     return QString::fromLatin1(text.data(), qsizetype(text.size()));
 }
 
-}
-
 QString wholeNumber(double value)
 {
     if (!std::isfinite(value))
@@ -74,16 +68,21 @@ QString amountText(const Json& value)
 
 QString plainText(const Json& value)
 {
-    switch (value.type()) {
-    case Json::value_t::string: return QString::fromStdString(value.get<std::string>());
-    case Json::value_t::number_integer: return QString::number(value.get<qint64>());
-    case Json::value_t::number_unsigned: return QString::number(value.get<quint64>());
-    case Json::value_t::number_float: return realText(value.get<double>());
-    case Json::value_t::boolean: return value.get<bool>() ? QStringLiteral("true") : QStringLiteral("false");
-    case Json::value_t::null:
-    case Json::value_t::discarded: return QString();
-    default: return QString::fromStdString(value.dump());
+    if (value.is_string()) {
+        const std::string_view text = value.get<std::string_view>();
+        return QString::fromUtf8(text.data(), qsizetype(text.size()));
     }
+    if (value.is_number_unsigned())
+        return QString::number(value.get<quint64>());
+    if (value.is_number_integer())
+        return QString::number(value.get<qint64>());
+    if (value.is_number_float())
+        return realText(value.get<double>());
+    if (value.is_boolean())
+        return value.get<bool>() ? QStringLiteral("true") : QStringLiteral("false");
+    if (value.is_null())
+        return QString();
+    return QString::fromStdString(value.dump());
 }
 
 }

@@ -20,5 +20,7 @@ QString wholeNumber(double value);
 // the same number, written out without an exponent and always with a decimal point (3.0 stays "3.0",
 // 1e30 is "1000000000000000000000000000000.0"); true/false; null as the empty text.
 QString plainText(const Json& value);
+// A real as plainText writes it.
+QString realText(double value);
 
 }

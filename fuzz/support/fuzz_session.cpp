@@ -61,18 +61,16 @@ Json parsedOrNull(std::string_view text)
     try {
         return json_read::parse(text);
     } catch (const Failure&) {
-        return nullptr;
+        return Json();
     }
 }
 
 Json firstOf(const Json& answer, const char* key)
 {
-    if (answer.is_object()) {
-        const auto found = answer.find(key);
-        if (found != answer.end() && found->is_array() && !found->empty())
-            return found->front();
-    }
-    return Json::object();
+    const Json list = answer[key];
+    if (list.is_array() && !list.empty())
+        return *list.begin();
+    return Json::parse("{}");
 }
 
 }

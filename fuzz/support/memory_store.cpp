@@ -1,6 +1,6 @@
 #include "memory_store.h"
 
-std::optional<QString> MemoryStore::read(const QString& key)
+std::optional<QByteArray> MemoryStore::read(const QString& key)
 {
     const auto found = entries.find(key);
     if (found == entries.end())
@@ -8,8 +8,8 @@ std::optional<QString> MemoryStore::read(const QString& key)
     return found->second;
 }
 
-QCoro::Task<> MemoryStore::write(QString key, QString value)
+QCoro::Task<> MemoryStore::write(QString key, QByteArrayView utf8)
 {
-    entries[key] = value;
+    entries[key] = utf8.toByteArray();
     co_return;
 }

@@ -7,8 +7,8 @@
 // The key/value store in memory, for one input.
 class MemoryStore : public KeyValueStore {
 public:
-    std::optional<QString> read(const QString& key) override;
-    QCoro::Task<> write(QString key, QString value) override;
+    std::optional<QByteArray> read(const QString& key) override;
+    QCoro::Task<> write(QString key, QByteArrayView utf8) override;
 
-    std::map<QString, QString> entries;
+    std::map<QString, QByteArray> entries;
 };

@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     unreachable.requestSent = false;
     unreachable.headArrived = false;
     FuzzSession session(unreachable);
-    const QString stored = QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
+    const QByteArray stored(reinterpret_cast<const char*>(data), qsizetype(size));
     for (const char* name : {"dashboard", "operations", "groups", "clients", "cards"})
         session.store.entries[QStringLiteral("savo_vodariz_responsable_") + QString::fromLatin1(name)] = stored;
     TontineApi& api = *session.api;

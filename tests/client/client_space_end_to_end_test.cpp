@@ -50,7 +50,7 @@ void ClientSpaceEndToEndTest::tabsShowTheServicesData()
     const Json groups = finish(api->groups());
     const Json operations = finish(api->operations());
     const Json loans = finish(api->directLoans());
-    const Json& cards = dashboard.at("cards");
+    const Json cards = dashboard.at("cards");
     QVERIFY(!groups.empty() && !operations.empty() && !loans.empty() && cards.size() >= 2);
 
     QWidget window;
@@ -89,7 +89,7 @@ void ClientSpaceEndToEndTest::tabsShowTheServicesData()
     sheet->cardField()->setCurrentIndex(1);
     emit sheet->cardField()->activated(1);
     QTest::mouseClick(sheet->applyButton(), Qt::LeftButton);
-    const qint64 cardId = cards.at(0).at("id").get<qint64>();
+    const qint64 cardId = cards.at(size_t(0)).at("id").get<qint64>();
     const Json narrowed = finish(api->operations(cardId));
     QTRY_VERIFY_WITH_TIMEOUT(!operationsPage->view()->isLoading(), 10000);
     QCOMPARE(operationsPage->view()->shownError(), QString());

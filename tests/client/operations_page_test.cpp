@@ -485,7 +485,7 @@ void OperationsPageTest::readingAcceptsWhatARowCanShow()
     const Json operation = Json::parse(record.toStdString());
     bool read = true;
     try {
-        OperationsPage::readOperations(Json::array({operation}));
+        OperationsPage::readOperations(Json::parse("[" + operation.dump() + "]"));
     } catch (const std::exception&) {
         read = false;
     }

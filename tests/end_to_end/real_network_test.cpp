@@ -38,7 +38,8 @@ int operationsWith(TontineApi& api, qint64 cardId, double amount)
 {
     int count = 0;
     for (const Json& operation : finish(api.adminOperations()))
-        if (operation.value("card_id", qint64(-1)) == cardId && operation.value("amount", -1.0) == amount)
+        if (operation["card_id"].is_number_integer() && operation["card_id"].get<qint64>() == cardId
+            && operation["amount"].is_number() && operation["amount"].get<double>() == amount)
             ++count;
     return count;
 }
@@ -90,8 +91,8 @@ void RealNetworkTest::initTestCase()
     QCOMPARE(outcomeOf(api->loginAsAdmin(QStringLiteral("admin"), QStringLiteral("demo1234"))), QStringLiteral("ok"));
     const Json cards = finish(api->adminCards());
     QVERIFY(!cards.empty());
-    cardId = cards[0]["id"].get<qint64>();
-    clientId = cards[0]["client_id"].get<qint64>();
+    cardId = cards.at(size_t(0))["id"].get<qint64>();
+    clientId = cards.at(size_t(0))["client_id"].get<qint64>();
 }
 
 // Reads and writes in a loop over a slow link, crossing nginx's limit of requests per connection

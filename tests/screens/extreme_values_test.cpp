@@ -19,6 +19,7 @@
 #include "ui/fitted_label.h"
 #include "ui/navigator.h"
 #include "ui/text_field.h"
+#include "tontine_api/json_body.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -79,24 +80,24 @@ bool kept(const std::string& key)
 }
 
 struct Extreme {
-    Json number;
+    JsonBody number;
     std::string text;
 };
 
 // Every shown number and text of `value`, replaced.
-Json extreme(const Json& value, const Extreme& with, const std::string& key = {})
+JsonBody extreme(const JsonBody& value, const Extreme& with, const std::string& key = {})
 {
     if (kept(key))
         return value;
     if (value.is_object()) {
-        Json result = Json::object();
+        JsonBody result = JsonBody::object();
         for (const auto& [name, inner] : value.items())
             result[name] = extreme(inner, with, name);
         return result;
     }
     if (value.is_array()) {
-        Json result = Json::array();
-        for (const Json& inner : value)
+        JsonBody result = JsonBody::array();
+        for (const JsonBody& inner : value)
             result.push_back(extreme(inner, with, key));
         return result;
     }
@@ -174,20 +175,20 @@ void ExtremeValuesTest::everyLabelFitsItsCard()
     QFETCH(QString, screen);
     QFETCH(QByteArray, number);
     QFETCH(QString, text);
-    const Extreme with{Json::parse(number.toStdString()), text.toStdString()};
+    const Extreme with{JsonBody::parse(number.toStdString()), text.toStdString()};
 
     ScriptedPeer peer;
     PathRoutes routes;
     for (const auto& [path, answer] : typicalAnswers)
         routes.standing[path] =
-            ScriptedPeer::json(200, QByteArray::fromStdString(extreme(Json::parse(answer), with).dump()));
+            ScriptedPeer::json(200, QByteArray::fromStdString(extreme(JsonBody::parse(answer), with).dump()));
     routes.standing["/api/tontine/login"] =
-        ScriptedPeer::json(401, QByteArray::fromStdString(Json{{"error", with.text}}.dump()));
+        ScriptedPeer::json(401, QByteArray::fromStdString(JsonBody{{"error", with.text}}.dump()));
     peer.setFallback(routes.handler());
     MemoryStore store;
     auto api = apiFor(peer, &store);
-    const Json client = extreme(Json::parse(typicalClient), with);
-    const Json card = extreme(Json::parse(typicalCard), with);
+    const Json client = Json::parse(extreme(JsonBody::parse(typicalClient), with).dump());
+    const Json card = Json::parse(extreme(JsonBody::parse(typicalCard), with).dump());
 
     Navigator window;
     window.resize(800, 600);

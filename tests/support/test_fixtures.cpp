@@ -13,7 +13,7 @@
 #include <QNetworkAccessManager>
 #include <QProcess>
 
-std::optional<QString> MemoryStore::read(const QString& key)
+std::optional<QByteArray> MemoryStore::read(const QString& key)
 {
     const auto found = entries.find(key);
     if (found == entries.end())
@@ -21,11 +21,11 @@ std::optional<QString> MemoryStore::read(const QString& key)
     return found->second;
 }
 
-QCoro::Task<> MemoryStore::write(QString key, QString value)
+QCoro::Task<> MemoryStore::write(QString key, QByteArrayView utf8)
 {
     if (failWrites)
         throw StoreFailure("writes fail in this test");
-    entries[key] = value;
+    entries[key] = utf8.toByteArray();
     co_return;
 }
 

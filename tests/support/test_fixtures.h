@@ -16,10 +16,10 @@ class ScriptedPeer;
 // A key/value store in memory, with a switch to make it fail.
 class MemoryStore : public KeyValueStore {
 public:
-    std::optional<QString> read(const QString& key) override;
-    QCoro::Task<> write(QString key, QString value) override;
+    std::optional<QByteArray> read(const QString& key) override;
+    QCoro::Task<> write(QString key, QByteArrayView utf8) override;
 
-    std::map<QString, QString> entries;
+    std::map<QString, QByteArray> entries;
     bool failWrites = false;
 };
 

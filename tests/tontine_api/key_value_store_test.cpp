@@ -20,10 +20,10 @@ const int keyCount = 5;
 int runWriter(const QString& path)
 {
     SqliteKeyValueStore store(path);
-    const QString padding(2000, QLatin1Char('x'));
+    const QByteArray padding(2000, 'x');
     for (int round = 1;; ++round) {
         for (int key = 0; key < keyCount; ++key)
-            finish(store.write(QStringLiteral("key%1").arg(key), QStringLiteral("round %1 ").arg(round) + padding));
+            finish(store.write(QStringLiteral("key%1").arg(key), "round " + QByteArray::number(round) + ' ' + padding));
         std::printf("round %d\n", round);
         std::fflush(stdout);
     }
@@ -39,6 +39,7 @@ private slots:
     void twoStoresShareOneFile();
     void corruptFileFailsCleanly();
     void killDuringWritesLeavesOldOrNew();
+    void entriesOfTheTextFormRead();
 };
 
 void KeyValueStoreTest::writesReadBackAndSurviveReopening()
@@ -48,13 +49,13 @@ void KeyValueStoreTest::writesReadBackAndSurviveReopening()
     {
         SqliteKeyValueStore store(path);
         QCOMPARE(store.read(QStringLiteral("a")), std::nullopt);
-        finish(store.write(QStringLiteral("a"), QStringLiteral("1")));
-        finish(store.write(QStringLiteral("a"), QStringLiteral("é’·")));
-        finish(store.write(QStringLiteral("b"), QString()));
+        finish(store.write(QStringLiteral("a"), "1"));
+        finish(store.write(QStringLiteral("a"), "é’·"));
+        finish(store.write(QStringLiteral("b"), QByteArrayView()));
     }
     SqliteKeyValueStore reopened(path);
-    QCOMPARE(reopened.read(QStringLiteral("a")), std::optional<QString>(QStringLiteral("é’·")));
-    QCOMPARE(reopened.read(QStringLiteral("b")), std::optional<QString>(QString()));
+    QCOMPARE(reopened.read(QStringLiteral("a")), std::optional<QByteArray>("é’·"));
+    QCOMPARE(reopened.read(QStringLiteral("b")), std::optional<QByteArray>(""));
     QCOMPARE(reopened.read(QStringLiteral("'; DROP TABLE entries; --")), std::nullopt);
 }
 
@@ -63,7 +64,7 @@ void KeyValueStoreTest::fileIsTheUsersAlone()
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("store.sqlite"));
     SqliteKeyValueStore store(path);
-    finish(store.write(QStringLiteral("k"), QStringLiteral("v")));
+    finish(store.write(QStringLiteral("k"), "v"));
     QCOMPARE(QFile::permissions(path) & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
              QFile::Permissions());
 }
@@ -74,10 +75,10 @@ void KeyValueStoreTest::twoStoresShareOneFile()
     const QString path = folder.filePath(QStringLiteral("store.sqlite"));
     SqliteKeyValueStore first(path);
     SqliteKeyValueStore second(path);
-    finish(first.write(QStringLiteral("k"), QStringLiteral("from first")));
-    QCOMPARE(second.read(QStringLiteral("k")), std::optional<QString>(QStringLiteral("from first")));
-    finish(second.write(QStringLiteral("k"), QStringLiteral("from second")));
-    QCOMPARE(first.read(QStringLiteral("k")), std::optional<QString>(QStringLiteral("from second")));
+    finish(first.write(QStringLiteral("k"), "from first"));
+    QCOMPARE(second.read(QStringLiteral("k")), std::optional<QByteArray>("from first"));
+    finish(second.write(QStringLiteral("k"), "from second"));
+    QCOMPARE(first.read(QStringLiteral("k")), std::optional<QByteArray>("from second"));
 }
 
 void KeyValueStoreTest::corruptFileFailsCleanly()
@@ -117,17 +118,84 @@ void KeyValueStoreTest::killDuringWritesLeavesOldOrNew()
     SqliteKeyValueStore store(path);
     int lowest = INT_MAX, highest = 0;
     for (int key = 0; key < keyCount; ++key) {
-        const std::optional<QString> value = store.read(QStringLiteral("key%1").arg(key));
+        const std::optional<QByteArray> value = store.read(QStringLiteral("key%1").arg(key));
         QVERIFY(value.has_value());
-        const QStringList parts = value->split(QLatin1Char(' '));
+        const QList<QByteArray> parts = value->split(' ');
         QCOMPARE(parts.size(), 3);
-        QCOMPARE(parts[2], QString(2000, QLatin1Char('x')));
+        QCOMPARE(parts[2], QByteArray(2000, 'x'));
         lowest = qMin(lowest, parts[1].toInt());
         highest = qMax(highest, parts[1].toInt());
     }
     // Each entry holds a whole value of the last round or of the one before it.
     QVERIFY(lowest >= 20);
     QVERIFY(highest - lowest <= 1);
+}
+
+namespace {
+
+// The table's entries as the store wrote them before it handed its values over as UTF-8 bytes:
+// SQL texts bound and read through the driver as strings.
+void writeAsText(const QString& path, const QString& key, const QString& value)
+{
+    const QString name = QStringLiteral("text-form-writer");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        QVERIFY(db.open());
+        QSqlQuery query(db);
+        QVERIFY(query.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS entries (key TEXT PRIMARY KEY, value TEXT)")));
+        QVERIFY(query.prepare(QStringLiteral("INSERT INTO entries (key, value) VALUES (?, ?) "
+                                             "ON CONFLICT(key) DO UPDATE SET value = excluded.value")));
+        query.addBindValue(key);
+        query.addBindValue(value);
+        QVERIFY(query.exec());
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
+// The value and its SQL type, read as the store read them before, and the file's encoding.
+QStringList readAsText(const QString& path, const QString& key)
+{
+    const QString name = QStringLiteral("text-form-reader");
+    QStringList read;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        if (!db.open())
+            return {};
+        QSqlQuery query(db);
+        query.prepare(QStringLiteral("SELECT value, typeof(value) FROM entries WHERE key = ?"));
+        query.addBindValue(key);
+        if (query.exec() && query.next())
+            read << query.value(0).toString() << query.value(1).toString();
+        if (query.exec(QStringLiteral("PRAGMA encoding")) && query.next())
+            read << query.value(0).toString();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return read;
+}
+
+}
+
+// Files written by the store's text form (every entry a user already has) read the same, and what
+// the store writes now reads as the same texts through the text form: the file format is one.
+void KeyValueStoreTest::entriesOfTheTextFormRead()
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("store.sqlite"));
+    const QString text = QStringLiteral(R"([{"id":1,"first_name":"Aïcha","note":"l’été · 5000.0"}])");
+    writeAsText(path, QStringLiteral("savo_vodariz_responsable_clients"), text);
+    writeAsText(path, QStringLiteral("empty"), QStringLiteral(""));
+    {
+        SqliteKeyValueStore store(path);
+        QCOMPARE(store.read(QStringLiteral("savo_vodariz_responsable_clients")),
+                 std::optional<QByteArray>(text.toUtf8()));
+        QCOMPARE(store.read(QStringLiteral("empty")), std::optional<QByteArray>(""));
+        finish(store.write(QStringLiteral("savo_vodariz_responsable_cards"),
+                           QByteArrayView("[{\"name\":\"Épargne ·\"}]")));
+    }
+    QCOMPARE(readAsText(path, QStringLiteral("savo_vodariz_responsable_cards")),
+             QStringList({QStringLiteral(R"([{"name":"Épargne ·"}])"), QStringLiteral("text"), QStringLiteral("UTF-8")}));
 }
 
 int main(int argc, char** argv)

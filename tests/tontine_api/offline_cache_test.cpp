@@ -68,8 +68,8 @@ void OfflineCacheTest::loadThenOffline()
         QCOMPARE(dump(finish(api->adminDashboard())), QStringLiteral(R"({"clients_count":3,"cards_count":2.5})"));
         QCOMPARE(dump(finish(api->adminClients())), QStringLiteral(R"([{"id":1,"code":"CL-1"}])"));
     }
-    QCOMPARE(store.entries[prefix + "dashboard"], QStringLiteral(R"({"clients_count":3,"cards_count":2.5})"));
-    QCOMPARE(store.entries[prefix + "clients"], QStringLiteral(R"([{"id":1,"code":"CL-1"}])"));
+    QCOMPARE(store.entries[prefix + "dashboard"], QByteArrayLiteral(R"({"clients_count":3,"cards_count":2.5})"));
+    QCOMPARE(store.entries[prefix + "clients"], QByteArrayLiteral(R"([{"id":1,"code":"CL-1"}])"));
 
     // Another manager, same computer, offline: the stored copies answer, as they were.
     auto offline = apiFor(unreachableAddress(), &store);
@@ -81,7 +81,7 @@ void OfflineCacheTest::loadThenOffline()
 void OfflineCacheTest::brokenAnswerFallsBackToo()
 {
     MemoryStore store;
-    store.entries[prefix + "groups"] = QStringLiteral(R"([{"id":4}])");
+    store.entries[prefix + "groups"] = QByteArrayLiteral(R"([{"id":4}])");
     ScriptedPeer peer;
     peer.enqueue(ScriptedPeer::raw("HTTP/1.1 200 OK\r\ncontent-length: 50\r\n\r\n{\"groups\":"));
     peer.enqueue(ScriptedPeer::closeAfterRequest());
@@ -95,7 +95,7 @@ void OfflineCacheTest::brokenAnswerFallsBackToo()
 void OfflineCacheTest::silentServerFallsBackAtTheDeadline()
 {
     MemoryStore store;
-    store.entries[prefix + "groups"] = QStringLiteral(R"([{"id":4}])");
+    store.entries[prefix + "groups"] = QByteArrayLiteral(R"([{"id":4}])");
     ScriptedPeer peer;
     peer.enqueue(ScriptedPeer::hold());
     peer.enqueue(ScriptedPeer::stallAfter("HTTP/1.1 200 OK\r\ncontent-length: 50\r\n\r\n{\"groups\":"));
@@ -108,39 +108,39 @@ void OfflineCacheTest::silentServerFallsBackAtTheDeadline()
 void OfflineCacheTest::errorStatusGetsNoFallback()
 {
     MemoryStore store;
-    store.entries[prefix + "cards"] = QStringLiteral("[]");
+    store.entries[prefix + "cards"] = QByteArrayLiteral("[]");
     ScriptedPeer peer;
     peer.enqueue(ScriptedPeer::json(401, R"({"error":"Session expirée."})"));
     auto api = apiFor(peer, &store);
     QCOMPARE(outcomeOf(api->adminCards()), QStringLiteral("api:Session expirée."));
-    QCOMPARE(store.entries[prefix + "cards"], QStringLiteral("[]"));
+    QCOMPARE(store.entries[prefix + "cards"], QByteArrayLiteral("[]"));
 }
 
 void OfflineCacheTest::malformedAnswerLeavesEntry()
 {
     MemoryStore store;
-    store.entries[prefix + "operations"] = QStringLiteral(R"([{"id":1}])");
+    store.entries[prefix + "operations"] = QByteArrayLiteral(R"([{"id":1}])");
     ScriptedPeer peer;
     peer.enqueue(ScriptedPeer::json(200, R"({"operations":null})"));
     peer.enqueue(ScriptedPeer::json(200, "not json"));
     auto api = apiFor(peer, &store);
     QCOMPARE(outcomeOf(api->adminOperations()), QStringLiteral("type"));
     QCOMPARE(outcomeOf(api->adminOperations()), QStringLiteral("format"));
-    QCOMPARE(store.entries[prefix + "operations"], QStringLiteral(R"([{"id":1}])"));
+    QCOMPARE(store.entries[prefix + "operations"], QByteArrayLiteral(R"([{"id":1}])"));
 }
 
 void OfflineCacheTest::loadReplacesOnlyItsEntry()
 {
     MemoryStore store;
     for (const char* name : {"dashboard", "operations", "groups", "clients", "cards"})
-        store.entries[prefix + name] = QStringLiteral("old");
+        store.entries[prefix + name] = QByteArrayLiteral("old");
     ScriptedPeer peer;
     peer.enqueue(ScriptedPeer::json(200, R"({"cards":[{"id":9}]})"));
     auto api = apiFor(peer, &store);
     QCOMPARE(outcomeOf(api->adminCards()), QStringLiteral("ok"));
-    QCOMPARE(store.entries[prefix + "cards"], QStringLiteral(R"([{"id":9}])"));
+    QCOMPARE(store.entries[prefix + "cards"], QByteArrayLiteral(R"([{"id":9}])"));
     for (const char* name : {"dashboard", "operations", "groups", "clients"})
-        QCOMPARE(store.entries[prefix + name], QStringLiteral("old"));
+        QCOMPARE(store.entries[prefix + name], QByteArrayLiteral("old"));
 }
 
 // clang-format off
@@ -159,7 +159,7 @@ void OfflineCacheTest::unusableStoredCopy()
     QFETCH(QString, stored);
     QFETCH(QString, expected);
     MemoryStore store;
-    store.entries[prefix + "clients"] = stored;
+    store.entries[prefix + "clients"] = stored.toUtf8();
     auto api = apiFor(unreachableAddress(), &store);
     QCOMPARE(outcomeOf(api->adminClients()), expected);
 }

@@ -65,9 +65,9 @@ QWidget* AdminClientCardsPage::buildContent(Json cards)
     // A new list each time: the tiles of the list on screen until now still read the cards they
     // were made for.
     owned = std::make_shared<std::vector<Json>>();
-    for (Json& card : cards)
+    for (const Json card : cards)
         if (card_ownership::ownsCard(*client, card))
-            owned->push_back(std::move(card));
+            owned->push_back(card);
 
     QVBoxLayout* column = nullptr;
     QScrollArea* scroll = page_layout::scrollingColumn(column);

@@ -46,8 +46,9 @@ std::vector<CollectionChoice> from(const Json& cards)
     std::map<QString, CollectionChoice> periodicities;
     if (!cards.is_array())
         return {};
-    for (size_t index = 0; index < cards.size(); ++index) {
-        const Json& card = cards[index];
+    size_t index = 0;
+    for (const Json card : cards) {
+        ++index;
         if (!card.is_object())
             continue;
         const std::optional<qint64> groupId = integerAt(card, "group_id");
@@ -58,14 +59,14 @@ std::vector<CollectionChoice> from(const Json& cards)
             choice.kind = CollectionChoice::Kind::Group;
             if (choice.title.isEmpty())
                 choice.title = groupName.isEmpty() ? QStringLiteral("Groupe n° %1").arg(*groupId) : groupName;
-            choice.cards.push_back(index);
+            choice.cards.push_back(index - 1);
             continue;
         }
         const QString periodicity = textAt(card, "periodicite_mise");
         CollectionChoice& choice = periodicities[periodicity];
         choice.kind = CollectionChoice::Kind::Periodicity;
         choice.title = periodicity.isEmpty() ? QStringLiteral("Sans périodicité") : periodicity;
-        choice.cards.push_back(index);
+        choice.cards.push_back(index - 1);
     }
     QCollator byName{QLocale(QLocale::French)};
     byName.setCaseSensitivity(Qt::CaseInsensitive);
@@ -86,23 +87,24 @@ std::vector<CollectionChoice> from(const Json& cards)
 
 std::vector<CollectionLine> lines(const Json& cards, const Json& clients, const CollectionChoice& choice)
 {
+    const std::vector<Json> clientList = clients.elements();
+    const std::vector<Json> cardList = cards.elements();
     std::unordered_map<qint64, size_t> holders;
-    if (clients.is_array())
-        for (size_t index = 0; index < clients.size(); ++index)
-            if (const auto id = integerAt(clients[index], "id"))
-                holders.emplace(*id, index);
+    for (size_t index = 0; index < clientList.size(); ++index)
+        if (const auto id = integerAt(clientList[index], "id"))
+            holders.emplace(*id, index);
     std::vector<CollectionLine> result;
     result.reserve(choice.cards.size());
     for (const size_t index : choice.cards) {
-        if (!cards.is_array() || index >= cards.size())
+        if (index >= cardList.size())
             continue;
-        const Json& card = cards[index];
+        const Json& card = cardList[index];
         CollectionLine line;
         line.cardId = answer_values::tryId(card);
         line.clientId = integerAt(card, "client_id");
         const auto holder = line.clientId ? holders.find(*line.clientId) : holders.end();
         if (holder != holders.end()) {
-            const Json& client = clients[holder->second];
+            const Json& client = clientList[holder->second];
             line.holderName = display_name::forClient(client);
             line.holderCode = textAt(client, "code");
         }
@@ -126,7 +128,7 @@ QString amountFieldText(double amount)
         return QStringLiteral("0");
     if (std::trunc(amount) == amount)
         return text_format::wholeNumber(amount);
-    return text_format::plainText(Json(amount));
+    return text_format::realText(amount);
 }
 
 }

@@ -46,8 +46,8 @@ bool isRunning(const Json& loan)
 {
     if (!loan.is_object())
         return false;
-    const auto found = loan.find("status");
-    return found != loan.end() && found->is_string() && found->get<std::string>() == "EN_COURS";
+    const Json status = loan["status"];
+    return status.is_string() && status.get<std::string_view>() == "EN_COURS";
 }
 
 }
@@ -243,7 +243,7 @@ QWidget* DirectLoansPage::buildContent(Json loans)
     // The cards come as the list is scrolled: a long list costs what is on screen.
     std::vector<GrowingColumn::Item> cards;
     cards.reserve(count);
-    const auto shared = std::make_shared<const Json>(std::move(loans));
+    const auto shared = std::make_shared<const std::vector<Json>>(loans.elements());
     for (std::size_t index = 0; index < count; ++index)
         cards.push_back({[this, shared, index, holder] { return loanCard((*shared)[index], holder); }});
     new GrowingColumn(scroll, column, column->count() - 2, std::move(cards));

@@ -29,7 +29,7 @@ std::optional<qint64> decisionIdOf(const Json& operation)
 
 }
 
-AdminOperationListModel::AdminOperationListModel(std::shared_ptr<const Json> operations, QObject* parent)
+AdminOperationListModel::AdminOperationListModel(std::shared_ptr<const std::vector<Json>> operations, QObject* parent)
     : QAbstractListModel(parent), operations(std::move(operations))
 {
     ids.reserve(size_t(rowCount()));
@@ -83,7 +83,7 @@ int AdminOperationListModel::rowOf(std::optional<qint64> id) const
 
 int AdminOperationListModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() || !operations->is_array() ? 0 : int(operations->size());
+    return parent.isValid() ? 0 : int(operations->size());
 }
 
 QVariant AdminOperationListModel::data(const QModelIndex& index, int role) const

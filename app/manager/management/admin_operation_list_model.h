@@ -21,7 +21,7 @@ public:
         BusyRole,                        // bool: its decision is under way
     };
 
-    explicit AdminOperationListModel(std::shared_ptr<const Json> operations, QObject* parent = nullptr);
+    explicit AdminOperationListModel(std::shared_ptr<const std::vector<Json>> operations, QObject* parent = nullptr);
 
     // The "id" of a row when the operation can be decided: an integer "id" and a numeric "amount".
     std::optional<qint64> decisionId(int row) const;
@@ -39,7 +39,7 @@ public:
 private:
     int rowOf(std::optional<qint64> id) const;
 
-    std::shared_ptr<const Json> operations;
+    std::shared_ptr<const std::vector<Json>> operations;
     // The decision id of each row, read once: painting and layout ask for it often.
     std::vector<std::optional<qint64>> ids;
     std::optional<qint64> deciding;

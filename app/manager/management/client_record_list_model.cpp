@@ -3,9 +3,7 @@
 #include "values/answer_values.h"
 #include "values/text_format.h"
 
-#include <nlohmann/json.hpp>
-
-ClientRecordListModel::ClientRecordListModel(std::shared_ptr<const Json> clients, QObject* parent)
+ClientRecordListModel::ClientRecordListModel(std::shared_ptr<const std::vector<Json>> clients, QObject* parent)
     : QAbstractListModel(parent), clients(clients), search(clients)
 {
     rows = search.matching(QString());

@@ -14,7 +14,7 @@ class ClientRecordListModel : public QAbstractListModel {
 public:
     enum Role { TitleRole = Qt::UserRole + 1, DetailRole };
 
-    explicit ClientRecordListModel(std::shared_ptr<const Json> clients, QObject* parent = nullptr);
+    explicit ClientRecordListModel(std::shared_ptr<const std::vector<Json>> clients, QObject* parent = nullptr);
 
     // Keeps only the records that match `searchText`.
     void setSearchText(const QString& searchText);
@@ -34,7 +34,7 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
 private:
-    std::shared_ptr<const Json> clients;
+    std::shared_ptr<const std::vector<Json>> clients;
     ClientRecordSearch search;
     QList<int> rows;
 };

@@ -2,14 +2,12 @@
 
 #include "values/text_format.h"
 
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
 #include <numeric>
 #include <string_view>
 
-ClientRecordSearch::ClientRecordSearch(std::shared_ptr<const Json> clients)
-    : clients(std::move(clients)), count(this->clients->is_array() ? int(this->clients->size()) : 0)
+ClientRecordSearch::ClientRecordSearch(std::shared_ptr<const std::vector<Json>> clients)
+    : clients(std::move(clients)), count(int(this->clients->size()))
 {
 }
 
@@ -43,10 +41,7 @@ QString ClientRecordSearch::fieldText(const Json& record, const char* key)
 {
     if (!record.is_object())
         return QString();
-    const auto found = record.find(key);
-    if (found == record.end())
-        return QString();
-    return text_format::plainText(*found);
+    return text_format::plainText(record[key]);
 }
 
 QList<int> ClientRecordSearch::matching(const QString& searchText)

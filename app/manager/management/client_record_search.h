@@ -15,8 +15,8 @@
 // one pass over it, whatever the number of records.
 class ClientRecordSearch {
 public:
-    // `clients` is the server's list of client records; anything that is not an object has no texts.
-    explicit ClientRecordSearch(std::shared_ptr<const Json> clients);
+    // `clients` are the server's client records; anything that is not an object has no texts.
+    explicit ClientRecordSearch(std::shared_ptr<const std::vector<Json>> clients);
 
     // Lowers the searched texts of every record, once.
     void prepare();
@@ -37,7 +37,7 @@ private:
     // Each field by itself: a query can only be found inside one field.
     QList<int> matchingFieldByField(const QString& wanted) const;
 
-    std::shared_ptr<const Json> clients;
+    std::shared_ptr<const std::vector<Json>> clients;
     int count = 0;
     // The lowered fields of every record in UTF-8, each ended by a zero byte, which no query holds,
     // so that no match runs from one field into the next; record `row` starts at starts[row].

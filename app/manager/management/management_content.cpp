@@ -55,8 +55,9 @@ QListView* rowList(QAbstractItemModel* model, QAbstractItemDelegate* delegate, b
 ManagementContent::ManagementContent(ManagementData data, const QString& searchText, std::optional<qint64> decidingId,
                                      QWidget* parent)
     : QWidget(parent),
-      clients(std::make_unique<ClientRecordListModel>(std::make_shared<const Json>(std::move(data.clients)))),
-      operations(std::make_unique<AdminOperationListModel>(std::make_shared<const Json>(std::move(data.operations)))),
+      clients(std::make_unique<ClientRecordListModel>(std::make_shared<const std::vector<Json>>(data.clients.elements()))),
+      operations(std::make_unique<AdminOperationListModel>(
+          std::make_shared<const std::vector<Json>>(data.operations.elements()))),
       clientDelegate(new ClientTileDelegate(this)), operationDelegate(new OperationCardDelegate(this))
 {
     // Groups are only counted; the cards are loaded for the offline copy and not shown here. Freeing

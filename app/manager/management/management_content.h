@@ -26,10 +26,10 @@ class TextField;
 
 // The four lists of the management page, as the server sent them.
 struct ManagementData {
-    Json clients = Json::array();
-    Json groups = Json::array();
-    Json operations = Json::array();
-    Json cards = Json::array();
+    Json clients = Json::emptyList();
+    Json groups = Json::emptyList();
+    Json operations = Json::emptyList();
+    Json cards = Json::emptyList();
 };
 
 // What the management page shows once its lists are in: one scrolling column with the client count,

@@ -96,7 +96,7 @@ QWidget* buildContent(const QString& displayName, Answers answers)
     } else {
         // Company cards have no footer line.
         std::vector<bool> footers(answers.cards.size(), false);
-        auto cards = std::make_shared<const Json>(std::move(answers.cards));
+        auto cards = std::make_shared<const std::vector<Json>>(answers.cards.elements());
         column->addWidget(
             new CardTileList([cards](int row) { return CardTile::ofCompanyCard((*cards)[std::size_t(row)]); },
                              std::move(footers), false, holder));

@@ -37,7 +37,7 @@ void ClientCardsEndToEndTest::openLoanThenRepay()
     finish(api->loginAsAdmin(QStringLiteral("admin"), QStringLiteral("demo1234")));
     const Json clients = finish(api->adminClients());
     QVERIFY(clients.size() > 2);
-    const Json client = clients[2];
+    const Json client = clients.at(size_t(2));
     const qint64 clientId = client["id"].get<qint64>();
     std::set<qint64> before;
     for (const Json& loan : finish(api->adminDirectLoans(clientId)))

@@ -136,7 +136,7 @@ void CollectionTest::choices()
     for (const CollectionChoice& choice : collection_choices::from(cards)) {
         QStringList ids;
         for (const size_t index : choice.cards)
-            ids << QString::number(cards[index]["id"].get<int>());
+            ids << QString::number(cards.at(index)["id"].get<int>());
         found << choice.sheetName() + u'=' + ids.join(u',');
     }
     // Groups by name (accents as a French reader sorts them), then periodicities; a card keeps its

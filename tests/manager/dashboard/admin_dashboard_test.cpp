@@ -133,7 +133,7 @@ void AdminDashboardTest::offline()
     // Port 1 on loopback: nothing listens there.
     DashboardFixture f(QStringLiteral("http://127.0.0.1:1"));
     if (!stored.isEmpty())
-        f.store.entries["savo_vodariz_responsable_dashboard"] = stored;
+        f.store.entries["savo_vodariz_responsable_dashboard"] = stored.toUtf8();
     f.open();
     QTRY_VERIFY_WITH_TIMEOUT(!f.page->view()->isLoading(), 10000);
     QCOMPARE(f.shown(), tiles);

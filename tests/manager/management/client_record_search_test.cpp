@@ -17,15 +17,16 @@ private slots:
 
 namespace {
 
-std::shared_ptr<const Json> records()
+std::shared_ptr<const std::vector<Json>> records()
 {
-    return std::make_shared<const Json>(Json::parse(R"([
+    return std::make_shared<const std::vector<Json>>(Json::parse(R"([
   {"code":"CL-001","alias":"Mama","first_name":"Marie","last_name":"Kouassi","phone":"+22890000001"},
   {"code":"CL-002","alias":null,"first_name":"Désiré","last_name":"Agbeko","phone":90123456},
   "not a record",
   {"code":1003,"first_name":"Ève","last_name":"Ékué"},
   {"code":"CL-004","alias":"marie kouassi","first_name":"Afi","last_name":"Mensah","phone":"90 11 22 33"}
-])"));
+])")
+                                                         .elements());
 }
 
 }
@@ -61,7 +62,7 @@ void ClientRecordSearchTest::finds()
 
 void ClientRecordSearchTest::somethingOtherThanAList()
 {
-    ClientRecordSearch search(std::make_shared<const Json>(Json::parse(R"({"clients":[]})")));
+    ClientRecordSearch search(std::make_shared<const std::vector<Json>>(Json::parse(R"({"clients":[]})").elements()));
     QCOMPARE(search.size(), 0);
     QCOMPARE(search.matching(QString()), QList<int>{});
     QCOMPARE(search.matching(QStringLiteral("a")), QList<int>{});

@@ -8,6 +8,7 @@
 #include "manager/management/client_record_list_model.h"
 #include "manager/management/client_tile_delegate.h"
 #include "manager/management/management_content.h"
+#include "values/text_format.h"
 #include "shell/tontine_home_page.h"
 #include "ui/async_view.h"
 #include "ui/navigation_bar.h"
@@ -418,7 +419,7 @@ void ManagementTest::offline()
     const std::map<QString, QString> copies{
         {"clients", someClients}, {"groups", "[{},{},{}]"}, {"operations", someOperations}, {"cards", "[]"}};
     for (const QString& name : stored)
-        f.store.entries["savo_vodariz_responsable_" + name] = copies.at(name);
+        f.store.entries["savo_vodariz_responsable_" + name] = copies.at(name).toUtf8();
     f.open();
     if (shown) {
         ManagementContent* content = f.waitForContent();
@@ -828,11 +829,12 @@ void ManagementTest::approvalAgainstTheReferenceService()
     // The first pending deposit.
     const Json operations = finish(f.api->adminOperations());
     int row = -1;
-    for (size_t i = 0; i < operations.size() && row < 0; ++i)
-        if (operations[i].value("status", "") == "EN_ATTENTE" && operations[i].value("type", "") == "DEPOT")
+    const std::vector<Json> all = operations.elements();
+    for (size_t i = 0; i < all.size() && row < 0; ++i)
+        if (text_format::plainText(all[i]["status"]) == "EN_ATTENTE" && text_format::plainText(all[i]["type"]) == "DEPOT")
             row = int(i);
     QVERIFY(row >= 0);
-    const Json operation = operations[size_t(row)];
+    const Json operation = all[size_t(row)];
     const auto balanceOf = [&](const Json& cards) {
         for (const Json& card : cards)
             if (card.at("id") == operation.at("card_id"))
