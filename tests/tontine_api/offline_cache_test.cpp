@@ -34,6 +34,7 @@ class OfflineCacheTest : public QObject {
 private slots:
     void firstUseOffline();
     void loadThenOffline();
+    void copyKeepsTheTextAsItCame();
     void brokenAnswerFallsBackToo();
     void silentServerFallsBackAtTheDeadline();
     void errorStatusGetsNoFallback();
@@ -76,6 +77,26 @@ void OfflineCacheTest::loadThenOffline()
     QCOMPARE(dump(finish(offline->adminDashboard())), QStringLiteral(R"({"clients_count":3,"cards_count":2.5})"));
     QCOMPARE(dump(finish(offline->adminClients())), QStringLiteral(R"([{"id":1,"code":"CL-1"}])"));
     QCOMPARE(outcomeOf(offline->adminCards()), nothingStored);
+}
+
+// The copy is the list's own text from the answer, escapes, spacing and number forms included, and
+// reads back as the same records.
+void OfflineCacheTest::copyKeepsTheTextAsItCame()
+{
+    const QByteArray list = R"([ {"id":9, "name":"\u00c9pargne \"A\"", "mise":5000.0, "big":100000000000000000000000} ])";
+    MemoryStore store;
+    Json online;
+    {
+        ScriptedPeer peer;
+        peer.enqueue(ScriptedPeer::json(200, "{\"ok\":true,\n \"cards\" : " + list + " ,\"count\":1}\n"));
+        auto api = apiFor(peer, &store);
+        online = finish(api->adminCards());
+    }
+    QCOMPARE(store.entries[prefix + "cards"], list);
+    auto offline = apiFor(unreachableAddress(), &store);
+    const Json stored = finish(offline->adminCards());
+    QVERIFY(stored == online);
+    QCOMPARE(stored.at(size_t(0))["name"].get<std::string>(), std::string("Épargne \"A\""));
 }
 
 void OfflineCacheTest::brokenAnswerFallsBackToo()

@@ -1,0 +1,205 @@
+#include "tontine_api/failures.h"
+#include "tontine_api/json.h"
+#include "tontine_api/json_read.h"
+
+#include <QTest>
+
+#include <optional>
+#include <string>
+
+// The reader of answers: what each value reads as, how values compare, and where a member's text
+// stands in the answer it came from.
+class JsonReaderTest : public QObject {
+    Q_OBJECT
+private slots:
+    void kinds_data();
+    void kinds();
+    void equality_data();
+    void equality();
+    void readsThatDoNotFit();
+    void valuesOutliveTheirAnswer();
+    void readInPlaceOrCopied();
+    void memberText_data();
+    void memberText();
+};
+
+namespace {
+
+QString kindOf(const QByteArray& text)
+{
+    try {
+        const Json value = Json::parse(std::string_view(text.constData(), size_t(text.size())));
+        if (value.is_null())
+            return QStringLiteral("null");
+        if (value.is_boolean())
+            return value.get<bool>() ? QStringLiteral("true") : QStringLiteral("false");
+        if (value.is_number_unsigned())
+            return QStringLiteral("unsigned ") + QString::number(value.get<quint64>());
+        if (value.is_number_integer())
+            return QStringLiteral("integer ") + QString::number(value.get<qint64>());
+        if (value.is_number_float())
+            return QStringLiteral("real ") + QString::number(value.get<double>(), 'g', 17);
+        if (value.is_string())
+            return QStringLiteral("text ") + QString::fromStdString(value.get<std::string>());
+        if (value.is_array())
+            return QStringLiteral("list of %1").arg(value.size());
+        return QStringLiteral("object of %1").arg(value.size());
+    } catch (const FormatFailure&) {
+        return QStringLiteral("format");
+    }
+}
+
+}
+
+// clang-format off
+void JsonReaderTest::kinds_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("integer") << QByteArray("-42") << "integer -42";
+    QTest::newRow("real with .0") << QByteArray("5000.0") << "real 5000";
+    QTest::newRow("exponent is a real") << QByteArray("1E2") << "real 100";
+    QTest::newRow("largest signed") << QByteArray("9223372036854775807") << "integer 9223372036854775807";
+    QTest::newRow("beyond signed") << QByteArray("9223372036854775808") << "unsigned 9223372036854775808";
+    QTest::newRow("largest unsigned") << QByteArray("18446744073709551615") << "unsigned 18446744073709551615";
+    QTest::newRow("beyond 64 bits is a real") << QByteArray("18446744073709551616") << "real 1.8446744073709552e+19";
+    QTest::newRow("below signed is a real") << QByteArray("-9223372036854775809") << "real -9.2233720368547758e+18";
+    QTest::newRow("long integer in a list") << QByteArray(R"(["100000000000000000000000", 100000000000000000000000])") << "list of 2";
+    QTest::newRow("real out of range") << QByteArray("1e400") << "format";
+    QTest::newRow("long integer beside a broken number") << QByteArray("[100000000000000000000000, 01]") << "format";
+    QTest::newRow("text unescaped") << QByteArray(R"("\u00c9pargne \" ·")") << "text Épargne \" ·";
+    QTest::newRow("empty object") << QByteArray(" {} ") << "object of 0";
+    QTest::newRow("repeated keys are all members") << QByteArray(R"({"a":1,"a":2})") << "object of 2";
+    QTest::newRow("NUL after the value") << QByteArray("{}\0 ", 4) << "format";
+    QTest::newRow("nothing") << QByteArray("") << "format";
+    QTest::newRow("two values") << QByteArray("1 2") << "format";
+}
+// clang-format on
+
+void JsonReaderTest::kinds()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QString, kind);
+    QCOMPARE(kindOf(text), kind);
+}
+
+// clang-format off
+void JsonReaderTest::equality_data()
+{
+    QTest::addColumn<QByteArray>("left");
+    QTest::addColumn<QByteArray>("right");
+    QTest::addColumn<bool>("equal");
+    QTest::newRow("an integer and the same real") << QByteArray("7") << QByteArray("7.0") << true;
+    QTest::newRow("an integer and another real") << QByteArray("7") << QByteArray("7.5") << false;
+    QTest::newRow("signed and unsigned of one value") << QByteArray("[9223372036854775807]") << QByteArray("[9223372036854775807]") << true;
+    QTest::newRow("largest unsigned and -1") << QByteArray("18446744073709551615") << QByteArray("-1") << false;
+    QTest::newRow("a number and its text") << QByteArray("7") << QByteArray(R"("7")") << false;
+    QTest::newRow("same members, same order") << QByteArray(R"({"a":1,"b":[true,null]})") << QByteArray(R"({ "a" : 1.0, "b" : [ true , null ] })") << true;
+    QTest::newRow("same members, other order") << QByteArray(R"({"a":1,"b":2})") << QByteArray(R"({"b":2,"a":1})") << false;
+    QTest::newRow("a list one longer") << QByteArray("[1,2]") << QByteArray("[1,2,3]") << false;
+    QTest::newRow("escaped and plain text") << QByteArray(R"("\u0041")") << QByteArray(R"("A")") << true;
+}
+// clang-format on
+
+void JsonReaderTest::equality()
+{
+    QFETCH(QByteArray, left);
+    QFETCH(QByteArray, right);
+    QFETCH(bool, equal);
+    const Json a = Json::parse(left.toStdString());
+    const Json b = Json::parse(right.toStdString());
+    QCOMPARE(a == b, equal);
+    QCOMPARE(b == a, equal);
+    // What a value writes out reads back as the same value.
+    QVERIFY(Json::parse(a.dump()) == a);
+}
+
+// Reading a member of what is not an object, or an element of what is not a list, gives null or
+// nothing; only the checked forms fail.
+void JsonReaderTest::readsThatDoNotFit()
+{
+    const Json answer = Json::parse(R"({"id":7,"id":8,"cards":[{"id":1},2],"name":"x"})");
+    QCOMPARE(answer["id"].get<int>(), 7);
+    QVERIFY(answer["missing"].is_null());
+    QVERIFY(!answer.find("missing"));
+    QVERIFY(answer["name"]["id"].is_null());
+    QVERIFY(answer["name"].elements().empty());
+    QCOMPARE(answer["name"].size(), size_t(0));
+    QVERIFY(answer["name"].begin() == answer["name"].end());
+    QVERIFY(Json().is_null());
+    QCOMPARE(Json().dump(), std::string("null"));
+    QCOMPARE(answer["cards"].at(size_t(1)).get<int>(), 2);
+    QVERIFY_THROWS_EXCEPTION(TypeFailure, answer["cards"].at(size_t(2)));
+    QVERIFY_THROWS_EXCEPTION(TypeFailure, answer.at("missing"));
+    QVERIFY_THROWS_EXCEPTION(TypeFailure, answer["name"].get<double>());
+    QVERIFY_THROWS_EXCEPTION(TypeFailure, answer["id"].get<std::string>());
+    QVERIFY_THROWS_EXCEPTION(TypeFailure, json_read::requireList(answer, "name"));
+    std::vector<std::string> keys;
+    for (const Json::Member& member : answer.items())
+        keys.emplace_back(member.key);
+    QCOMPARE(keys, (std::vector<std::string>{"id", "id", "cards", "name"}));
+}
+
+// A value taken from an answer keeps the answer's parsed form alive on its own, also once the
+// answer and the text it was read from are gone (the screens hold records long after the read).
+void JsonReaderTest::valuesOutliveTheirAnswer()
+{
+    Json card;
+    std::vector<Json> cards;
+    {
+        std::string text = R"({"cards":[{"id":3,"code":"A12"},{"id":4,"code":"B7"}]})";
+        const Json answer = Json::parse(text);
+        cards = json_read::requireList(answer, "cards").elements();
+        card = cards.back();
+        text.assign(text.size(), 'x');
+    }
+    QCOMPARE(card["code"].get<std::string>(), std::string("B7"));
+    QCOMPARE(cards.front()["id"].get<qint64>(), qint64(3));
+}
+
+void JsonReaderTest::readInPlaceOrCopied()
+{
+    QByteArray text = R"({"clients":[{"id":1,"name":"Awa"}],"n":2.5})";
+    const Json copied = Json::parse(std::string_view(text.constData(), size_t(text.size())));
+    text.reserve(text.size() + 64);
+    const Json inPlace = Json::parse(std::string_view(text.constData(), size_t(text.size())), size_t(text.capacity()));
+    QVERIFY(copied == inPlace);
+    QCOMPARE(inPlace.dump(), std::string(R"({"clients":[{"id":1,"name":"Awa"}],"n":2.5})"));
+}
+
+// clang-format off
+void JsonReaderTest::memberText_data()
+{
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<QByteArray>("key");
+    QTest::addColumn<QByteArray>("text");
+    QTest::newRow("the only member") << QByteArray(R"({"cards":[{"id":1}]})") << QByteArray("cards") << QByteArray(R"([{"id":1}])");
+    QTest::newRow("spaces kept inside, trimmed around") << QByteArray("{ \"cards\" :\n [ {\"id\" : 1} ] \r\n}\n") << QByteArray("cards") << QByteArray("[ {\"id\" : 1} ]");
+    QTest::newRow("after other members") << QByteArray(R"({"ok":true,"n":{"a":[1]},"cards":[2]})") << QByteArray("cards") << QByteArray("[2]");
+    QTest::newRow("before other members") << QByteArray(R"({"cards":[1,[2]],"count":2})") << QByteArray("cards") << QByteArray("[1,[2]]");
+    QTest::newRow("brackets and quotes inside texts") << QByteArray(R"({"cards":["]}\"{[","\\"],"x":1})") << QByteArray("cards") << QByteArray(R"(["]}\"{[","\\"])");
+    QTest::newRow("escaped key") << QByteArray(R"({"x":0,"c\u0061rds":[3],"y":0})") << QByteArray("cards") << QByteArray("[3]");
+    QTest::newRow("repeated key: the first, as read") << QByteArray(R"({"cards":[1],"cards":[2]})") << QByteArray("cards") << QByteArray("[1]");
+    QTest::newRow("a scalar before") << QByteArray(R"({"n":-1.5e3,"cards":[]})") << QByteArray("cards") << QByteArray("[]");
+    QTest::newRow("long integer kept as written") << QByteArray(R"({"cards":[100000000000000000000000]})") << QByteArray("cards") << QByteArray("[100000000000000000000000]");
+    QTest::newRow("absent") << QByteArray(R"({"groups":[]})") << QByteArray("cards") << QByteArray();
+}
+// clang-format on
+
+void JsonReaderTest::memberText()
+{
+    QFETCH(QByteArray, answer);
+    QFETCH(QByteArray, key);
+    QFETCH(QByteArray, text);
+    const std::string_view whole(answer.constData(), size_t(answer.size()));
+    const Json object = Json::parse(whole);
+    const std::optional<std::string_view> found =
+        json_read::memberText(whole, object, std::string_view(key.constData(), size_t(key.size())));
+    QCOMPARE(found ? QByteArray(found->data(), qsizetype(found->size())) : QByteArray(), text);
+    // The text reads as the value the answer holds under the key.
+    if (found)
+        QVERIFY(Json::parse(*found) == object[std::string_view(key.constData(), size_t(key.size()))]);
+}
+
+QTEST_GUILESS_MAIN(JsonReaderTest)
+#include "json_reader_test.moc"
