@@ -1,14 +1,17 @@
-// Times the management page from the moment its four lists are in hand to its first paint, with a
-// small company (the first 100 records of each list) and with the service's whole company, and
-// search keystrokes (filter, layout and repaint, and until the page is idle); reports the resident memory of each. At the whole
-// size it also times the whole tab, from choosing it to its first paint against the service, beside
-// the floor: curl fetching the same four answers and this program parsing them with the same JSON
-// library. Each size runs in a process of its own so that the memory figures do not mix, the sizes
-// in turns.
+// Times the management page, with a small company (the first 100 records of each list) and with the
+// service's whole company: from the moment its four answers' bytes are in hand to its first paint,
+// beside the JSON parser's own parse of the same bytes; from the moment the parsed lists are in
+// hand; search keystrokes (filter, layout and repaint, and until the page is idle); the resident
+// memory with the page shown. At the whole size it also times the whole tab, from choosing it to
+// its first paint against the service, the offline copy written to a real store, beside curl's
+// transfer of the same four answers. Each size runs in a process of its own so that the memory
+// figures do not mix, the sizes in turns.
 #include "bench_support.h"
 #include "manager/management/admin_management_page.h"
 #include "manager/management/client_record_list_model.h"
 #include "manager/management/management_content.h"
+#include "tontine_api/json_read.h"
+#include "tontine_api/key_value_store.h"
 #include "tontine_api/network_client.h"
 #include "tontine_api/tontine_api.h"
 #include "ui/async_view.h"
@@ -22,9 +25,11 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QProcess>
+#include <QFileInfo>
+#include <QNetworkCookie>
 #include <QTemporaryDir>
 
-#include <nlohmann/json.hpp>
+#include <simdjson.h>
 
 #include <malloc.h>
 
@@ -34,15 +39,41 @@
 
 namespace {
 
-// curl fetching the four answers into files over one connection, then each file parsed: in ms.
-double floorOnce(const QString& baseUrl, const QNetworkCookie& cookie, const QTemporaryDir& folder)
+const char* const listNames[] = {"clients", "groups", "operations", "cards"};
+
+// A store that keeps nothing: the copy's write is timed with the whole tab, through the real store.
+class DiscardingStore : public KeyValueStore {
+public:
+    std::optional<QByteArray> read(const QString&) override { return std::nullopt; }
+    QCoro::Task<> write(QString, QByteArrayView) override { co_return; }
+};
+
+// The four answers as the service sends them, by list name.
+std::map<QString, QByteArray> fetchAnswers(const QString& baseUrl, const QNetworkCookie& cookie)
 {
-    const char* names[] = {"clients", "groups", "operations", "cards"};
+    std::map<QString, QByteArray> answers;
+    QNetworkAccessManager client;
+    for (const char* name : listNames) {
+        QNetworkRequest request(QUrl(baseUrl + QStringLiteral("/api/tontine/admin/") + QLatin1String(name)));
+        request.setRawHeader("cookie", cookie.name() + '=' + cookie.value());
+        QNetworkReply* reply = client.get(request);
+        QEventLoop loop;
+        QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        loop.exec();
+        answers[QLatin1String(name)] = reply->readAll();
+        reply->deleteLater();
+    }
+    return answers;
+}
+
+// curl fetching the four answers into files over one connection: in ms.
+double transferOnce(const QString& baseUrl, const QNetworkCookie& cookie, const QTemporaryDir& folder)
+{
     QStringList arguments = {
         QStringLiteral("-s"), QStringLiteral("-S"),
         QStringLiteral("-H"), QStringLiteral("cookie: ") + QString::fromLatin1(cookie.name() + '=' + cookie.value()),
         QStringLiteral("-H"), QStringLiteral("accept: application/json")};
-    for (const char* name : names)
+    for (const char* name : listNames)
         arguments << baseUrl + QStringLiteral("/api/tontine/admin/") + QLatin1String(name) << QStringLiteral("-o")
                   << folder.filePath(QLatin1String(name));
     QElapsedTimer timer;
@@ -51,22 +82,40 @@ double floorOnce(const QString& baseUrl, const QNetworkCookie& cookie, const QTe
     curl.start(QStringLiteral("curl"), arguments);
     if (!curl.waitForFinished(120000) || curl.exitCode() != 0)
         return -1;
-    size_t elements = 0;
-    for (const char* name : names) {
-        QFile file(folder.filePath(QLatin1String(name)));
-        if (!file.open(QIODevice::ReadOnly))
+    const double took = timer.nsecsElapsed() / 1e6;
+    for (const char* name : listNames)
+        if (QFileInfo(folder.filePath(QLatin1String(name))).size() == 0)
             return -1;
-        const QByteArray bytes = file.readAll();
-        const Json answer = Json::parse(std::string_view(bytes.constData(), size_t(bytes.size())));
-        elements += answer[name].size();
-    }
-    return elements > 0 ? timer.nsecsElapsed() / 1e6 : -1;
+    return took;
 }
 
-// Choosing the tab with nothing in hand: the four requests, the page, its first frame. In ms.
-double wholeTabOnce(Navigator& window, const QString& baseUrl)
+// The JSON parser's own parse of the four answers, each into a document of its own as the page
+// keeps them: in ms, the quickest of five.
+double parserOnly(const std::map<QString, QByteArray>& answers)
 {
-    MemoryStore store;
+    double quickest = -1;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        simdjson::dom::parser parser;
+        std::vector<simdjson::dom::document> documents(answers.size());
+        QElapsedTimer timer;
+        timer.start();
+        size_t at = 0;
+        for (const auto& [name, bytes] : answers) {
+            simdjson::dom::element root;
+            if (parser.parse_into_document(documents[at++], bytes.constData(), size_t(bytes.size())).get(root))
+                return -1;
+        }
+        const double took = timer.nsecsElapsed() / 1e6;
+        quickest = quickest < 0 ? took : std::min(quickest, took);
+    }
+    return quickest;
+}
+
+// Choosing the tab with nothing in hand: the four requests, the offline copy written to a store
+// in a file, the page, its first frame. In ms.
+double wholeTabOnce(Navigator& window, const QString& baseUrl, const QTemporaryDir& folder)
+{
+    SqliteKeyValueStore store(folder.filePath(QStringLiteral("store.sqlite")));
     TontineApi api(baseUrl, std::make_unique<NetworkClient>(), [&store]() -> KeyValueStore& { return store; });
     runToEnd(api.loginAsAdmin(QStringLiteral("admin"), QStringLiteral("demo1234")));
     QPointer<AdminManagementPage> page;
@@ -83,57 +132,89 @@ double wholeTabOnce(Navigator& window, const QString& baseUrl)
     return at;
 }
 
+// The answers cut to the first `limit` records of each list (a tenth as many groups).
+std::map<QString, QByteArray> cut(const std::map<QString, QByteArray>& answers, int limit)
+{
+    std::map<QString, QByteArray> small;
+    for (const auto& [name, bytes] : answers) {
+        const Json list =
+            json_read::requireList(json_read::parse(std::string_view(bytes.constData(), size_t(bytes.size()))),
+                                   name.toStdString());
+        const size_t count = name == u"groups" ? size_t(std::max(1, limit / 10)) : size_t(limit);
+        small[name] = "{\"" + name.toUtf8() + "\":" + QByteArray::fromStdString(firstOf(list, count).dump()) + '}';
+    }
+    return small;
+}
+
+// The page's first frame after it was pushed: in ms, or -1.
+double firstFrame(Navigator& window, QPointer<AdminManagementPage>& page,
+                  const std::function<AdminManagementPage*()>& make)
+{
+    FrameWatch watch(&window, [&page]() -> QWidget* {
+        return page && page->content() ? page->content()->clientList()->viewport() : nullptr;
+    });
+    if (page) {
+        window.pop();
+        settle();
+    }
+    QElapsedTimer clock;
+    clock.start();
+    page = make();
+    window.push(page);
+    return watch.waitForFrame(clock);
+}
+
 // One size, in this process: prints "key=value" lines.
 int measure(const QString& baseUrl, int limit, bool wholeTab)
 {
-    MemoryStore store;
-    TontineApi api(baseUrl, std::make_unique<NetworkClient>(), [&store]() -> KeyValueStore& { return store; });
-    runToEnd(api.loginAsAdmin(QStringLiteral("admin"), QStringLiteral("demo1234")));
-    ManagementData all = runToEnd(AdminManagementPage::loadAll(api));
-    if (limit > 0) {
-        all.clients = firstOf(all.clients, size_t(limit));
-        all.cards = firstOf(all.cards, size_t(limit));
-        all.operations = firstOf(all.operations, size_t(limit));
-        all.groups = firstOf(all.groups, size_t(std::max(1, limit / 10)));
-        // The small company's memory is measured without the whole company's answers kept in the
-        // cache, and with what they held given back to the system.
-        store.entries.clear();
-        malloc_trim(0);
+    QNetworkCookie cookie;
+    {
+        TontineApi signIn(baseUrl, std::make_unique<NetworkClient>());
+        runToEnd(signIn.loginAsAdmin(QStringLiteral("admin"), QStringLiteral("demo1234")));
+        cookie = *signIn.currentSessionCookie();
     }
+    std::map<QString, QByteArray> answers = fetchAnswers(baseUrl, cookie);
+    if (limit > 0)
+        answers = cut(answers, limit);
+    malloc_trim(0);
 
+    // Clients of the pages made from bytes; each outlives its page, which the window holds.
+    DiscardingStore store;
+    std::vector<std::unique_ptr<TontineApi>> byteClients;
     Navigator window;
     window.resize(1280, 720);
     window.show();
     settle();
     const long before = residentKiB();
 
-    // The answers are in hand: the page takes them without waiting. The time runs to the end of the
-    // first frame in which the client tiles were painted.
+    // The parsed lists are in hand: the page takes them without waiting. The time runs to the end
+    // of the first frame in which the client tiles were painted.
+    ManagementData all;
+    for (const auto& [name, bytes] : answers) {
+        const Json list =
+            json_read::requireList(json_read::parse(std::string_view(bytes.constData(), size_t(bytes.size()))),
+                                   name.toStdString());
+        (name == u"clients"      ? all.clients
+         : name == u"groups"     ? all.groups
+         : name == u"operations" ? all.operations
+                                 : all.cards) = list;
+    }
+    TontineApi parsedApi(baseUrl, std::make_unique<NetworkClient>(), [&store]() -> KeyValueStore& { return store; });
     std::vector<double> paints;
     QPointer<AdminManagementPage> page;
-    FrameWatch watch(&window, [&page]() -> QWidget* {
-        return page && page->content() ? page->content()->clientList()->viewport() : nullptr;
-    });
     for (int run = 0; run < 6; ++run) {
-        auto prepared = std::make_shared<ManagementData>(all);
-        if (page) {
-            window.pop();
-            settle();
-        }
-        QElapsedTimer clock;
-        clock.start();
-        page = new AdminManagementPage(api,
-                                       [prepared]() -> QCoro::Task<ManagementData> { co_return std::move(*prepared); });
-        window.push(page);
-        const double at = watch.waitForFrame(clock);
-        if (at < 0) {
+        paints.push_back(firstFrame(window, page, [&] {
+            auto prepared = std::make_shared<ManagementData>(all);
+            return new AdminManagementPage(parsedApi, [prepared]() -> QCoro::Task<ManagementData> {
+                co_return std::move(*prepared);
+            });
+        }));
+        if (paints.back() < 0) {
             std::fprintf(stderr, "the client tiles were never painted\n");
             return 1;
         }
-        paints.push_back(at);
         settle();
     }
-    const long after = residentKiB();
 
     // Keystrokes typed into the search field: each filters the whole list, lays the page out again
     // and repaints the window; the list goes on laying out rows below the screen between frames,
@@ -164,11 +245,41 @@ int measure(const QString& baseUrl, int limit, bool wholeTab)
         std::fprintf(stderr, "the search field did not take the keystrokes\n");
         return 1;
     }
+    const size_t clientCount = all.clients.size(), cardCount = all.cards.size(), operationCount = all.operations.size();
+    all = ManagementData();
 
-    std::printf("clients=%zu\n", all.clients.size());
-    std::printf("cards=%zu\n", all.cards.size());
-    std::printf("operations=%zu\n", all.operations.size());
+    // The answers' bytes are in hand: the requests are answered from memory, and the page reads
+    // them as it reads the service's, the request core's parse included.
+    std::vector<double> fromBytes;
+    for (int run = 0; run < 6; ++run) {
+        auto network =
+            std::make_unique<MemoryNetwork>([&answers](const QString& path) { return answers[path.section(u'/', -1)]; });
+        MemoryNetwork* served = network.get();
+        byteClients.push_back(
+            std::make_unique<TontineApi>(baseUrl, std::move(network), [&store]() -> KeyValueStore& { return store; }));
+        TontineApi& api = *byteClients.back();
+        fromBytes.push_back(firstFrame(window, page, [&api] { return new AdminManagementPage(api); }));
+        if (fromBytes.back() < 0) {
+            std::fprintf(stderr, "the client tiles were never painted from the answers' bytes\n");
+            return 1;
+        }
+        settle();
+        served->answered.clear();
+    }
+    const double parserMs = parserOnly(answers);
+    // What stays resident is the page and what it holds: the benchmark lets go of its own copy of
+    // the answers first.
+    answers.clear();
+    malloc_trim(0);
+    settle();
+    const long after = residentKiB();
+
+    std::printf("clients=%zu\n", clientCount);
+    std::printf("cards=%zu\n", cardCount);
+    std::printf("operations=%zu\n", operationCount);
     printValue("first_paint_ms", median(std::vector<double>(paints.begin() + 1, paints.end())));
+    printValue("bytes_first_paint_ms", median(std::vector<double>(fromBytes.begin() + 1, fromBytes.end())));
+    printValue("parser_ms", parserMs);
     printValue("keystroke_median_ms", median(strokes));
     printValue("keystroke_max_ms", *std::max_element(strokes.begin(), strokes.end()));
     printValue("keystroke_idle_max_ms", *std::max_element(idle.begin(), idle.end()));
@@ -181,8 +292,8 @@ int measure(const QString& baseUrl, int limit, bool wholeTab)
         QTemporaryDir folder;
         std::vector<double> tabs, floors;
         for (int run = 0; run < 3; ++run) {
-            tabs.push_back(wholeTabOnce(window, baseUrl));
-            floors.push_back(floorOnce(baseUrl, *api.currentSessionCookie(), folder));
+            tabs.push_back(wholeTabOnce(window, baseUrl, folder));
+            floors.push_back(transferOnce(baseUrl, cookie, folder));
             if (tabs.back() < 0 || floors.back() < 0) {
                 std::fprintf(stderr, "the whole tab or its floor failed\n");
                 return 1;
@@ -224,7 +335,8 @@ int main(int argc, char** argv)
     const QStringList arguments = application.arguments();
     const int urlAt = arguments.indexOf(QStringLiteral("--base-url"));
     if (urlAt < 0 || urlAt + 1 >= arguments.size()) {
-        std::fprintf(stderr, "usage: management_bench --base-url http://127.0.0.1:PORT [--rounds N] [--limit N]\n");
+        std::fprintf(stderr,
+                     "usage: management_bench --base-url http://127.0.0.1:PORT [--rounds N] [--prefix P] [--limit N]\n");
         return 2;
     }
     const QString baseUrl = arguments[urlAt + 1];
@@ -233,6 +345,8 @@ int main(int argc, char** argv)
         return measure(baseUrl, arguments[limitAt + 1].toInt(), arguments.contains(QStringLiteral("--whole-tab")));
     const int roundsAt = arguments.indexOf(QStringLiteral("--rounds"));
     const int rounds = roundsAt >= 0 && roundsAt + 1 < arguments.size() ? arguments[roundsAt + 1].toInt() : 3;
+    const int prefixAt = arguments.indexOf(QStringLiteral("--prefix"));
+    const QString prefix = prefixAt >= 0 && prefixAt + 1 < arguments.size() ? arguments[prefixAt + 1] : QString();
 
     // Each size's figures over the rounds, the sizes in turns.
     std::map<QString, std::vector<double>> small, large;
@@ -253,12 +367,12 @@ int main(int argc, char** argv)
     }
     // Medians over the rounds; the worst keystroke is the worst of every round.
     for (auto* size : {&small, &large}) {
-        const char* prefix = size == &small ? "small_" : "large_";
         for (const auto& [key, values] : *size) {
             const double value = key.startsWith(QStringLiteral("keystroke")) && key.endsWith(QStringLiteral("max_ms"))
                                      ? *std::max_element(values.begin(), values.end())
                                      : median(values);
-            std::printf("%s%s=%.2f\n", prefix, qPrintable(key), value);
+            std::printf("%s%s%s=%.2f\n", qPrintable(prefix), size == &small ? "small_" : "large_", qPrintable(key),
+                        value);
         }
     }
     return 0;
