@@ -29,9 +29,8 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QShowEvent>
+#include <QTimer>
 #include <QVBoxLayout>
-
-#include <nlohmann/json.hpp>
 
 namespace {
 
@@ -140,9 +139,7 @@ void LoginPage::showEvent(QShowEvent* event)
     // The screen opens with the cursor in its first field.
     if (!event->spontaneous())
         identifier->edit()->setFocus(Qt::OtherFocusReason);
-    // While the user types, the connection to the service opens: on a slow link its round trips are
-    // then behind the user, not in front of the sign-in.
-    api.openAhead();
+    openAheadOnScreen = true;
 }
 
 QString LoginPage::errorText() const
@@ -239,4 +236,12 @@ void LoginPage::paintEvent(QPaintEvent*)
     band.setColorAt(0, theme::primary);
     band.setColorAt(1, theme::primaryGradientEnd);
     painter.fillRect(QRect(0, 0, width(), bandHeight), band);
+    // While the user types, the connection to the service opens: on a slow link its round trips are
+    // then behind the user, not in front of the sign-in. It opens once the screen is drawn: opening
+    // one (the client's thread, the system's proxy settings, the TLS library) would hold up the first
+    // frame.
+    if (openAheadOnScreen && isVisible()) {
+        openAheadOnScreen = false;
+        QTimer::singleShot(0, this, [this] { api.openAhead(); });
+    }
 }

@@ -43,6 +43,8 @@ private:
     TontineApi& api;
     bool isAdmin = false;
     bool busy = false;
+    // Shown, and the connection not yet opened ahead.
+    bool openAheadOnScreen = false;
 
     SegmentedSwitch* role;
     TextField* identifier;
