@@ -21,8 +21,6 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include <nlohmann/json.hpp>
-
 #include <memory>
 #include <utility>
 

@@ -10,8 +10,6 @@
 #include <QListView>
 #include <QVBoxLayout>
 
-#include <nlohmann/json.hpp>
-
 GroupsPage::GroupsPage(TontineApi& api, QWidget* parent)
     : TabPage(parent), api(api), asyncView(new AsyncView(this, QStringLiteral("Impossible de charger les groupes.")))
 {

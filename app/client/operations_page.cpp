@@ -20,8 +20,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include <nlohmann/json.hpp>
-
 namespace {
 
 // The first "T" becomes a blank and the text stops after the minutes. A shorter text stays whole.

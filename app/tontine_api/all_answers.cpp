@@ -1,7 +1,5 @@
 #include "all_answers.h"
 
-#include <nlohmann/json.hpp>
-
 #include <exception>
 
 QCoro::Task<std::vector<Json>> allAnswers(std::vector<QCoro::Task<Json>> requests)

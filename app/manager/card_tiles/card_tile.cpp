@@ -3,8 +3,6 @@
 #include "values/answer_values.h"
 #include "values/text_format.h"
 
-#include <nlohmann/json.hpp>
-
 namespace {
 
 const QString separator = QStringLiteral(" · ");

@@ -20,8 +20,6 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include <nlohmann/json.hpp>
-
 AdminCardOperationsPage::AdminCardOperationsPage(TontineApi& api, const Json& client, const Json& card, QWidget* parent)
     : QWidget(parent), api(api), client(std::make_shared<const Json>(client)), card(std::make_shared<const Json>(card))
 {

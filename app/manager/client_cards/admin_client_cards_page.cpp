@@ -21,8 +21,6 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include <nlohmann/json.hpp>
-
 AdminClientCardsPage::AdminClientCardsPage(TontineApi& api, const Json& client, QWidget* parent)
     : QWidget(parent), api(api), client(std::make_shared<const Json>(client)),
       owned(std::make_shared<std::vector<Json>>())

@@ -8,8 +8,6 @@
 
 #include <QVBoxLayout>
 
-#include <nlohmann/json.hpp>
-
 struct CardOperationDialog::Parts {
     QWidget* content;
     TextField* amount;

@@ -2,8 +2,6 @@
 
 #include "values/answer_values.h"
 
-#include <nlohmann/json.hpp>
-
 namespace card_ownership {
 
 bool ownsCard(const Json& client, const Json& card)

@@ -17,8 +17,6 @@
 #include <QStandardItemModel>
 #include <QVBoxLayout>
 
-#include <nlohmann/json.hpp>
-
 #include <exception>
 
 namespace {

@@ -6,8 +6,6 @@
 
 #include <QCollator>
 
-#include <nlohmann/json.hpp>
-
 #include <cmath>
 #include <map>
 #include <unordered_map>

@@ -31,8 +31,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <nlohmann/json.hpp>
-
 namespace {
 
 const QColor repaidGreen(0xFF2E7D32);

@@ -7,8 +7,6 @@
 #include <QTimer>
 #include <QWidget>
 
-#include <nlohmann/json.hpp>
-
 #include <memory>
 #include <optional>
 
