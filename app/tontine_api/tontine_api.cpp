@@ -329,18 +329,20 @@ QCoro::Task<Json> TontineApi::adminDashboard()
                                       [this] { return takeWhole(QStringLiteral("/api/tontine/admin/dashboard")); });
 }
 
+TontineApi::Load TontineApi::managerList(const char* name)
+{
+    // Each list's path, answer key and cache name are one word.
+    return [this, name] { return takeList(QStringLiteral("/api/tontine/admin/") + QLatin1String(name), name); };
+}
+
 QCoro::Task<Json> TontineApi::adminOperations()
 {
-    co_return co_await cachedAdminList(QStringLiteral("operations"), [this] {
-        return takeList(QStringLiteral("/api/tontine/admin/operations"), "operations");
-    });
+    co_return co_await cachedAdminList(QStringLiteral("operations"), managerList("operations"));
 }
 
 QCoro::Task<Json> TontineApi::adminGroups()
 {
-    co_return co_await cachedAdminList(QStringLiteral("groups"), [this] {
-        return takeList(QStringLiteral("/api/tontine/admin/groups"), "groups");
-    });
+    co_return co_await cachedAdminList(QStringLiteral("groups"), managerList("groups"));
 }
 
 QCoro::Task<Json> TontineApi::adminClients()
@@ -355,15 +357,12 @@ QCoro::Task<Json> TontineApi::adminCards()
 
 QCoro::Task<TontineApi::ManagerRead> TontineApi::adminClientsWithOrigin()
 {
-    co_return co_await cached(
-        QStringLiteral("clients"), [this] { return takeList(QStringLiteral("/api/tontine/admin/clients"), "clients"); },
-        true);
+    co_return co_await cached(QStringLiteral("clients"), managerList("clients"), true);
 }
 
 QCoro::Task<TontineApi::ManagerRead> TontineApi::adminCardsWithOrigin()
 {
-    co_return co_await cached(
-        QStringLiteral("cards"), [this] { return takeList(QStringLiteral("/api/tontine/admin/cards"), "cards"); }, true);
+    co_return co_await cached(QStringLiteral("cards"), managerList("cards"), true);
 }
 
 QCoro::Task<> TontineApi::decideOperation(qint64 operationId, bool approve)

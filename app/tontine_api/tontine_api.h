@@ -105,6 +105,8 @@ private:
     QCoro::Task<Taken> takeList(QString path, std::string_view key);
 
     using Load = std::function<QCoro::Task<Taken>()>;
+    // The read of the manager's list `name` ("clients", "cards", …).
+    Load managerList(const char* name);
     QCoro::Task<Json> cachedAdminMap(QString name, Load load);
     QCoro::Task<Json> cachedAdminList(QString name, Load load);
     QCoro::Task<ManagerRead> cached(QString name, Load load, bool wantList);
