@@ -4,9 +4,8 @@
 
 // A request body that can be read exactly once. The toolkit's network manager resends a request by
 // itself when a connection closes before the answer, rewinding the body to do so; a device that
-// refuses to rewind makes it fail the request instead. The program's own client (HttpClient) never
-// resends; bodies still go this way, so that with whichever client TontineApi is given, a POST that
-// records money never reaches the server twice.
+// refuses to rewind makes it fail the request instead, so a POST that records money never reaches
+// the server twice, whichever network manager TontineApi is given.
 class OneShotBody : public QIODevice {
 public:
     explicit OneShotBody(QByteArray data, QObject* parent = nullptr);

@@ -21,7 +21,8 @@ public:
     explicit AdminManagementPage(TontineApi& api, QWidget* parent = nullptr);
     // `managerName` is the signed-in manager, named on the receipts of the pages opened from here.
     AdminManagementPage(TontineApi& api, QString managerName, QWidget* parent = nullptr);
-    // Takes its four lists from `fetch` instead of the server (used to measure the page alone).
+    // Takes its four lists from `fetch` instead of the server, for the page alone, without its
+    // requests.
     AdminManagementPage(TontineApi& api, Fetch fetch, QWidget* parent = nullptr);
 
     // The four lists, requested together in this order; fails when any of them fails, once all ended.
