@@ -83,6 +83,11 @@ std::optional<QString> tryAmount(const Json& object, std::string_view key)
     return text_format::amountText(value);
 }
 
+QString amountOrZero(const Json& object, std::string_view key)
+{
+    return tryAmount(object, key).value_or(text_format::amountText(0.0));
+}
+
 std::optional<double> tryNumber(const Json& object, std::string_view key)
 {
     const Json value = at(object, key);

@@ -38,6 +38,9 @@ QString stringOr(const Json& object, std::string_view key, const QString& fallba
 QString requireAmount(const Json& object, std::string_view key);
 QString amountOr(const Json& object, std::string_view key, double fallback);
 std::optional<QString> tryAmount(const Json& object, std::string_view key);
+// The amount text, or "0 FCFA" for anything that is not a number; never fails (a record's tile
+// shows what it can).
+QString amountOrZero(const Json& object, std::string_view key);
 std::optional<double> tryNumber(const Json& object, std::string_view key);
 
 // Any value but null as plain text, lists and objects as their JSON text.

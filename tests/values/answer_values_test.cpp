@@ -37,6 +37,7 @@ std::map<QString, Read> reads()
         {"requireAmount", [](const Json& r) { return requireAmount(r, "k"); }},
         {"amountOr", [](const Json& r) { return amountOr(r, "k", 7); }},
         {"tryAmount", [](const Json& r) { return orNone(tryAmount(r, "k")); }},
+        {"amountOrZero", [](const Json& r) { return amountOrZero(r, "k"); }},
         {"tryNumber",
          [](const Json& r) {
              const std::optional<double> number = tryNumber(r, "k");
@@ -67,6 +68,7 @@ void AnswerValuesTest::rule_data()
         {"requireAmount", {"type", "type", "type", "5 FCFA", "3 FCFA", "type", "type", "type", "type"}},
         {"amountOr",      {"7 FCFA", "7 FCFA", "type", "5 FCFA", "3 FCFA", "type", "type", "type", "type"}},
         {"tryAmount",     {"none", "none", "none", "5 FCFA", "3 FCFA", "none", "none", "none", "none"}},
+        {"amountOrZero",  {"0 FCFA", "0 FCFA", "0 FCFA", "5 FCFA", "3 FCFA", "0 FCFA", "0 FCFA", "0 FCFA", "0 FCFA"}},
         {"tryNumber",     {"none", "none", "none", "5", "2.5", "none", "none", "none", "none"}},
         {"tryText",       {"none", "none", "x", "5", "2.5", "true", "[1]", R"({"a":1})", "none"}},
         {"listOrEmpty",   {"list of 0", "list of 0", "type", "type", "type", "type", "list of 1", "type", "type"}},

@@ -14,8 +14,7 @@ QString valueText(const Json& card, const char* key)
 
 CardTile::Fact miseFact(const Json& card)
 {
-    return {QStringLiteral("savings"), QStringLiteral("Mise"),
-            answer_values::tryAmount(card, "mise").value_or(QStringLiteral("0 FCFA"))};
+    return {QStringLiteral("savings"), QStringLiteral("Mise"), answer_values::amountOrZero(card, "mise")};
 }
 
 CardTile::Fact positionFact(const Json& card)
@@ -36,7 +35,7 @@ CardTile CardTile::ofClientCard(const Json& card)
         tile.title += QStringLiteral(" · Groupe : ") + group;
     tile.subtitle =
         QStringLiteral("Code : ") + answer_values::tryText(card, "code").value_or(QStringLiteral("Non attribué"));
-    tile.amount = answer_values::tryAmount(card, "balance").value_or(QStringLiteral("0 FCFA"));
+    tile.amount = answer_values::amountOrZero(card, "balance");
 
     QString count = answer_values::tryText(card, "card_count").value_or(QStringLiteral("0"));
     const Json configured =
@@ -65,8 +64,7 @@ CardTile CardTile::ofCompanyCard(const Json& card)
     CardTile tile;
     tile.title = answer_values::tryText(card, "code").value_or(QStringLiteral("Carnet")) + separator
                  + answer_values::tryText(card, "client").value_or(QStringLiteral("Client"));
-    tile.subtitle =
-        QStringLiteral("Solde : ") + answer_values::tryAmount(card, "balance").value_or(QStringLiteral("0 FCFA"));
+    tile.subtitle = QStringLiteral("Solde : ") + answer_values::amountOrZero(card, "balance");
     tile.facts = {miseFact(card), positionFact(card),
                   Fact{QStringLiteral("style"), QStringLiteral("Cartes"),
                        answer_values::tryText(card, "card_count").value_or(QStringLiteral("0"))}};

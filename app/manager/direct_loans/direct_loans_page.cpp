@@ -184,14 +184,13 @@ RepaymentDialog* DirectLoansPage::repay(const Json& loan)
 QString DirectLoansPage::loanTitle(const Json& loan)
 {
     return answer_values::tryText(loan, "code").value_or(QString()) + QStringLiteral(" · ")
-           + answer_values::tryAmount(loan, "principal").value_or(QStringLiteral("0 FCFA"));
+           + answer_values::amountOrZero(loan, "principal");
 }
 
 QString DirectLoansPage::loanSubtitle(const Json& loan)
 {
     return QStringLiteral("Contrat : ") + answer_values::tryText(loan, "contract_date").value_or(QString())
-           + QStringLiteral(" · Reste : ")
-           + answer_values::tryAmount(loan, "remaining").value_or(QStringLiteral("0 FCFA"))
+           + QStringLiteral(" · Reste : ") + answer_values::amountOrZero(loan, "remaining")
            + QStringLiteral(" · Échéance : ") + answer_values::tryText(loan, "due_date").value_or(QString());
 }
 
