@@ -116,12 +116,22 @@ TontineApi::~TontineApi()
         QCoreApplication::sendPostedEvents(reply, QEvent::MetaCall);
 }
 
-QCoro::Task<Json> TontineApi::request(QByteArray method, QString path, std::optional<JsonBody> body)
+QCoro::Task<Json> TontineApi::request(QByteArray method, QString path)
 {
-    co_return (co_await exchange(std::move(method), std::move(path), std::move(body))).object;
+    return objectOf(exchange(std::move(method), std::move(path)));
 }
 
-QCoro::Task<TontineApi::Answer> TontineApi::exchange(QByteArray method, QString path, std::optional<JsonBody> body)
+QCoro::Task<Json> TontineApi::request(QByteArray method, QString path, const JsonBody& body)
+{
+    return objectOf(exchange(std::move(method), std::move(path), QByteArray::fromStdString(body.dump())));
+}
+
+QCoro::Task<Json> TontineApi::objectOf(QCoro::Task<Answer> exchanged)
+{
+    co_return (co_await std::move(exchanged)).object;
+}
+
+QCoro::Task<TontineApi::Answer> TontineApi::exchange(QByteArray method, QString path, QByteArray bodyText)
 {
     const QUrl url(baseUrl + path, QUrl::StrictMode);
     if (!url.isValid())
@@ -139,7 +149,6 @@ QCoro::Task<TontineApi::Answer> TontineApi::exchange(QByteArray method, QString 
 
     // Every request, with or without a body, carries a body device that cannot be rewound, so the
     // client fails it rather than sending it a second time.
-    const QByteArray bodyText = body ? QByteArray::fromStdString(body->dump()) : QByteArray();
     request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
     request.setHeader(QNetworkRequest::ContentLengthHeader, bodyText.size());
     auto* device = new OneShotBody(bodyText);
@@ -245,13 +254,13 @@ void TontineApi::rememberCookie(const QByteArray& setCookieHeader)
 QCoro::Task<Json> TontineApi::loginWithCode(QString code)
 {
     JsonBody body = {{"code", code.toStdString()}};
-    co_return co_await request("POST", QStringLiteral("/api/tontine/login"), std::move(body));
+    co_return co_await request("POST", QStringLiteral("/api/tontine/login"), body);
 }
 
 QCoro::Task<Json> TontineApi::loginAsAdmin(QString login, QString password)
 {
     JsonBody body = {{"login", login.toStdString()}, {"password", password.toStdString()}};
-    co_return co_await request("POST", QStringLiteral("/api/tontine/admin/login"), std::move(body));
+    co_return co_await request("POST", QStringLiteral("/api/tontine/admin/login"), body);
 }
 
 QCoro::Task<> TontineApi::logout()
@@ -368,7 +377,7 @@ QCoro::Task<TontineApi::ManagerRead> TontineApi::adminCardsWithOrigin()
 QCoro::Task<> TontineApi::decideOperation(qint64 operationId, bool approve)
 {
     JsonBody body = {{"action", approve ? "approve" : "reject"}};
-    co_await request("POST", "/api/tontine/admin/operations/" + decimal(operationId) + "/decision", std::move(body));
+    co_await request("POST", "/api/tontine/admin/operations/" + decimal(operationId) + "/decision", body);
 }
 
 QCoro::Task<> TontineApi::createAdminOperation(qint64 cardId, qint64 clientId, QString type, double amountValue,
@@ -379,7 +388,7 @@ QCoro::Task<> TontineApi::createAdminOperation(qint64 cardId, qint64 clientId, Q
                      {"card_id", cardId},
                      {"amount", amount(amountValue, "amount")},
                      {"interest", amount(interest, "interest")}};
-    co_await request("POST", QStringLiteral("/api/tontine/admin/operations"), std::move(body));
+    co_await request("POST", QStringLiteral("/api/tontine/admin/operations"), body);
 }
 
 QCoro::Task<Json> TontineApi::adminDirectLoans(qint64 clientId, QString status, std::optional<QDate> dateStart,
@@ -409,7 +418,7 @@ QCoro::Task<Json> TontineApi::createDirectLoan(qint64 clientId, QString contract
                      {"contract_date", contractDate.toStdString()},
                      {"due_date", dueDate.toStdString()},
                      {"notes", nullptr}};
-    const Json answer = co_await request("POST", QStringLiteral("/api/tontine/admin/direct-loans"), std::move(body));
+    const Json answer = co_await request("POST", QStringLiteral("/api/tontine/admin/direct-loans"), body);
     try {
         co_return json_read::requireObject(answer, "loan");
     } catch (Failure& failure) {
@@ -422,7 +431,7 @@ QCoro::Task<Json> TontineApi::createDirectLoan(qint64 clientId, QString contract
 QCoro::Task<> TontineApi::repayDirectLoan(qint64 loanId, double amountValue)
 {
     JsonBody body = {{"amount", amount(amountValue, "amount")}};
-    co_await request("POST", "/api/tontine/admin/direct-loans/" + decimal(loanId) + "/repayments", std::move(body));
+    co_await request("POST", "/api/tontine/admin/direct-loans/" + decimal(loanId) + "/repayments", body);
 }
 
 QCoro::Task<Json> TontineApi::cachedAdminMap(QString name, Load load)

@@ -95,8 +95,12 @@ private:
         std::optional<std::string_view> storedText;
     };
 
-    QCoro::Task<Json> request(QByteArray method, QString path, std::optional<JsonBody> body = std::nullopt);
-    QCoro::Task<Answer> exchange(QByteArray method, QString path, std::optional<JsonBody> body = std::nullopt);
+    QCoro::Task<Json> request(QByteArray method, QString path);
+    // The body is written out at the call, so the caller's object need not outlive the request.
+    QCoro::Task<Json> request(QByteArray method, QString path, const JsonBody& body);
+    // `bodyText` empty: no body.
+    QCoro::Task<Answer> exchange(QByteArray method, QString path, QByteArray bodyText = {});
+    static QCoro::Task<Json> objectOf(QCoro::Task<Answer> exchanged);
     void rememberCookie(const QByteArray& setCookieHeader);
     // The finished reply's answer object, or the failure it amounts to.
     static Answer readAnswer(QNetworkReply& reply, bool headSeen);
