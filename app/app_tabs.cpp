@@ -2,14 +2,12 @@
 
 #include "client/client_tabs.h"
 #include "manager/manager_tabs.h"
-#include "shell/role_tabs.h"
 
 namespace app_tabs {
 
-void install()
+RoleTabTables tables()
 {
-    role_tabs::install({client_tabs::destinations(), &client_tabs::make},
-                       {manager_tabs::destinations(), &manager_tabs::make});
+    return {{client_tabs::destinations(), &client_tabs::make}, {manager_tabs::destinations(), &manager_tabs::make}};
 }
 
 }

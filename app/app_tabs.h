@@ -1,8 +1,10 @@
 #pragma once
 
-// Gives the home shell each role's tabs: the client's own space and the manager's space.
+#include "shell/role_tabs.h"
+
+// Each role's tabs for the home shell: the client's own space and the manager's space.
 namespace app_tabs {
 
-void install();
+RoleTabTables tables();
 
 }

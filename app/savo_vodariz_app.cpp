@@ -14,7 +14,7 @@
 #include <QNetworkAccessManager>
 #include <QVBoxLayout>
 
-SavoVodarizApp::SavoVodarizApp(QWidget* parent) : QWidget(parent)
+SavoVodarizApp::SavoVodarizApp(QWidget* parent) : QWidget(parent), tabs(app_tabs::tables())
 {
     setWindowTitle(title);
     // The toolkit's own texts are English (United States); the program's are French literals.
@@ -26,7 +26,6 @@ SavoVodarizApp::SavoVodarizApp(QWidget* parent) : QWidget(parent)
     tontineApi = std::make_unique<TontineApi>(QStringLiteral(SAVO_VODARIZ_BASE_URL), std::move(client),
                                               []() -> KeyValueStore& { return components::keyValueStore(); });
 
-    app_tabs::install();
     // A saved receipt opens as any address does, through the engine's launcher.
     receipt_offer::setFileOpener([](const QUrl& file) {
         try {
@@ -39,7 +38,7 @@ SavoVodarizApp::SavoVodarizApp(QWidget* parent) : QWidget(parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(history);
-    history->push(new LoginPage(*tontineApi));
+    history->push(new LoginPage(*tontineApi, tabs));
 }
 
 SavoVodarizApp::~SavoVodarizApp()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/role_tabs.h"
+
 #include <QWidget>
 
 #include <memory>
@@ -22,5 +24,6 @@ public:
 
 private:
     std::unique_ptr<TontineApi> tontineApi;
+    const RoleTabTables tabs;
     Navigator* history;
 };

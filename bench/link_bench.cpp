@@ -111,9 +111,10 @@ Round programRound(const QString& baseUrl, Counter& counter, const Json& client,
     Round round;
     MemoryStore store;
     TontineApi api(baseUrl, std::make_unique<NetworkClient>(), [&store]() -> KeyValueStore& { return store; });
+    const RoleTabTables tabs = app_tabs::tables();
     Navigator window;
     window.resize(1280, 720);
-    auto* login = new LoginPage(api);
+    auto* login = new LoginPage(api, tabs);
     window.push(login);
     // The connection the login screen opens ahead counts with the sign-in.
     counter.start();
@@ -174,7 +175,6 @@ int main(int argc, char** argv)
     QApplication application(argc, argv);
     assets::setFolder(QStringLiteral(SAVO_BENCH_ASSETS_DIR));
     theme::apply(application, assets::folder());
-    app_tabs::install();
     const QStringList arguments = application.arguments();
     const int rounds = argument(arguments, QStringLiteral("--rounds"), QStringLiteral("5")).toInt();
     const QString delay = argument(arguments, QStringLiteral("--delay-ms"), QStringLiteral("150"));

@@ -48,7 +48,8 @@ QLabel* centredLabel(const QString& text, const QFont& font, theme::Kind kind, Q
 
 }
 
-LoginPage::LoginPage(TontineApi& api, QWidget* parent) : QWidget(parent), api(api)
+LoginPage::LoginPage(TontineApi& api, const RoleTabTables& tabs, QWidget* parent)
+    : QWidget(parent), api(api), tabs(tabs)
 {
     QVBoxLayout* layout = nullptr;
     auto* outer = new QVBoxLayout(this);
@@ -208,7 +209,7 @@ QCoro::Task<> LoginPage::submit()
         // The sister product's page may have been opened on top while the request ran: it stays
         // there, with the home shell under it in place of this screen.
         if (Navigator* navigator = Navigator::of(this))
-            navigator->replace(this, shell_screens::home(api, admin, name));
+            navigator->replace(this, shell_screens::home(api, tabs, admin, name));
     } catch (const TontineApiException& refused) {
         failure = refused.message;
     } catch (const std::exception&) {

@@ -10,13 +10,15 @@ class QPushButton;
 class SegmentedSwitch;
 class TextField;
 class TontineApi;
+struct RoleTabTables;
 
 // The first screen of every run and of every sign-out: one form for a client (code) and a manager
 // (identifier and password).
 class LoginPage : public QWidget {
     Q_OBJECT
 public:
-    explicit LoginPage(TontineApi& api, QWidget* parent = nullptr);
+    // `tabs` are both roles' tabs, for the home shell a sign-in opens; they outlive the screen.
+    LoginPage(TontineApi& api, const RoleTabTables& tabs, QWidget* parent = nullptr);
 
     QCoro::Task<> submit();
 
@@ -41,6 +43,7 @@ private:
     void openKlasio();
 
     TontineApi& api;
+    const RoleTabTables& tabs;
     bool isAdmin = false;
     bool busy = false;
     // Shown, and the connection not yet opened ahead.

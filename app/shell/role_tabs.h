@@ -8,8 +8,7 @@ class QWidget;
 class TabPage;
 class TontineApi;
 
-// A role's tabs in order and the page each one shows. The shell does not know the two spaces: the
-// app module, which links them, installs both tables before the first sign-in.
+// A role's tabs in order and the page each one shows.
 struct RoleTabs {
     using Make = std::function<TabPage*(TontineApi& api, const QString& displayName, int index, QWidget* parent)>;
 
@@ -17,9 +16,11 @@ struct RoleTabs {
     Make make;
 };
 
-namespace role_tabs {
+// Both roles' tabs. The shell does not know the two spaces: the app module, which links them, makes
+// the tables, and the root hands them to the login screen, which hands them to the home shell.
+struct RoleTabTables {
+    RoleTabs client;
+    RoleTabs manager;
 
-void install(RoleTabs client, RoleTabs manager);
-const RoleTabs& of(bool isAdmin);
-
-}
+    const RoleTabs& of(bool isAdmin) const { return isAdmin ? manager : client; }
+};

@@ -5,14 +5,14 @@
 
 namespace shell_screens {
 
-QWidget* login(TontineApi& api)
+QWidget* login(TontineApi& api, const RoleTabTables& tabs)
 {
-    return new LoginPage(api);
+    return new LoginPage(api, tabs);
 }
 
-QWidget* home(TontineApi& api, bool isAdmin, const QString& displayName)
+QWidget* home(TontineApi& api, const RoleTabTables& tabs, bool isAdmin, const QString& displayName)
 {
-    return new TontineHomePage(api, isAdmin, displayName);
+    return new TontineHomePage(api, tabs, isAdmin, displayName);
 }
 
 }

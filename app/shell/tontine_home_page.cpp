@@ -19,8 +19,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-TontineHomePage::TontineHomePage(TontineApi& api, bool isAdmin, QString displayName, QWidget* parent)
-    : QWidget(parent), isAdmin(isAdmin), displayName(std::move(displayName)), api(api)
+TontineHomePage::TontineHomePage(TontineApi& api, const RoleTabTables& tables, bool isAdmin, QString displayName,
+                                 QWidget* parent)
+    : QWidget(parent), isAdmin(isAdmin), displayName(std::move(displayName)), api(api), roleTabs(tables)
 {
     setObjectName(QStringLiteral("page"));
     setAttribute(Qt::WA_StyledBackground);
@@ -38,7 +39,7 @@ TontineHomePage::TontineHomePage(TontineApi& api, bool isAdmin, QString displayN
     body->setContentsMargins(0, 0, 0, 0);
     layout->addLayout(body, 1);
 
-    tabs = new NavigationBar(role_tabs::of(isAdmin).destinations, this);
+    tabs = new NavigationBar(roleTabs.of(isAdmin).destinations, this);
     layout->addWidget(tabs);
 
     connect(web, &QToolButton::clicked, this, [this] { runDetached(openWebSession()); });
@@ -71,7 +72,7 @@ void TontineHomePage::selectTab(int index)
         page->hide();
         page->deleteLater();
     }
-    page = role_tabs::of(isAdmin).make(api, displayName, index, this);
+    page = roleTabs.of(isAdmin).make(api, displayName, index, this);
     body->addWidget(page);
 }
 
@@ -118,5 +119,5 @@ QCoro::Task<> TontineHomePage::signOut()
     if (!self)
         co_return;
     if (Navigator* navigator = Navigator::of(this))
-        navigator->replaceAll(shell_screens::login(api));
+        navigator->replaceAll(shell_screens::login(api, roleTabs));
 }

@@ -10,6 +10,7 @@ class QToolButton;
 class QVBoxLayout;
 class TabPage;
 class TontineApi;
+struct RoleTabTables;
 
 // The frame of a signed-in user: the role's title, the web-site and sign-out actions, the role's tabs
 // and the page of the selected tab. Only the selected page exists; it is built anew when its tab is
@@ -17,7 +18,9 @@ class TontineApi;
 class TontineHomePage : public QWidget {
     Q_OBJECT
 public:
-    TontineHomePage(TontineApi& api, bool isAdmin, QString displayName, QWidget* parent = nullptr);
+    // `tables` are both roles' tabs; they outlive the shell.
+    TontineHomePage(TontineApi& api, const RoleTabTables& tables, bool isAdmin, QString displayName,
+                    QWidget* parent = nullptr);
 
     QCoro::Task<> openWebSession();
     QCoro::Task<> signOut();
@@ -38,6 +41,7 @@ protected:
 
 private:
     TontineApi& api;
+    const RoleTabTables& roleTabs;
     AppBar* bar;
     NavigationBar* tabs;
     QToolButton* web;

@@ -48,7 +48,7 @@ void EndToEndTest::signInSwitchTabsSignOut()
     auto api = apiFor(service.baseUrl());
     Navigator navigator;
     navigator.resize(1280, 720);
-    auto* login = new LoginPage(*api);
+    auto* login = new LoginPage(*api, roleTabs());
     navigator.push(login);
     navigator.show();
 
@@ -79,7 +79,7 @@ void EndToEndTest::refusedSignInShowsServerMessage()
     QVERIFY(service.isRunning());
     auto api = apiFor(service.baseUrl());
     Navigator navigator;
-    auto* login = new LoginPage(*api);
+    auto* login = new LoginPage(*api, roleTabs());
     navigator.push(login);
     navigator.show();
     QTest::mouseClick(login->roleSwitch()->segment(1), Qt::LeftButton);

@@ -48,7 +48,7 @@ int runProgram(const QString& baseUrl, const QString& secret, const QString& coo
                    []() -> KeyValueStore& { return components::keyValueStore(); });
     Navigator navigator;
     navigator.resize(1280, 720);
-    auto* login = new LoginPage(api);
+    auto* login = new LoginPage(api, roleTabs());
     navigator.push(login);
     navigator.show();
 

@@ -135,7 +135,7 @@ void TlsTest::loginScreenOverHttps()
     auto api = apiFor(service.baseUrl(), &store);
     Navigator navigator;
     navigator.resize(1280, 720);
-    auto* login = new LoginPage(*api);
+    auto* login = new LoginPage(*api, roleTabs());
     navigator.push(login);
     navigator.show();
     QTest::mouseClick(login->roleSwitch()->segment(1), Qt::LeftButton);

@@ -196,13 +196,13 @@ void ExtremeValuesTest::everyLabelFitsItsCard()
     window.show();
     QWidget* page = nullptr;
     if (screen == u"login") {
-        auto* login = new LoginPage(*api);
+        auto* login = new LoginPage(*api, roleTabs());
         window.push(login);
         login->identifierField()->edit()->setText(QStringLiteral("CL-0001"));
         finish(login->submit());
         page = login;
     } else if (screen == u"client home") {
-        page = new TontineHomePage(*api, false, text);
+        page = new TontineHomePage(*api, roleTabs(), false, text);
     } else if (screen == u"client dashboard") {
         page = new DashboardPage(*api, text);
     } else if (screen == u"client groups") {

@@ -31,7 +31,7 @@ struct ShellFixture {
     {
         peer.setFallback(routes.handler());
         navigator.resize(1280, 720);
-        home = new TontineHomePage(*api, isAdmin, displayName);
+        home = new TontineHomePage(*api, roleTabs(), isAdmin, displayName);
         navigator.push(home);
         navigator.show();
     }

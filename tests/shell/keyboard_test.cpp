@@ -95,7 +95,7 @@ struct KeyboardFixture {
         routes.standing["/api/tontine/admin/cards"] =
             ScriptedPeer::json(200, R"({"cards":[{"id":3,"code":"A12","client_id":7}]})");
         navigator.resize(1000, 720);
-        home = new TontineHomePage(*api, isAdmin, QStringLiteral("Awa"));
+        home = new TontineHomePage(*api, roleTabs(), isAdmin, QStringLiteral("Awa"));
         navigator.push(home);
         navigator.show();
         navigator.activateWindow();

@@ -20,7 +20,7 @@ struct KlasioFixture {
     std::unique_ptr<TontineApi> api = apiFor(peer);
     FakeUrlLauncher& launcher = installFakeLauncher();
     Navigator navigator;
-    QPointer<LoginPage> login = new LoginPage(*api);
+    QPointer<LoginPage> login = new LoginPage(*api, roleTabs());
     QPointer<KlasioIntroPage> page;
 
     KlasioFixture()

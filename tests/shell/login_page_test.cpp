@@ -24,7 +24,8 @@ struct LoginFixture {
     Navigator navigator;
     QPointer<LoginPage> page;
 
-    explicit LoginFixture(LinkTimings timings = {}) : api(apiFor(peer, nullptr, timings)), page(new LoginPage(*api))
+    explicit LoginFixture(LinkTimings timings = {})
+        : api(apiFor(peer, nullptr, timings)), page(new LoginPage(*api, roleTabs()))
     {
         navigator.resize(1280, 720);
         navigator.push(page);

@@ -65,13 +65,12 @@ FakeUrlLauncher& installFakeLauncher()
     return result;
 }
 
-// Tests build screens without the program's root widget; the home shell still needs each role's
-// tabs, as the program installs them.
-static void installRoleTabs()
+const RoleTabTables& roleTabs()
 {
-    app_tabs::install();
+    // The program's tables, made once: they hold no state.
+    static const RoleTabTables tables = app_tabs::tables();
+    return tables;
 }
-Q_COREAPP_STARTUP_FUNCTION(installRoleTabs)
 
 QString pdfText(const QString& path)
 {

@@ -12,6 +12,7 @@
 #include <memory>
 
 class ScriptedPeer;
+struct RoleTabTables;
 
 // A key/value store in memory, with a switch to make it fail.
 class MemoryStore : public KeyValueStore {
@@ -32,6 +33,10 @@ public:
     bool answer = true;
     bool throws = false;
 };
+
+// Both roles' tabs as the program makes them, for tests that build the login screen or the home
+// shell without the program's root widget.
+const RoleTabTables& roleTabs();
 
 // A TontineApi talking to the scripted peer, with its cache in `store`, over the program's client
 // (with shorter deadlines where a test waits for one).

@@ -547,7 +547,7 @@ void ManagementTest::leavingTheTabDuringADecision()
     ManagementFixture f;
     f.serve();
     f.standing["/api/tontine/admin/dashboard"] = ScriptedPeer::json(200, R"({"clients_count":4})");
-    auto* home = new TontineHomePage(*f.api, true, QStringLiteral("admin"));
+    auto* home = new TontineHomePage(*f.api, roleTabs(), true, QStringLiteral("admin"));
     f.navigator.push(home);
     QTest::mouseClick(home->navigationBar()->button(1), Qt::LeftButton);
     QPointer<AdminManagementPage> first = qobject_cast<AdminManagementPage*>(home->currentPage());
