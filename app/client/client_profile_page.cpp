@@ -1,7 +1,8 @@
 #include "client_profile_page.h"
 
 #include "values/answer_values.h"
-#include "client_widgets.h"
+#include "client/client_icons.h"
+#include "client/row_card.h"
 #include "ui/card_fact.h"
 #include "ui/fitted_label.h"
 #include "tontine_api/all_answers.h"
@@ -60,15 +61,15 @@ QWidget* emptyPanel(const QString& icon, const QString& text)
     QFrame* box = outlinedBox(layout);
     auto* row = new QHBoxLayout;
     row->setSpacing(14);
-    row->addWidget(client_widgets::iconGlyph(icon, theme::muted, 26, box));
-    row->addWidget(styled(client_widgets::plainLabel(text, box), 10.5, QFont::Normal, theme::muted), 1);
+    row->addWidget(client_icons::glyph(icon, theme::muted, 26, box));
+    row->addWidget(styled(row_card::plainLabel(text, box), 10.5, QFont::Normal, theme::muted), 1);
     layout->addLayout(row);
     return box;
 }
 
 QWidget* fixedRow(const QString& icon, const QString& text)
 {
-    return client_widgets::rowCard(client_widgets::iconTile(icon, 40), text);
+    return row_card::make(client_icons::tile(icon, 40), text);
 }
 
 }
@@ -95,8 +96,8 @@ QWidget* ClientProfilePage::buildContent(const Json& dashboard, const Json& loan
     QVBoxLayout* column;
     auto content = std::unique_ptr<QScrollArea>(page_layout::scrollingColumn(column));
     column->setSpacing(14);
-    column->addWidget(client_widgets::iconAvatar(QStringLiteral("person"), 88), 0, Qt::AlignHCenter);
-    QLabel* name = styled(client_widgets::plainLabel(displayName), 16, QFont::Bold, theme::onSurface);
+    column->addWidget(client_icons::avatar(QStringLiteral("person"), 88), 0, Qt::AlignHCenter);
+    QLabel* name = styled(row_card::plainLabel(displayName), 16, QFont::Bold, theme::onSurface);
     name->setAlignment(Qt::AlignCenter);
     column->addWidget(name);
 
@@ -145,13 +146,13 @@ std::function<QWidget*()> ClientProfilePage::cardPanel(const Json& card)
         layout->setSpacing(14);
         auto* top = new QHBoxLayout;
         top->setSpacing(14);
-        top->addWidget(client_widgets::iconTile(QStringLiteral("credit_card"), 44, box.get()), 0, Qt::AlignTop);
+        top->addWidget(client_icons::tile(QStringLiteral("credit_card"), 44, box.get()), 0, Qt::AlignTop);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);
-        QLabel* titleLabel = styled(client_widgets::plainLabel(title, box.get()), 11.5, QFont::Bold, theme::onSurface);
+        QLabel* titleLabel = styled(row_card::plainLabel(title, box.get()), 11.5, QFont::Bold, theme::onSurface);
         titleLabel->setObjectName(QStringLiteral("cardTitle"));
-        QLabel* codeLabel = styled(client_widgets::plainLabel(QStringLiteral("Code : ") + code, box.get()), 9.5,
-                                   QFont::Normal, theme::muted);
+        QLabel* codeLabel =
+            styled(row_card::plainLabel(QStringLiteral("Code : ") + code, box.get()), 9.5, QFont::Normal, theme::muted);
         codeLabel->setObjectName(QStringLiteral("cardCode"));
         texts->addWidget(titleLabel);
         texts->addWidget(codeLabel);
@@ -160,7 +161,7 @@ std::function<QWidget*()> ClientProfilePage::cardPanel(const Json& card)
         sums->setSpacing(2);
         QLabel* caption = styled(new QLabel(QStringLiteral("SOLDE"), box.get()), 8.5, QFont::Bold, theme::muted);
         caption->setAlignment(Qt::AlignRight);
-        FittedLabel* balanceLabel = client_widgets::plainLabel(balance, box.get());
+        FittedLabel* balanceLabel = row_card::plainLabel(balance, box.get());
         styled(balanceLabel, 12, QFont::Bold, theme::onSurface);
         balanceLabel->setObjectName(QStringLiteral("cardBalance"));
         balanceLabel->setFit(FittedLabel::Fit::Elide);
@@ -189,8 +190,8 @@ std::function<QWidget*()> ClientProfilePage::cardPanel(const Json& card)
         layout->addLayout(facts);
 
         if (!periodicity.isEmpty()) {
-            QLabel* line = styled(client_widgets::plainLabel(QStringLiteral("Périodicité : ") + periodicity, box.get()),
-                                  9.5, QFont::Normal, theme::muted);
+            QLabel* line = styled(row_card::plainLabel(QStringLiteral("Périodicité : ") + periodicity, box.get()), 9.5,
+                                  QFont::Normal, theme::muted);
             line->setObjectName(QStringLiteral("cardPeriodicity"));
             layout->addWidget(line);
         }
@@ -217,8 +218,8 @@ std::function<QWidget*()> ClientProfilePage::loanPanel(const Json& loan)
 
     return [title, subtitle, status, interest, repaid]() -> QWidget* {
         auto panel = std::make_unique<ExpandablePanel>(title, subtitle);
-        panel->setLeading(client_widgets::iconGlyph(QStringLiteral("account_balance"), theme::primary, 24));
-        FittedLabel* statusLabel = client_widgets::plainLabel(status);
+        panel->setLeading(client_icons::glyph(QStringLiteral("account_balance"), theme::primary, 24));
+        FittedLabel* statusLabel = row_card::plainLabel(status);
         styled(statusLabel, 9.5, QFont::Bold, theme::primary);
         statusLabel->setObjectName(QStringLiteral("loanStatus"));
         statusLabel->setFit(FittedLabel::Fit::Elide);
@@ -229,13 +230,13 @@ std::function<QWidget*()> ClientProfilePage::loanPanel(const Json& loan)
         // Under the title, past the leading icon.
         layout->setContentsMargins(36, 0, 0, 4);
         layout->setSpacing(10);
-        QLabel* interestLabel = styled(client_widgets::plainLabel(interest, body), 10, QFont::DemiBold, theme::onSurface);
+        QLabel* interestLabel = styled(row_card::plainLabel(interest, body), 10, QFont::DemiBold, theme::onSurface);
         interestLabel->setObjectName(QStringLiteral("loanInterest"));
         interestLabel->setAlignment(Qt::AlignLeft);
         layout->addWidget(interestLabel);
         if (repaid.empty()) {
-            QLabel* none = styled(client_widgets::plainLabel(QStringLiteral("Aucun remboursement enregistré."), body),
-                                  9.5, QFont::Normal, theme::muted);
+            QLabel* none = styled(row_card::plainLabel(QStringLiteral("Aucun remboursement enregistré."), body), 9.5,
+                                  QFont::Normal, theme::muted);
             none->setObjectName(QStringLiteral("repayment"));
             layout->addWidget(none);
         }
@@ -245,11 +246,11 @@ std::function<QWidget*()> ClientProfilePage::loanPanel(const Json& loan)
             auto* line = new QHBoxLayout(row);
             line->setContentsMargins(0, 0, 0, 0);
             line->setSpacing(12);
-            line->addWidget(client_widgets::iconGlyph(QStringLiteral("receipt"), theme::muted, 20, row), 0, Qt::AlignTop);
+            line->addWidget(client_icons::glyph(QStringLiteral("receipt"), theme::muted, 20, row), 0, Qt::AlignTop);
             auto* texts = new QVBoxLayout;
             texts->setSpacing(0);
-            texts->addWidget(styled(client_widgets::plainLabel(amount, row), 10, QFont::Bold, theme::onSurface));
-            texts->addWidget(styled(client_widgets::plainLabel(detail, row), 9, QFont::Normal, theme::muted));
+            texts->addWidget(styled(row_card::plainLabel(amount, row), 10, QFont::Bold, theme::onSurface));
+            texts->addWidget(styled(row_card::plainLabel(detail, row), 9, QFont::Normal, theme::muted));
             line->addLayout(texts, 1);
             layout->addWidget(row);
         }

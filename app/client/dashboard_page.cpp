@@ -2,7 +2,7 @@
 
 #include "ui/widget_kind.h"
 #include "values/answer_values.h"
-#include "client_widgets.h"
+#include "client/row_card.h"
 #include "tontine_api/tontine_api.h"
 #include "ui/async_view.h"
 #include "ui/chip.h"
@@ -39,7 +39,7 @@ QFrame* summaryPanel(const QString& balance, const QString& counts)
     captionRow->addStretch(1);
     layout->addLayout(captionRow);
 
-    auto* total = client_widgets::plainLabel(balance, panel);
+    auto* total = row_card::plainLabel(balance, panel);
     total->setObjectName(QStringLiteral("balance"));
     total->setFont(theme::font(26, QFont::Bold));
     theme::setKind(total, theme::Kind::OnDarkText);

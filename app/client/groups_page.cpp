@@ -1,7 +1,7 @@
 #include "groups_page.h"
 
 #include "values/answer_values.h"
-#include "client_widgets.h"
+#include "client/row_card.h"
 #include "row_delegate.h"
 #include "tontine_api/tontine_api.h"
 #include "ui/async_view.h"
@@ -36,10 +36,10 @@ QWidget* GroupsPage::buildContent(const Json& groups)
 {
     std::vector<RowListModel::Row> rows = groupRows(groups);
     QVBoxLayout* column;
-    QWidget* content = client_widgets::listPage(column);
+    QWidget* content = page_layout::listPage(column);
     column->addWidget(page_layout::heading(QStringLiteral("Mes groupes")));
     if (rows.empty()) {
-        column->addWidget(client_widgets::rowCard(nullptr, QStringLiteral("Aucun groupe enregistré.")));
+        column->addWidget(row_card::make(nullptr, QStringLiteral("Aucun groupe enregistré.")));
         column->addStretch(1);
         return content;
     }

@@ -1,7 +1,7 @@
 #include "operations_page.h"
 
 #include "values/answer_values.h"
-#include "client_widgets.h"
+#include "client/row_card.h"
 #include "operation_filter_sheet.h"
 #include "row_delegate.h"
 #include "tontine_api/failures.h"
@@ -190,7 +190,7 @@ QWidget* OperationsPage::buildContent()
     }
 
     QVBoxLayout* column;
-    QWidget* content = client_widgets::listPage(column);
+    QWidget* content = page_layout::listPage(column);
     QWidget* holder = column->parentWidget();
     column->addWidget(page_layout::heading(QStringLiteral("Mes opérations")));
 
@@ -203,7 +203,7 @@ QWidget* OperationsPage::buildContent()
     column->addWidget(button, 0, Qt::AlignLeading);
 
     if (!shown || shown->empty()) {
-        column->addWidget(client_widgets::rowCard(nullptr, QStringLiteral("Aucune opération enregistrée.")));
+        column->addWidget(row_card::make(nullptr, QStringLiteral("Aucune opération enregistrée.")));
         column->addStretch(1);
         return content;
     }

@@ -14,6 +14,23 @@
 
 namespace page_layout {
 
+namespace {
+
+// One column in `outer`, at most `maxWidth` wide and centred, with `margins` around it.
+void centredColumn(QWidget* outer, QVBoxLayout*& column, int maxWidth, const QMargins& margins)
+{
+    auto* centring = new QHBoxLayout(outer);
+    centring->setContentsMargins(margins);
+    auto* holder = new QWidget(outer);
+    holder->setMaximumWidth(maxWidth);
+    centring->addWidget(holder);
+    column = new QVBoxLayout(holder);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(16);
+}
+
+}
+
 QScrollArea* scrollingColumn(QVBoxLayout*& column, int maxWidth, QWidget* parent)
 {
     auto* scroll = new QScrollArea(parent);
@@ -22,15 +39,15 @@ QScrollArea* scrollingColumn(QVBoxLayout*& column, int maxWidth, QWidget* parent
     auto* content = new QWidget;
     content->setAttribute(Qt::WA_TranslucentBackground);
     scroll->setWidget(content);
-    auto* centring = new QHBoxLayout(content);
-    centring->setContentsMargins(24, 24, 24, 24);
-    auto* holder = new QWidget(content);
-    holder->setMaximumWidth(maxWidth);
-    centring->addWidget(holder);
-    column = new QVBoxLayout(holder);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(16);
+    centredColumn(content, column, maxWidth, QMargins(24, 24, 24, 24));
     return scroll;
+}
+
+QWidget* listPage(QVBoxLayout*& column)
+{
+    auto* page = new QWidget;
+    centredColumn(page, column, 960, QMargins(24, 24, 24, 0));
+    return page;
 }
 
 QFrame* card(QVBoxLayout*& layout, QWidget* parent, int padding)

@@ -15,6 +15,10 @@ namespace page_layout {
 // returned through `column`. The area is transparent over the page background.
 QScrollArea* scrollingColumn(QVBoxLayout*& column, int maxWidth = 960, QWidget* parent = nullptr);
 
+// A page whose list scrolls by itself: a column as wide as the scrolling pages' (at most 960,
+// centred), open at the bottom, whose layout is returned through `column`.
+QWidget* listPage(QVBoxLayout*& column);
+
 // A white card (radius 20, no outer margin) with its own vertical layout, returned through `layout`.
 QFrame* card(QVBoxLayout*& layout, QWidget* parent = nullptr, int padding = 20);
 
