@@ -28,6 +28,10 @@ CalendarView::CalendarView(QDate first, QDate last, QWidget* parent) : QCalendar
     setHorizontalHeaderFormat(QCalendarWidget::ShortDayNames);
     setGridVisible(false);
     setDateRange(first, last);
+    // A change of locale that moves the first day of the week (the program's default locale starts
+    // weeks on Sunday) shifts every day by a column under the keyboard cursor and the selection,
+    // which then sit on the day after the selected one. Selecting the day again puts them back.
+    setSelectedDate(selectedDate());
     // Week-ends look like other days.
     QTextCharFormat plain;
     plain.setForeground(theme::onSurface);

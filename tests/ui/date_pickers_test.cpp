@@ -6,7 +6,9 @@
 #include "ui/theme.h"
 
 #include <QLabel>
+#include <QLocale>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
@@ -61,6 +63,8 @@ private slots:
     void rangeKeepsToItsBounds();
     void rangePreselectedAndCancelled_data();
     void rangePreselectedAndCancelled();
+    void todayCarriesTheFrame_data();
+    void todayCarriesTheFrame();
 };
 
 void DatePickersTest::dayPickerKeepsToItsBounds()
@@ -296,6 +300,60 @@ void DatePickersTest::rangePreselectedAndCancelled()
     QCOMPARE(closed.count(), 1);
     QCOMPARE(closed[0][0].toBool(), false);
     QCOMPARE(picked.count(), 0);
+}
+
+void DatePickersTest::todayCarriesTheFrame_data()
+{
+    QTest::addColumn<QLocale>("programLocale");
+    QTest::addColumn<bool>("range");
+    QTest::addColumn<int>("daysAhead"); // how far after today the last day that can be chosen lies
+    // The program's own default locale starts weeks on Sunday; the calendars start them on Monday.
+    // clang-format off
+    QTest::newRow("day, weeks from Sunday")          << QLocale(QLocale::English, QLocale::UnitedStates) << false << 0;
+    QTest::newRow("range, weeks from Sunday")        << QLocale(QLocale::English, QLocale::UnitedStates) << true  << 0;
+    QTest::newRow("range ten years ahead, Sunday")   << QLocale(QLocale::English, QLocale::UnitedStates) << true  << 3650;
+    QTest::newRow("day, weeks from Saturday")        << QLocale(QLocale::Arabic, QLocale::Egypt)         << false << 0;
+    QTest::newRow("range, weeks from Saturday")      << QLocale(QLocale::Arabic, QLocale::Egypt)         << true  << 0;
+    QTest::newRow("day, weeks from Monday")          << QLocale(QLocale::French, QLocale::France)        << false << 0;
+    // clang-format on
+}
+
+// Opened with nothing chosen, a picker frames today (its keyboard cursor), whatever locale the
+// program runs in, and the arrows move from there.
+void DatePickersTest::todayCarriesTheFrame()
+{
+    QFETCH(QLocale, programLocale);
+    QFETCH(bool, range);
+    QFETCH(int, daysAhead);
+    const QLocale before;
+    QLocale::setDefault(programLocale);
+    const auto restore = qScopeGuard([&] { QLocale::setDefault(before); });
+    PickerFixture f;
+    const QDate today = QDate::currentDate();
+    const QDate first = today.addDays(-60);
+    const QDate last = today.addDays(daysAhead);
+    DateRangePicker* rangePicker = range ? new DateRangePicker(f.page, first, last) : nullptr;
+    DatePicker* dayPicker = range ? nullptr : new DatePicker(f.page, first, last);
+    Overlay* picker = range ? static_cast<Overlay*>(rangePicker) : dayPicker;
+    CalendarView* calendar = range ? rangePicker->calendar() : dayPicker->calendar();
+    picker->open();
+    QTRY_VERIFY(calendar->isVisible());
+    const auto* view = calendar->findChild<QTableView*>(QStringLiteral("qt_calendar_calendarview"));
+    QVERIFY(view);
+    QVERIFY(!calendar->dayRect(today).isEmpty());
+    QCOMPARE(view->visualRect(view->currentIndex()), calendar->dayRect(today));
+
+    // Left from the frame is the day before today.
+    QWidget* days = calendar->dayArea()->parentWidget();
+    days->setFocus();
+    QTest::keyClick(days, Qt::Key_Left);
+    if (range) {
+        QTest::keyClick(days, Qt::Key_Return);
+        QCOMPARE(rangePicker->rangeStart(), std::optional<QDate>(today.addDays(-1)));
+    } else {
+        QCOMPARE(dayPicker->selectedDate(), std::optional<QDate>(today.addDays(-1)));
+    }
+    picker->reject();
 }
 
 QTEST_MAIN(DatePickersTest)
