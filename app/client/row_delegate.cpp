@@ -1,6 +1,7 @@
 #include "row_delegate.h"
 
 #include "row_list_model.h"
+#include "ui/card_frame.h"
 #include "ui/icons.h"
 #include "ui/theme.h"
 #include "ui/widget_kind.h"
@@ -8,7 +9,6 @@
 #include <QFontMetrics>
 #include <QListView>
 #include <QPainter>
-#include <QPainterPath>
 
 namespace {
 
@@ -59,9 +59,8 @@ void RowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, c
     tips.startRow(index);
     painter->setRenderHint(QPainter::Antialiasing);
     const QRect card = option.rect.adjusted(0, 0, 0, -gap);
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(card), theme::cardRadius, theme::cardRadius);
-    painter->fillPath(shape, theme::onPrimary);
+    // The rows are read, not chosen.
+    card_frame::paint(*painter, card, {});
 
     const QRect inner = card.adjusted(padding + 4, padding, -padding - 4, -padding);
     // The leading icon, in the default icon colour on a tinted circle.

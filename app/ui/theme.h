@@ -21,6 +21,8 @@ inline const QColor background{0xFFF4F8FB};
 inline const QColor fieldBorder{0xFFD5E3EB};
 inline const QColor muted{0xFF6B7B88};     // unselected navigation icon, secondary grey texts
 inline const QColor lightBlue{0xFFB8DDF0}; // subtitle on the dark band of the login screen
+inline const QColor hoverFill{0xFFF7FBFD}; // a painted card under the pointer
+inline const QColor focusRing = primary;   // the keyboard's ring inside a painted card
 
 inline constexpr int cardRadius = 20;
 inline constexpr int fieldRadius = 16;

@@ -1,13 +1,13 @@
 #include "card_tile_delegate.h"
 
 #include "manager/card_tiles/card_tile_model.h"
+#include "ui/card_frame.h"
 #include "ui/icons.h"
 #include "ui/theme.h"
 
 #include <QAbstractItemView>
 #include <QFontMetrics>
 #include <QPainter>
-#include <QPainterPath>
 
 namespace {
 
@@ -100,14 +100,7 @@ void CardTileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     painter->setRenderHint(QPainter::TextAntialiasing);
 
     const QRect card = option.rect.adjusted(0, 0, 0, -gap);
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(card), theme::cardRadius, theme::cardRadius);
-    const bool hovered = clickable && (option.state & QStyle::State_MouseOver);
-    painter->fillPath(shape, hovered ? QColor(0xFFF7FBFD) : theme::onPrimary);
-    if (clickable && (option.state & QStyle::State_HasFocus)) {
-        painter->setPen(QPen(theme::secondary, 2));
-        painter->drawPath(shape);
-    }
+    card_frame::paint(*painter, card, card_frame::of(option, clickable));
 
     const QRect inner = card.adjusted(padding, padding, -padding, -padding);
     int x = inner.left();

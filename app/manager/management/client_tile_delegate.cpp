@@ -1,11 +1,11 @@
 #include "client_tile_delegate.h"
 
 #include "manager/management/client_record_list_model.h"
+#include "ui/card_frame.h"
 #include "ui/icons.h"
 #include "ui/theme.h"
 
 #include <QPainter>
-#include <QPainterPath>
 
 ClientTileDelegate::ClientTileDelegate(QObject* parent)
     : QAbstractItemDelegate(parent), titleFont(theme::font(11, QFont::DemiBold)), detailFont(theme::font(9.5)),
@@ -24,20 +24,7 @@ void ClientTileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     tips.startRow(index);
     painter->setRenderHint(QPainter::Antialiasing);
     const QRect tile = option.rect.adjusted(0, 0, 0, -gap);
-    const bool hovered = option.state.testFlag(QStyle::State_MouseOver);
-
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(tile), theme::cardRadius, theme::cardRadius);
-    painter->fillPath(shape, hovered ? QColor(0xFFF7FBFD) : theme::onPrimary);
-    if (option.state.testFlag(QStyle::State_HasFocus)) {
-        // The tile the keyboard is on, its ring drawn inside the tile.
-        painter->setPen(QPen(theme::primary, 2));
-        painter->setBrush(Qt::NoBrush);
-        painter->drawRoundedRect(QRectF(tile).adjusted(1, 1, -1, -1), theme::cardRadius - 1, theme::cardRadius - 1);
-    } else if (hovered) {
-        painter->setPen(QPen(theme::fieldBorder, 1));
-        painter->drawPath(shape);
-    }
+    card_frame::paint(*painter, tile, card_frame::of(option));
 
     constexpr int padding = 16;
     constexpr int avatarSize = 44;

@@ -1,10 +1,10 @@
 #include "operation_card_delegate.h"
 
 #include "manager/management/admin_operation_list_model.h"
+#include "ui/card_frame.h"
 #include "ui/theme.h"
 
 #include <QPainter>
-#include <QPainterPath>
 
 namespace {
 
@@ -61,15 +61,9 @@ void OperationCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
     painter->setRenderHint(QPainter::Antialiasing);
     const QRect row = option.rect;
     const QRect card = row.adjusted(0, 0, 0, -gap);
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(card), theme::cardRadius, theme::cardRadius);
-    painter->fillPath(shape, theme::onPrimary);
+    // The card itself is not chosen with the pointer (its buttons are): no hover.
     const bool keyboardHere = option.state.testFlag(QStyle::State_HasFocus);
-    if (keyboardHere) {
-        painter->setPen(QPen(theme::primary, 2));
-        painter->setBrush(Qt::NoBrush);
-        painter->drawRoundedRect(QRectF(card).adjusted(1, 1, -1, -1), theme::cardRadius - 1, theme::cardRadius - 1);
-    }
+    card_frame::paint(*painter, card, {false, keyboardHere});
 
     const int textLeft = card.left() + padding;
     const int textWidth = card.width() - 2 * padding;
