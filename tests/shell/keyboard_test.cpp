@@ -298,10 +298,17 @@ void KeyboardTest::tabFollowsTheReadingOrder()
     QToolButton* back = page->appBar()->findChild<QToolButton*>();
     back->setFocus(Qt::TabFocusReason);
     const QList<QWidget*> reached = tabRound(&f.navigator);
-    // The page's scrolling area first (arrows and Page Down scroll it), then its buttons.
-    auto* area = page->findChild<QScrollArea*>();
-    const QList<QWidget*> expected{area, page->depositButton(), page->withdrawalButton(), page->loanButton()};
+    // From control to control: the page's body, short enough to need no scrolling by keys, is no
+    // stop of its own (its buttons scroll into view as they take the focus).
+    const QList<QWidget*> expected{page->depositButton(), page->withdrawalButton(), page->loanButton()};
     QCOMPARE(reached, expected);
+    // Nor does a click on its blank part take the focus there.
+    page->depositButton()->setFocus(Qt::TabFocusReason);
+    const QPoint belowButtons = page->loanButton()->mapTo(page, QPoint(8, page->loanButton()->height() + 24));
+    QWidget* blank = page->childAt(belowButtons);
+    QVERIFY(blank && !qobject_cast<QAbstractButton*>(blank));
+    QTest::mouseClick(blank, Qt::LeftButton, {}, blank->mapFrom(page, belowButtons));
+    QCOMPARE(QApplication::focusWidget(), page->depositButton());
 
     // In a dialog: its fields, then "Annuler", then the confirm button, and round again.
     CardOperationDialog* dialog = page->createOperation(QStringLiteral("PRET"));
@@ -350,12 +357,17 @@ void KeyboardTest::focusedControlsShowARing()
         QVERIFY2(looksChangedByFocus(control), control->metaObject()->className());
     dialog->reject();
     QTRY_VERIFY(!page->findChild<CardOperationDialog*>() || page->findChild<CardOperationDialog*>()->isClosing());
-    for (QWidget* control : QList<QWidget*>{page->depositButton(), page->appBar()->findChild<QToolButton*>(),
-                                            page->findChild<QScrollArea*>()})
+    for (QWidget* control : QList<QWidget*>{page->depositButton(), page->appBar()->findChild<QToolButton*>()})
         QVERIFY2(looksChangedByFocus(control), control->metaObject()->className());
     f.navigator.pop();
     QVERIFY(looksChangedByFocus(f.home->navigationBar()->button(1)));
     QVERIFY(looksChangedByFocus(f.home->webButton()));
+    // A long scrolling page is a stop of its own, with its ring: arrows and Page Down scroll it.
+    f.home->selectTab(1);
+    f.settle();
+    auto* area = f.home->currentPage()->findChild<QScrollArea*>();
+    QVERIFY(area && area->focusPolicy() != Qt::NoFocus);
+    QVERIFY(looksChangedByFocus(area));
 }
 
 QTEST_MAIN(KeyboardTest)

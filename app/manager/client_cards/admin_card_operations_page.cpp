@@ -33,7 +33,11 @@ AdminCardOperationsPage::AdminCardOperationsPage(TontineApi& api, const Json& cl
     layout->addWidget(bar);
 
     QVBoxLayout* column = nullptr;
-    layout->addWidget(page_layout::scrollingColumn(column, 720, this), 1);
+    QScrollArea* scroll = page_layout::scrollingColumn(column, 720, this);
+    // Not a stop of its own, which would ring the whole page: each button takes the focus and the
+    // area scrolls it into view.
+    scroll->setFocusPolicy(Qt::NoFocus);
+    layout->addWidget(scroll, 1);
 
     QVBoxLayout* tileLayout = nullptr;
     QFrame* tile = page_layout::card(tileLayout);
