@@ -1,5 +1,7 @@
 #include "theme.h"
 
+#include "button_keys.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFontDatabase>
@@ -217,6 +219,8 @@ void apply(QApplication& application, const QString& assetFolder)
     palette.setColor(QPalette::ToolTipText, onPrimary);
     application.setPalette(palette);
     application.setStyleSheet(styleSheet());
+    // Every screen and dialog gets the theme: the keys its buttons answer go with it.
+    button_keys::install();
 }
 
 }

@@ -29,7 +29,8 @@ inline constexpr int fieldRadius = 16;
 inline constexpr int buttonRadius = 16;
 inline constexpr int themeAnimationMs = 200;
 
-// Loads the shipped fonts from the asset folder and styles the application.
+// Loads the shipped fonts from the asset folder and styles the application; Enter then presses a
+// focused button as Space does (button_keys.h).
 void apply(QApplication& application, const QString& assetFolder);
 
 // The UI font at a point size and weight.

@@ -3,11 +3,13 @@
 #include "ui/card_fact.h"
 #include "ui/app_bar.h"
 #include "ui/chip.h"
+#include "ui/dialogs.h"
 #include "ui/expandable_panel.h"
 #include "ui/navigator.h"
 #include "ui/snack_bar.h"
 #include "ui/theme.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -35,6 +37,20 @@ struct Window {
     }
 };
 
+// A form around a button: counts the Enter presses that reach it.
+class EnterWatcher : public QWidget {
+public:
+    int enters = 0;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+            ++enters;
+        QWidget::keyPressEvent(event);
+    }
+};
+
 class WidgetsTest : public QObject {
     Q_OBJECT
 private slots:
@@ -50,6 +66,10 @@ private slots:
     void doubleClickActsOnlyWhereItBegan();
     void cardFactShowsItsTextsInOrder_data();
     void cardFactShowsItsTextsInOrder();
+    void enterPressesTheFocusedButton_data();
+    void enterPressesTheFocusedButton();
+    void enterInADialog_data();
+    void enterInADialog();
 };
 
 void WidgetsTest::chipClicks_data()
@@ -280,6 +300,104 @@ void WidgetsTest::doubleClickActsOnlyWhereItBegan()
     QCOMPARE(acted.count(), 1);
     QTest::mouseDClick(window, Qt::LeftButton, {}, edit->mapTo(&navigator, QPoint(8, edit->height() / 2)));
     QCOMPARE(edit->selectedText(), QStringLiteral("deux"));
+}
+
+void WidgetsTest::enterPressesTheFocusedButton_data()
+{
+    QTest::addColumn<QString>("button"); // push, tool, checkable, autoDefault, disabled
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<int>("repeats"); // auto-repeated presses while the key is held
+    QTest::addColumn<int>("clicks");
+    QTest::addColumn<int>("formSees");
+    // clang-format off
+    QTest::newRow("push button, Return")              << "push"        << int(Qt::Key_Return) << int(Qt::NoModifier)      << 0 << 1 << 0;
+    QTest::newRow("push button, keypad Enter")        << "push"        << int(Qt::Key_Enter)  << int(Qt::KeypadModifier)  << 0 << 1 << 0;
+    QTest::newRow("tool button, Return")              << "tool"        << int(Qt::Key_Return) << int(Qt::NoModifier)      << 0 << 1 << 0;
+    QTest::newRow("checkable tool button, Return")    << "checkable"   << int(Qt::Key_Return) << int(Qt::NoModifier)      << 0 << 1 << 0;
+    QTest::newRow("auto-default button, once")        << "autoDefault" << int(Qt::Key_Return) << int(Qt::NoModifier)      << 0 << 1 << 0;
+    QTest::newRow("Return held down, once")           << "push"        << int(Qt::Key_Return) << int(Qt::NoModifier)      << 3 << 1 << 0;
+    QTest::newRow("disabled button, never")           << "disabled"    << int(Qt::Key_Return) << int(Qt::NoModifier)      << 0 << 0 << 1;
+    QTest::newRow("Ctrl+Return is the form's")        << "push"        << int(Qt::Key_Return) << int(Qt::ControlModifier) << 0 << 0 << 1;
+    QTest::newRow("Space as ever")                    << "push"        << int(Qt::Key_Space)  << int(Qt::NoModifier)      << 0 << 1 << 0;
+    // clang-format on
+}
+
+// Enter presses the focused button as Space does, once, and goes no further.
+void WidgetsTest::enterPressesTheFocusedButton()
+{
+    QFETCH(QString, button);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(int, repeats);
+    QFETCH(int, clicks);
+    QFETCH(int, formSees);
+    Window w;
+    auto* form = w.hold(new EnterWatcher);
+    auto* layout = new QVBoxLayout(form);
+    QAbstractButton* control = nullptr;
+    if (button == u"tool" || button == u"checkable") {
+        auto* tool = new QToolButton(form);
+        tool->setText(QStringLiteral("Filtrer"));
+        tool->setCheckable(button == u"checkable");
+        control = tool;
+    } else {
+        auto* push = new QPushButton(QStringLiteral("Enregistrer"), form);
+        push->setAutoDefault(button == u"autoDefault");
+        control = push;
+    }
+    layout->addWidget(control);
+    QTRY_VERIFY(control->isVisible());
+    if (button == u"disabled")
+        control->setEnabled(false);
+    else
+        control->setFocus(Qt::TabFocusReason);
+    QSignalSpy clicked(control, &QAbstractButton::clicked);
+
+    // Delivered as the window delivers keys: to the focused control (a disabled one, which cannot
+    // hold the focus, is given the key all the same).
+    const auto mods = Qt::KeyboardModifiers(modifiers);
+    QTest::keyPress(control, Qt::Key(key), mods);
+    for (int held = 0; held < repeats; ++held) {
+        QKeyEvent again(QEvent::KeyPress, key, mods, QString(), true);
+        QApplication::sendEvent(control, &again);
+    }
+    QTest::keyRelease(control, Qt::Key(key), mods);
+    QCOMPARE(clicked.count(), clicks);
+    QCOMPARE(form->enters, formSees);
+    if (button == u"checkable")
+        QVERIFY(control->isChecked());
+}
+
+void WidgetsTest::enterInADialog_data()
+{
+    QTest::addColumn<int>("focused"); // 0 the field, 1 "Annuler", 2 the confirm button
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("in the field: the form sends") << 0 << true;
+    QTest::newRow("on Annuler: cancels") << 1 << false;
+    QTest::newRow("on the confirm button: confirms") << 2 << true;
+}
+
+// In a dialog, Enter in a field still sends the form, and Enter on a button is that button's.
+void WidgetsTest::enterInADialog()
+{
+    QFETCH(int, focused);
+    QFETCH(bool, accepted);
+    Window w;
+    w.window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w.window));
+    auto* field = new QLineEdit;
+    auto* dialog = new dialogs::Frame(&w.window, QStringLiteral("Montant"), field);
+    QObject::connect(field, &QLineEdit::returnPressed, dialog, &Overlay::accept);
+    QSignalSpy closed(dialog, &Overlay::closed);
+    dialog->open();
+    QTRY_VERIFY(field->isVisible());
+    QWidget* const targets[] = {field, dialog->cancelButton(), dialog->confirmButton()};
+    targets[focused]->setFocus(Qt::TabFocusReason);
+    QCOMPARE(QApplication::focusWidget(), targets[focused]);
+    QTest::keyClick(targets[focused], Qt::Key_Return);
+    QCOMPARE(closed.count(), 1);
+    QCOMPARE(closed[0][0].toBool(), accepted);
 }
 
 QTEST_MAIN(WidgetsTest)
