@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QHash>
+#include <QPointer>
 #include <QStackedWidget>
 
 // The navigation history: screens stacked on top of each other, only the top one visible. A removed
@@ -17,7 +19,8 @@ public:
     void replace(QWidget* old, QWidget* page);
     // `page` becomes the only screen.
     void replaceAll(QWidget* page);
-    // Back: the top screen leaves; the one below shows again, unchanged.
+    // Back: the top screen leaves; the one below shows again, unchanged, and the control that had the
+    // focus there when the top screen opened has it again.
     void pop();
 
     QWidget* top() const;
@@ -28,4 +31,7 @@ public:
 
 private:
     void discard(QWidget* page);
+
+    // For each screen opened by push, the control of the screen under it that had the focus then.
+    QHash<const QWidget*, QPointer<QWidget>> focusUnder;
 };

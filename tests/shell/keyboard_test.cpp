@@ -1,6 +1,7 @@
 #include "scripted_peer.h"
 #include "test_fixtures.h"
 
+#include "manager/card_tiles/card_tile_list.h"
 #include "manager/client_cards/admin_card_operations_page.h"
 #include "manager/client_cards/admin_client_cards_page.h"
 #include "manager/client_cards/card_operation_dialog.h"
@@ -121,6 +122,8 @@ private slots:
     void ctrlFGoesToTheSearch();
     void escapeAndAltLeftGoBack_data();
     void escapeAndAltLeftGoBack();
+    void backReturnsToTheCardLeft_data();
+    void backReturnsToTheCardLeft();
     void tabFollowsTheReadingOrder();
     void focusedControlsShowARing();
 };
@@ -287,6 +290,50 @@ void KeyboardTest::escapeAndAltLeftGoBack()
     // The root has nowhere to go back to.
     f.press(key.key(), key.keyboardModifiers());
     QCOMPARE(f.navigator.top(), f.home.data());
+}
+
+void KeyboardTest::backReturnsToTheCardLeft_data()
+{
+    QTest::addColumn<int>("how"); // 0 Escape, 1 Alt+Left, 2 Enter on the back arrow
+    QTest::newRow("Escape") << 0;
+    QTest::newRow("Alt+Left") << 1;
+    QTest::newRow("Enter on the back arrow") << 2;
+}
+
+// From the keyboard alone: Enter opens a card's operations, Enter on a button presses it, and back
+// on the client's cards the focus is on the card the user left.
+void KeyboardTest::backReturnsToTheCardLeft()
+{
+    QFETCH(int, how);
+    KeyboardFixture f;
+    auto* cards = new AdminClientCardsPage(*f.api, client());
+    f.navigator.push(cards);
+    QTRY_VERIFY(cards->tileList() && cards->tileList()->isVisible());
+    CardTileList* list = cards->tileList();
+    list->setFocus(Qt::TabFocusReason);
+    list->setCurrentIndex(list->model()->index(0, 0));
+    f.press(Qt::Key_Return);
+    QTRY_VERIFY(qobject_cast<AdminCardOperationsPage*>(f.navigator.top()));
+    auto* operationsPage = static_cast<AdminCardOperationsPage*>(f.navigator.top());
+    QTRY_VERIFY(operationsPage->isVisible());
+
+    operationsPage->depositButton()->setFocus(Qt::TabFocusReason);
+    f.press(Qt::Key_Return);
+    QPointer<CardOperationDialog> dialog = f.navigator.findChild<CardOperationDialog*>();
+    QVERIFY(dialog && !dialog->isClosing());
+    dialog->reject();
+    QCOMPARE(QApplication::focusWidget(), operationsPage->depositButton());
+
+    switch (how) {
+    case 0: f.press(Qt::Key_Escape); break;
+    case 1: f.press(Qt::Key_Left, Qt::AltModifier); break;
+    case 2:
+        operationsPage->appBar()->findChild<QToolButton*>()->setFocus(Qt::TabFocusReason);
+        f.press(Qt::Key_Return);
+        break;
+    }
+    QCOMPARE(f.navigator.top(), cards);
+    QCOMPARE(QApplication::focusWidget(), list);
 }
 
 void KeyboardTest::tabFollowsTheReadingOrder()

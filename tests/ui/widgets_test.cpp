@@ -51,6 +51,31 @@ protected:
     }
 };
 
+// A screen with a title bar (a back arrow unless it is the first, and one icon action) over two
+// buttons, as the program's screens are.
+struct Screen {
+    QWidget* page = new QWidget;
+    AppBar* bar;
+    QToolButton* back = nullptr;
+    QToolButton* action;
+    QPushButton* first;
+    QPushButton* second;
+    Screen(const QString& title, bool withBack)
+    {
+        auto* layout = new QVBoxLayout(page);
+        bar = new AppBar(title, page);
+        if (withBack)
+            back = bar->addBackButton();
+        action = bar->addAction(QStringLiteral("search"), QStringLiteral("Rechercher"));
+        first = new QPushButton(QStringLiteral("Premier"), page);
+        second = new QPushButton(QStringLiteral("Second"), page);
+        layout->addWidget(bar);
+        layout->addWidget(first);
+        layout->addWidget(second);
+        layout->addStretch(1);
+    }
+};
+
 class WidgetsTest : public QObject {
     Q_OBJECT
 private slots:
@@ -70,6 +95,9 @@ private slots:
     void enterPressesTheFocusedButton();
     void enterInADialog_data();
     void enterInADialog();
+    void backGivesTheFocusBack_data();
+    void backGivesTheFocusBack();
+    void focusComesBackScreenByScreen();
 };
 
 void WidgetsTest::chipClicks_data()
@@ -398,6 +426,99 @@ void WidgetsTest::enterInADialog()
     QTest::keyClick(targets[focused], Qt::Key_Return);
     QCOMPARE(closed.count(), 1);
     QCOMPARE(closed[0][0].toBool(), accepted);
+}
+
+void WidgetsTest::backGivesTheFocusBack_data()
+{
+    QTest::addColumn<int>("how");       // 0 Escape, 1 Alt+Left, 2 click on the back arrow, 3 Enter on it
+    QTest::addColumn<int>("meanwhile"); // 0 nothing, 1 the control is deleted, 2 it is disabled
+    // clang-format off
+    QTest::newRow("Escape")                        << 0 << 0;
+    QTest::newRow("Alt+Left")                      << 1 << 0;
+    QTest::newRow("click on the back arrow")       << 2 << 0;
+    QTest::newRow("Enter on the back arrow")       << 3 << 0;
+    QTest::newRow("the control is gone")           << 0 << 1;
+    QTest::newRow("the control is disabled")       << 2 << 2;
+    // clang-format on
+}
+
+// Going back gives the focus to the control of the screen below that had it when the top screen
+// opened; the title bar's icons never take it on the way. Without that control, the focus stays in
+// the window, on the screen below.
+void WidgetsTest::backGivesTheFocusBack()
+{
+    QFETCH(int, how);
+    QFETCH(int, meanwhile);
+    Navigator navigator;
+    navigator.resize(480, 360);
+    Screen root(QStringLiteral("Accueil"), false);
+    navigator.push(root.page);
+    navigator.show();
+    navigator.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&navigator));
+    root.second->setFocus(Qt::TabFocusReason);
+    Screen top(QStringLiteral("Carte"), true);
+    navigator.push(top.page);
+    QTRY_VERIFY(top.page->isVisible());
+    top.second->setFocus(Qt::TabFocusReason);
+    QPointer<QPushButton> left = root.second;
+    if (meanwhile == 1)
+        delete root.second;
+    else if (meanwhile == 2)
+        root.second->setEnabled(false);
+
+    QList<QWidget*> focused;
+    connect(qApp, &QApplication::focusChanged, this, [&](QWidget*, QWidget* now) { focused.append(now); });
+    switch (how) {
+    case 0: QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape); break;
+    case 1: QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left, Qt::AltModifier); break;
+    case 2: QTest::mouseClick(top.back, Qt::LeftButton); break;
+    case 3:
+        top.back->setFocus(Qt::TabFocusReason);
+        focused.clear();
+        QTest::keyClick(top.back, Qt::Key_Return);
+        break;
+    }
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
+    QCOMPARE(navigator.top(), root.page);
+    QWidget* now = QApplication::focusWidget();
+    if (meanwhile == 0) {
+        QCOMPARE(now, left.data());
+        QCOMPARE(focused, QList<QWidget*>{left.data()});
+    } else {
+        QVERIFY(now && root.page->isAncestorOf(now));
+        QVERIFY(!left || now != left.data());
+    }
+}
+
+// Two screens deep, each step back finds the control it left.
+void WidgetsTest::focusComesBackScreenByScreen()
+{
+    Navigator navigator;
+    navigator.resize(480, 360);
+    Screen root(QStringLiteral("Accueil"), false);
+    navigator.push(root.page);
+    navigator.show();
+    navigator.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&navigator));
+    root.second->setFocus(Qt::TabFocusReason);
+    Screen middle(QStringLiteral("Client"), true);
+    navigator.push(middle.page);
+    middle.first->setFocus(Qt::TabFocusReason);
+    Screen top(QStringLiteral("Carte"), true);
+    navigator.push(top.page);
+    top.second->setFocus(Qt::TabFocusReason);
+    // A screen put in place of the top one gives the focus back under it all the same.
+    Screen replacement(QStringLiteral("Carte"), true);
+    navigator.replace(replacement.page);
+    replacement.first->setFocus(Qt::TabFocusReason);
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QCOMPARE(navigator.top(), middle.page);
+    QCOMPARE(QApplication::focusWidget(), middle.first);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QCOMPARE(navigator.top(), root.page);
+    QCOMPARE(QApplication::focusWidget(), root.second);
 }
 
 QTEST_MAIN(WidgetsTest)
