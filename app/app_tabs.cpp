@@ -2,12 +2,18 @@
 
 #include "client/client_tabs.h"
 #include "manager/manager_tabs.h"
+#include "manager/receipts/receipt_offer.h"
 
 namespace app_tabs {
 
-RoleTabTables tables()
+RoleTabTables tables(std::function<bool(const QUrl&)> openFile)
 {
-    return {{client_tabs::destinations(), &client_tabs::make}, {manager_tabs::destinations(), &manager_tabs::make}};
+    // The manager's name, which the home shell has, and the file opener, which the root has, meet in
+    // the desk the manager's pages are given.
+    const auto manager = [openFile](TontineApi& api, const QString& displayName, int index, QWidget* parent) {
+        return manager_tabs::make(api, ReceiptDesk{displayName, openFile}, index, parent);
+    };
+    return {{client_tabs::destinations(), &client_tabs::make}, {manager_tabs::destinations(), manager}};
 }
 
 }

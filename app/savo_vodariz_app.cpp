@@ -1,7 +1,6 @@
 #include "savo_vodariz_app.h"
 
 #include "app_tabs.h"
-#include "manager/receipts/receipt_offer.h"
 #include "platform/components.h"
 #include "platform/url_launcher.h"
 #include "shell/login_page.h"
@@ -14,7 +13,21 @@
 #include <QNetworkAccessManager>
 #include <QVBoxLayout>
 
-SavoVodarizApp::SavoVodarizApp(QWidget* parent) : QWidget(parent), tabs(app_tabs::tables())
+namespace {
+
+// A saved receipt opens as any address does, through the engine's launcher.
+bool openWithTheLauncher(const QUrl& file)
+{
+    try {
+        return components::urlLauncher().launch(file);
+    } catch (const UrlLauncherFailure&) {
+        return false;
+    }
+}
+
+}
+
+SavoVodarizApp::SavoVodarizApp(QWidget* parent) : QWidget(parent), tabs(app_tabs::tables(&openWithTheLauncher))
 {
     setWindowTitle(title);
     // The toolkit's own texts are English (United States); the program's are French literals.
@@ -26,14 +39,6 @@ SavoVodarizApp::SavoVodarizApp(QWidget* parent) : QWidget(parent), tabs(app_tabs
     tontineApi = std::make_unique<TontineApi>(QStringLiteral(SAVO_VODARIZ_BASE_URL), std::move(client),
                                               []() -> KeyValueStore& { return components::keyValueStore(); });
 
-    // A saved receipt opens as any address does, through the engine's launcher.
-    receipt_offer::setFileOpener([](const QUrl& file) {
-        try {
-            return components::urlLauncher().launch(file);
-        } catch (const UrlLauncherFailure&) {
-            return false;
-        }
-    });
     history = new Navigator(this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -111,7 +111,7 @@ Round programRound(const QString& baseUrl, Counter& counter, const Json& client,
     Round round;
     MemoryStore store;
     TontineApi api(baseUrl, std::make_unique<NetworkClient>(), [&store]() -> KeyValueStore& { return store; });
-    const RoleTabTables tabs = app_tabs::tables();
+    const RoleTabTables tabs = app_tabs::tables({});
     Navigator window;
     window.resize(1280, 720);
     auto* login = new LoginPage(api, tabs);

@@ -175,7 +175,7 @@ double showSheetOnce(Navigator& window, TontineApi& api, const Samples& samples,
     const std::vector<CollectionChoice> choices = collection_choices::from(cards);
     page = new CollectionSheetPage(api, choices.at(0).sheetName(),
                                    collection_choices::lines(cards, clients, choices.at(0)), false,
-                                   QStringLiteral("admin"));
+                                   ReceiptDesk{QStringLiteral("admin"), {}});
     window.push(page);
     const double paintedAt = watch.waitForFrame(clock);
     window.pop();

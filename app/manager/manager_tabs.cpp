@@ -14,12 +14,11 @@ QList<NavigationBar::Destination> destinations()
             {QStringLiteral("Profil"), QStringLiteral("person")}};
 }
 
-TabPage* make(TontineApi& api, const QString& displayName, int index, QWidget* parent)
+TabPage* make(TontineApi& api, const ReceiptDesk& desk, int index, QWidget* parent)
 {
-    receipt_offer::setManagerName(displayName);
     switch (index) {
-    case 1: return new AdminManagementPage(api, displayName, parent);
-    case 2: return new ProfilePage(api, displayName, parent);
+    case 1: return new AdminManagementPage(api, desk, parent);
+    case 2: return new ProfilePage(api, desk.managerName, parent);
     default: return new AdminDashboardPage(api, parent);
     }
 }

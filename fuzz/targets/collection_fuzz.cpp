@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         inputText(data, size),
         [](TontineApi& api) {
             auto* navigator = new Navigator;
-            navigator->push(new CollectionChoicePage(api, QStringLiteral("admin")));
+            navigator->push(new CollectionChoicePage(api, ReceiptDesk{QStringLiteral("admin"), {}}));
             return navigator;
         },
         [](QWidget* window, FuzzSession& session) {

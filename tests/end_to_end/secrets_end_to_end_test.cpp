@@ -78,7 +78,7 @@ int runProgram(const QString& baseUrl, const QString& secret, const QString& coo
     auto* management = qobject_cast<AdminManagementPage*>(home->currentPage());
     if (!management || !management->content() || management->content()->clientModel()->rowCount() == 0)
         return 5;
-    client_record_pages::openClientCards(home, api, management->content()->clientModel()->record(0));
+    client_record_pages::openClientCards(home, api, management->content()->clientModel()->record(0), {});
     auto* cards = qobject_cast<AdminClientCardsPage*>(navigator.top());
     if (!loaded(cards) || cards->shownCards().empty())
         return 6;

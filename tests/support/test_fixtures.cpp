@@ -68,7 +68,7 @@ FakeUrlLauncher& installFakeLauncher()
 const RoleTabTables& roleTabs()
 {
     // The program's tables, made once: they hold no state.
-    static const RoleTabTables tables = app_tabs::tables();
+    static const RoleTabTables tables = app_tabs::tables({});
     return tables;
 }
 

@@ -20,8 +20,10 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-AdminCardOperationsPage::AdminCardOperationsPage(TontineApi& api, const Json& client, const Json& card, QWidget* parent)
-    : QWidget(parent), api(api), client(std::make_shared<const Json>(client)), card(std::make_shared<const Json>(card))
+AdminCardOperationsPage::AdminCardOperationsPage(TontineApi& api, const Json& client, const Json& card,
+                                                 ReceiptDesk desk, QWidget* parent)
+    : QWidget(parent), api(api), client(std::make_shared<const Json>(client)), card(std::make_shared<const Json>(card)),
+      desk(std::move(desk))
 {
     setObjectName(QStringLiteral("page"));
     setAttribute(Qt::WA_StyledBackground);
@@ -49,7 +51,7 @@ AdminCardOperationsPage::AdminCardOperationsPage(TontineApi& api, const Json& cl
     lines->setSpacing(4);
     code = page_layout::sectionTitle(answer_values::tryText(card, "code").value_or(QStringLiteral("Carte")), tile);
     code->setTextFormat(Qt::PlainText);
-    const QString balanceText = answer_values::tryAmount(card, "balance").value_or(QStringLiteral("0 FCFA"));
+    const QString balanceText = answer_values::amountOrZero(card, "balance");
     balance = new FittedLabel(QStringLiteral("Solde : ") + balanceText, FittedLabel::Fit::Wrap, tile);
     balance->setFont(theme::font(11));
     theme::setKind(balance, theme::Kind::MutedText);
@@ -89,7 +91,7 @@ CardOperationDialog* AdminCardOperationsPage::createOperation(const QString& typ
     auto* dialog = new CardOperationDialog(this, api, *client, *card, type);
     connect(dialog, &ActionDialog::recorded, this, [this, dialog] {
         receipt_offer::show(this, QStringLiteral("Opération enregistrée."),
-                            receipt_offer::forClient(dialog->sentFacts(), *client));
+                            receipt_offer::forClient(dialog->sentFacts(), *client), desk);
     });
     dialog->open();
     return dialog;

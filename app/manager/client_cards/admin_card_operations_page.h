@@ -1,5 +1,6 @@
 #pragma once
 
+#include "manager/receipts/receipt_offer.h"
 #include "tontine_api/json.h"
 
 #include <QPointer>
@@ -18,7 +19,9 @@ class TontineApi;
 class AdminCardOperationsPage : public QWidget {
     Q_OBJECT
 public:
-    AdminCardOperationsPage(TontineApi& api, const Json& client, const Json& card, QWidget* parent = nullptr);
+    // `desk` names the manager on the receipt of an operation recorded here.
+    AdminCardOperationsPage(TontineApi& api, const Json& client, const Json& card, ReceiptDesk desk = {},
+                            QWidget* parent = nullptr);
 
     // Opens the dialog for "DEPOT", "RETRAIT" or "PRET"; confirming it sends the operation.
     CardOperationDialog* createOperation(const QString& type);
@@ -34,6 +37,7 @@ private:
     TontineApi& api;
     std::shared_ptr<const Json> client;
     std::shared_ptr<const Json> card;
+    const ReceiptDesk desk;
     AppBar* bar;
     QLabel* code;
     QLabel* balance;

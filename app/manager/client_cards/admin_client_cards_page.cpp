@@ -21,9 +21,9 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-AdminClientCardsPage::AdminClientCardsPage(TontineApi& api, const Json& client, QWidget* parent)
+AdminClientCardsPage::AdminClientCardsPage(TontineApi& api, const Json& client, ReceiptDesk desk, QWidget* parent)
     : QWidget(parent), api(api), client(std::make_shared<const Json>(client)),
-      owned(std::make_shared<std::vector<Json>>())
+      owned(std::make_shared<std::vector<Json>>()), desk(std::move(desk))
 {
     setObjectName(QStringLiteral("page"));
     setAttribute(Qt::WA_StyledBackground);
@@ -108,11 +108,11 @@ void AdminClientCardsPage::openCard(int row)
     if (row < 0 || std::size_t(row) >= owned->size())
         return;
     if (Navigator* navigator = Navigator::of(this))
-        navigator->push(new AdminCardOperationsPage(api, *client, (*owned)[std::size_t(row)]));
+        navigator->push(new AdminCardOperationsPage(api, *client, (*owned)[std::size_t(row)], desk));
 }
 
 void AdminClientCardsPage::openDirectLoans()
 {
     if (Navigator* navigator = Navigator::of(this))
-        navigator->push(new DirectLoansPage(api, *client));
+        navigator->push(new DirectLoansPage(api, *client, desk));
 }

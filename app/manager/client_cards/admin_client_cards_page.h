@@ -1,5 +1,6 @@
 #pragma once
 
+#include "manager/receipts/receipt_offer.h"
 #include "tontine_api/json.h"
 
 #include <QWidget>
@@ -18,7 +19,8 @@ class TontineApi;
 class AdminClientCardsPage : public QWidget {
     Q_OBJECT
 public:
-    AdminClientCardsPage(TontineApi& api, const Json& client, QWidget* parent = nullptr);
+    // `desk` goes on to the pages that offer receipts.
+    AdminClientCardsPage(TontineApi& api, const Json& client, ReceiptDesk desk = {}, QWidget* parent = nullptr);
 
     AppBar* appBar() const { return bar; }
     AsyncView* view() const { return body; }
@@ -38,6 +40,7 @@ private:
     TontineApi& api;
     std::shared_ptr<const Json> client;
     std::shared_ptr<std::vector<Json>> owned;
+    const ReceiptDesk desk;
     AppBar* bar;
     AsyncView* body;
 };

@@ -5,10 +5,10 @@
 
 namespace client_record_pages {
 
-void openClientCards(QWidget* from, TontineApi& api, const Json& client)
+void openClientCards(QWidget* from, TontineApi& api, const Json& client, const ReceiptDesk& desk)
 {
     if (Navigator* navigator = Navigator::of(from))
-        navigator->push(new AdminClientCardsPage(api, client));
+        navigator->push(new AdminClientCardsPage(api, client, desk));
 }
 
 }

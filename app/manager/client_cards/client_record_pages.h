@@ -1,5 +1,6 @@
 #pragma once
 
+#include "manager/receipts/receipt_offer.h"
 #include "tontine_api/json.h"
 
 class QWidget;
@@ -9,7 +10,7 @@ class TontineApi;
 namespace client_record_pages {
 
 // Opens the client's cards page for this client record (as the server sent it) over the window that
-// shows `from`.
-void openClientCards(QWidget* from, TontineApi& api, const Json& client);
+// shows `from`; `desk` goes on to the pages that offer receipts.
+void openClientCards(QWidget* from, TontineApi& api, const Json& client, const ReceiptDesk& desk);
 
 }

@@ -50,8 +50,8 @@ QString cardCount(size_t count)
 
 }
 
-CollectionChoicePage::CollectionChoicePage(TontineApi& api, QString managerName, QWidget* parent)
-    : QWidget(parent), api(api), managerName(std::move(managerName))
+CollectionChoicePage::CollectionChoicePage(TontineApi& api, ReceiptDesk desk, QWidget* parent)
+    : QWidget(parent), api(api), desk(std::move(desk))
 {
     setObjectName(QStringLiteral("page"));
     setAttribute(Qt::WA_StyledBackground);
@@ -197,5 +197,5 @@ void CollectionChoicePage::open(size_t index)
     if (Navigator* navigator = Navigator::of(this))
         navigator->push(new CollectionSheetPage(api, choice.sheetName(),
                                                 collection_choices::lines(source->cards, source->clients, choice),
-                                                source->fromOfflineCopy, managerName));
+                                                source->fromOfflineCopy, desk));
 }

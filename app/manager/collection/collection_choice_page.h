@@ -1,5 +1,6 @@
 #pragma once
 
+#include "manager/receipts/receipt_offer.h"
 #include "manager/collection/collection_choices.h"
 #include "tontine_api/json.h"
 
@@ -21,8 +22,8 @@ class TontineApi;
 class CollectionChoicePage : public QWidget {
     Q_OBJECT
 public:
-    // `managerName` is the signed-in manager, named on the round's receipt.
-    CollectionChoicePage(TontineApi& api, QString managerName, QWidget* parent = nullptr);
+    // `desk` names the signed-in manager on the round's receipt and opens it once saved.
+    CollectionChoicePage(TontineApi& api, ReceiptDesk desk, QWidget* parent = nullptr);
 
     AsyncView* view() const { return body; }
     // The list of choices once loaded, else null.
@@ -42,7 +43,7 @@ private:
     QWidget* build(Source source);
 
     TontineApi& api;
-    const QString managerName;
+    const ReceiptDesk desk;
     AppBar* bar;
     AsyncView* body;
     std::shared_ptr<const Source> source;

@@ -63,9 +63,9 @@ QLabel* columnTitle(const QString& text, Qt::Alignment alignment, QWidget* paren
 }
 
 CollectionSheetPage::CollectionSheetPage(TontineApi& api, QString sheetName, std::vector<CollectionLine> lines,
-                                         bool fromOfflineCopy, QString managerName, QWidget* parent)
-    : QWidget(parent), api(api), sheetName(std::move(sheetName)), managerName(std::move(managerName)),
-      offline(fromOfflineCopy), model(new CollectionSheetModel(std::move(lines), this))
+                                         bool fromOfflineCopy, ReceiptDesk desk, QWidget* parent)
+    : QWidget(parent), api(api), sheetName(std::move(sheetName)), desk(std::move(desk)), offline(fromOfflineCopy),
+      model(new CollectionSheetModel(std::move(lines), this))
 {
     setObjectName(QStringLiteral("page"));
     setAttribute(Qt::WA_StyledBackground);
@@ -415,7 +415,7 @@ CollectionReceipt CollectionSheetPage::receipt() const
     CollectionReceipt facts;
     facts.sheetName = sheetName;
     facts.recordedAt = lastRoundEnd;
-    facts.managerName = managerName;
+    facts.managerName = desk.managerName;
     for (int row = 0; row < model->rowCount(); ++row) {
         const CollectionLine& line = model->line(row);
         CollectionReceipt::Line printed;
@@ -439,5 +439,5 @@ void CollectionSheetPage::showReceipt()
 {
     if (model->isSending() || !model->anySent())
         return;
-    (new ReceiptDialog(this, collection_receipt_page::document(receipt())))->open();
+    (new ReceiptDialog(this, collection_receipt_page::document(receipt()), desk.openFile))->open();
 }

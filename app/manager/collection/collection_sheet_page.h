@@ -1,5 +1,6 @@
 #pragma once
 
+#include "manager/receipts/receipt_offer.h"
 #include "manager/collection/collection_line.h"
 #include "receipts/collection_receipt.h"
 
@@ -30,8 +31,9 @@ class TontineApi;
 class CollectionSheetPage : public QWidget {
     Q_OBJECT
 public:
+    // `desk` names the manager on the round's receipt and opens it once saved.
     CollectionSheetPage(TontineApi& api, QString sheetName, std::vector<CollectionLine> lines, bool fromOfflineCopy,
-                        QString managerName, QWidget* parent = nullptr);
+                        ReceiptDesk desk, QWidget* parent = nullptr);
 
     AppBar* appBar() const { return bar; }
     CollectionSheetView* sheetView() const { return view; }
@@ -75,7 +77,7 @@ private:
 
     TontineApi& api;
     const QString sheetName;
-    const QString managerName;
+    const ReceiptDesk desk;
     bool offline;
     bool stopRequested = false;
     bool shownOnce = false;

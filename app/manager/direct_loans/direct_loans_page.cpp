@@ -50,8 +50,8 @@ bool isRunning(const Json& loan)
 
 }
 
-DirectLoansPage::DirectLoansPage(TontineApi& api, const Json& client, QWidget* parent)
-    : QWidget(parent), api(api), client(std::make_shared<const Json>(client))
+DirectLoansPage::DirectLoansPage(TontineApi& api, const Json& client, ReceiptDesk desk, QWidget* parent)
+    : QWidget(parent), api(api), client(std::make_shared<const Json>(client)), desk(std::move(desk))
 {
     setObjectName(QStringLiteral("page"));
     setAttribute(Qt::WA_StyledBackground);
@@ -159,7 +159,7 @@ OpenDirectLoanDialog* DirectLoansPage::openLoan()
     connect(dialog, &ActionDialog::recorded, this, [this, dialog] {
         refresh();
         receipt_offer::show(this, QStringLiteral("Prêt direct ouvert."),
-                            receipt_offer::forClient(dialog->sentFacts(), *client));
+                            receipt_offer::forClient(dialog->sentFacts(), *client), desk);
     });
     // Behind the dialog, the list shows whether the loan or the repayment was recorded after all.
     dialog->onUnknownOutcome([this] { refresh(); });
@@ -173,7 +173,7 @@ RepaymentDialog* DirectLoansPage::repay(const Json& loan)
     connect(dialog, &ActionDialog::recorded, this, [this, dialog] {
         refresh();
         receipt_offer::show(this, QStringLiteral("Remboursement enregistré."),
-                            receipt_offer::forClient(dialog->sentFacts(), *client));
+                            receipt_offer::forClient(dialog->sentFacts(), *client), desk);
     });
     // Behind the dialog, the list shows whether the loan or the repayment was recorded after all.
     dialog->onUnknownOutcome([this] { refresh(); });

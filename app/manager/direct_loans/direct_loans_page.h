@@ -1,5 +1,6 @@
 #pragma once
 
+#include "manager/receipts/receipt_offer.h"
 #include "tontine_api/json.h"
 
 #include <QDate>
@@ -29,7 +30,8 @@ public:
         QDate last;
     };
 
-    DirectLoansPage(TontineApi& api, const Json& client, QWidget* parent = nullptr);
+    // `desk` names the manager on the receipts of loans opened and repayments recorded here.
+    DirectLoansPage(TontineApi& api, const Json& client, ReceiptDesk desk = {}, QWidget* parent = nullptr);
 
     // A new load with the current filters.
     void refresh();
@@ -68,6 +70,7 @@ private:
 
     TontineApi& api;
     std::shared_ptr<const Json> client;
+    const ReceiptDesk desk;
     QString status;
     std::optional<Period> period;
     AppBar* bar;

@@ -23,10 +23,10 @@ AdminManagementPage::AdminManagementPage(TontineApi& api, QWidget* parent)
 {
 }
 
-AdminManagementPage::AdminManagementPage(TontineApi& api, QString managerName, QWidget* parent)
+AdminManagementPage::AdminManagementPage(TontineApi& api, ReceiptDesk desk, QWidget* parent)
     : AdminManagementPage(api, parent)
 {
-    this->managerName = std::move(managerName);
+    this->desk = std::move(desk);
 }
 
 AdminManagementPage::AdminManagementPage(TontineApi& api, Fetch fetch, QWidget* parent)
@@ -79,7 +79,7 @@ QWidget* AdminManagementPage::build(ManagementData data)
     QPointer<ManagementContent> shown(next);
     connect(next, &ManagementContent::clientChosen, this, [this, shown](int row) {
         if (shown)
-            client_record_pages::openClientCards(this, api, shown->clientModel()->record(row));
+            client_record_pages::openClientCards(this, api, shown->clientModel()->record(row), desk);
     });
     return next;
 }
@@ -87,7 +87,7 @@ QWidget* AdminManagementPage::build(ManagementData data)
 void AdminManagementPage::openCollection()
 {
     if (Navigator* navigator = Navigator::of(this))
-        navigator->push(new CollectionChoicePage(api, managerName));
+        navigator->push(new CollectionChoicePage(api, desk));
 }
 
 ManagementContent* AdminManagementPage::content() const

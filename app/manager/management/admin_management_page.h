@@ -1,6 +1,7 @@
 #pragma once
 
 #include "manager/management/management_content.h"
+#include "manager/receipts/receipt_offer.h"
 #include "ui/tab_page.h"
 
 #include <qcoro/qcorotask.h>
@@ -19,8 +20,8 @@ public:
     using Fetch = std::function<QCoro::Task<ManagementData>()>;
 
     explicit AdminManagementPage(TontineApi& api, QWidget* parent = nullptr);
-    // `managerName` is the signed-in manager, named on the receipts of the pages opened from here.
-    AdminManagementPage(TontineApi& api, QString managerName, QWidget* parent = nullptr);
+    // `desk` names the signed-in manager on the receipts of the pages opened from here.
+    AdminManagementPage(TontineApi& api, ReceiptDesk desk, QWidget* parent = nullptr);
     // Takes its four lists from `fetch` instead of the server, for the page alone, without its
     // requests.
     AdminManagementPage(TontineApi& api, Fetch fetch, QWidget* parent = nullptr);
@@ -47,7 +48,7 @@ private:
     QWidget* build(ManagementData data);
 
     TontineApi& api;
-    QString managerName;
+    ReceiptDesk desk;
     Fetch fetch;
     AsyncView* asyncView;
     QString search;

@@ -1,6 +1,5 @@
 #include "receipt_dialog.h"
 
-#include "manager/receipts/receipt_offer.h"
 #include "receipts/receipt_page.h"
 #include "ui/assets.h"
 #include "ui/snack_bar.h"
@@ -23,18 +22,19 @@ constexpr int previewHeight = 482;
 
 }
 
-ReceiptDialog::ReceiptDialog(QWidget* page, Receipt facts) : ReceiptDialog(page, facts, receipt_page::document(facts))
+ReceiptDialog::ReceiptDialog(QWidget* page, Receipt facts, FileOpener openFile)
+    : ReceiptDialog(page, facts, receipt_page::document(facts), std::move(openFile))
 {
 }
 
-ReceiptDialog::ReceiptDialog(QWidget* page, ReceiptDocument document)
-    : ReceiptDialog(page, Receipt{}, std::move(document))
+ReceiptDialog::ReceiptDialog(QWidget* page, ReceiptDocument document, FileOpener openFile)
+    : ReceiptDialog(page, Receipt{}, std::move(document), std::move(openFile))
 {
 }
 
-ReceiptDialog::ReceiptDialog(QWidget* page, Receipt facts, ReceiptDocument document)
-    : dialogs::Frame(page, document.title, new QWidget, QStringLiteral("Enregistrer en PDF")),
-      receipt(std::move(facts)), pages(std::move(document)), preview(new QLabel(content()))
+ReceiptDialog::ReceiptDialog(QWidget* page, Receipt facts, ReceiptDocument document, FileOpener openFile)
+    : dialogs::Frame(page, document.title, new QWidget, QStringLiteral("Enregistrer en PDF")), receipt(std::move(facts)),
+      pages(std::move(document)), openFile(std::move(openFile)), preview(new QLabel(content()))
 {
     cancelButton()->setText(QStringLiteral("Fermer"));
     print = addButton(QStringLiteral("Imprimer"));
@@ -83,7 +83,7 @@ void ReceiptDialog::accept()
     }
     dialogs::Frame::accept();
     const QString saved = QStringLiteral("Reçu enregistré : ") + QDir::toNativeSeparators(path);
-    if (receipt_offer::openFile(QUrl::fromLocalFile(path)))
+    if (openFile && openFile(QUrl::fromLocalFile(path)))
         snack_bar::show(page, saved);
     else
         snack_bar::show(page, saved + QStringLiteral(" (impossible de l’ouvrir)."));

@@ -4,6 +4,9 @@
 #include "receipts/receipt_document.h"
 #include "ui/dialogs.h"
 
+#include <QUrl>
+
+#include <functional>
 #include <optional>
 
 class QLabel;
@@ -14,10 +17,13 @@ class QLabel;
 class ReceiptDialog : public dialogs::Frame {
     Q_OBJECT
 public:
+    // Opens a saved receipt; false when it could not. None: the receipt is saved and not opened.
+    using FileOpener = std::function<bool(const QUrl&)>;
+
     // The receipt of one recorded operation.
-    ReceiptDialog(QWidget* page, Receipt facts);
+    ReceiptDialog(QWidget* page, Receipt facts, FileOpener openFile);
     // Any receipt: the round of a collection.
-    ReceiptDialog(QWidget* page, ReceiptDocument document);
+    ReceiptDialog(QWidget* page, ReceiptDocument document, FileOpener openFile);
 
     // The facts of a single operation's receipt; empty for another.
     const Receipt& facts() const { return receipt; }
@@ -33,11 +39,12 @@ public slots:
     void printReceipt();
 
 private:
-    ReceiptDialog(QWidget* page, Receipt facts, ReceiptDocument document);
+    ReceiptDialog(QWidget* page, Receipt facts, ReceiptDocument document, FileOpener openFile);
     QImage logo() const;
 
     Receipt receipt;
     ReceiptDocument pages;
+    FileOpener openFile;
     QLabel* preview;
     QPushButton* print;
 };

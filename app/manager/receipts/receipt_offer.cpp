@@ -9,42 +9,6 @@
 
 namespace receipt_offer {
 
-namespace {
-
-QString& signedIn()
-{
-    static QString name;
-    return name;
-}
-
-std::function<bool(const QUrl&)>& opener()
-{
-    static std::function<bool(const QUrl&)> installed;
-    return installed;
-}
-
-}
-
-void setManagerName(const QString& name)
-{
-    signedIn() = name;
-}
-
-QString managerName()
-{
-    return signedIn();
-}
-
-void setFileOpener(std::function<bool(const QUrl&)> replacement)
-{
-    opener() = std::move(replacement);
-}
-
-bool openFile(const QUrl& file)
-{
-    return opener() && opener()(file);
-}
-
 Receipt forClient(Receipt facts, const Json& client)
 {
     facts.clientName = display_name::fullName(client);
@@ -52,14 +16,14 @@ Receipt forClient(Receipt facts, const Json& client)
     return facts;
 }
 
-void show(QWidget* page, const QString& message, Receipt facts)
+void show(QWidget* page, const QString& message, Receipt facts, const ReceiptDesk& desk)
 {
     facts.recordedAt = QDateTime::currentDateTime();
-    facts.managerName = managerName();
+    facts.managerName = desk.managerName;
     QPointer<QWidget> shown(page);
-    snack_bar::show(page, message, actionText, [shown, facts] {
+    snack_bar::show(page, message, actionText, [shown, facts, openFile = desk.openFile] {
         if (shown)
-            (new ReceiptDialog(shown, facts))->open();
+            (new ReceiptDialog(shown, facts, openFile))->open();
     });
 }
 

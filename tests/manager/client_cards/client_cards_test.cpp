@@ -78,11 +78,12 @@ void typeInto(TextField* field, const QString& text)
         field->edit()->setText(text);
 }
 
-// Opens the dialog of `kind` ("DEPOT", "RETRAIT", "PRET", "OPEN", "REPAY") on its page and types.
-ActionDialog* openDialog(ManagerPagesFixture& f, const QString& kind, const Typed& typed)
+// Opens the dialog of `kind` ("DEPOT", "RETRAIT", "PRET", "OPEN", "REPAY") on its page, given `desk`,
+// and types.
+ActionDialog* openDialog(ManagerPagesFixture& f, const QString& kind, const Typed& typed, const ReceiptDesk& desk = {})
 {
     if (kind == u"OPEN" || kind == u"REPAY") {
-        auto* page = f.push(new DirectLoansPage(*f.api, ManagerPagesFixture::client()));
+        auto* page = f.push(new DirectLoansPage(*f.api, ManagerPagesFixture::client(), desk));
         if (!QTest::qWaitFor([page] { return !page->view()->isLoading(); }))
             return nullptr;
         if (kind == u"REPAY") {
@@ -99,7 +100,8 @@ ActionDialog* openDialog(ManagerPagesFixture& f, const QString& kind, const Type
         typeInto(dialog->dueDateField(), typed.due);
         return dialog;
     }
-    auto* page = f.push(new AdminCardOperationsPage(*f.api, ManagerPagesFixture::client(), ManagerPagesFixture::card()));
+    auto* page =
+        f.push(new AdminCardOperationsPage(*f.api, ManagerPagesFixture::client(), ManagerPagesFixture::card(), desk));
     CardOperationDialog* dialog = page->createOperation(kind);
     typeInto(dialog->amountField(), typed.amount);
     typeInto(dialog->interestField(), typed.interest);
@@ -152,11 +154,10 @@ private slots:
         dirs.write("XDG_DOCUMENTS_DIR=\"" + home.filePath(QStringLiteral("Documents")).toUtf8() + "\"\n");
         dirs.close();
         QCOMPARE(ReceiptDialog::folder(), home.filePath(QStringLiteral("Documents")));
-        receipt_offer::setManagerName(QStringLiteral("Moussa Koné"));
-        receipt_offer::setFileOpener([this](const QUrl& file) {
-            opened.append(file);
-            return true;
-        });
+        desk = ReceiptDesk{QStringLiteral("Moussa Koné"), [this](const QUrl& file) {
+                               opened.append(file);
+                               return true;
+                           }};
     }
     void numberReading_data();
     void numberReading();
@@ -196,6 +197,8 @@ private slots:
 private:
     QTemporaryDir home;
     QList<QUrl> opened;
+    // The signed-in manager's, as the pages that offer receipts are given it.
+    ReceiptDesk desk;
 };
 
 void ClientCardsTest::numberReading_data()
@@ -434,7 +437,7 @@ void ClientCardsTest::clientCardsPageFrame()
     // A failed load keeps the title bar and its back control.
     f.answer("GET /api/tontine/admin/cards", ScriptedPeer::json(500, R"({"error":"Erreur serveur"})"));
     QWidget* root = f.navigator.top();
-    client_record_pages::openClientCards(root, *f.api, Json::parse(R"({"id":7,"first_name":"Awa"})"));
+    client_record_pages::openClientCards(root, *f.api, Json::parse(R"({"id":7,"first_name":"Awa"})"), {});
     auto* failed = qobject_cast<AdminClientCardsPage*>(f.navigator.top());
     QVERIFY(failed);
     QCOMPARE(failed->appBar()->title(), QStringLiteral("Cartes de Awa "));
@@ -1099,7 +1102,7 @@ void ClientCardsTest::receiptOfARecordedOperation()
     ManagerPagesFixture f;
     opened.clear();
     f.answer(postFor(kind), ScriptedPeer::json(201, R"({"ok":true,"loan":{"id":50,"code":"DL-0050"}})"));
-    QPointer<ActionDialog> dialog = openDialog(f, kind, Typed::amountOnly(QStringLiteral("1500")));
+    QPointer<ActionDialog> dialog = openDialog(f, kind, Typed::amountOnly(QStringLiteral("1500")), desk);
     QVERIFY(dialog);
     QTest::mouseClick(dialog->confirm(), Qt::LeftButton);
     QTRY_COMPARE(f.snack(), message);
@@ -1137,7 +1140,8 @@ void ClientCardsTest::receiptOfARecordedOperation()
 void ClientCardsTest::receiptPrintAndUnwritableFolder()
 {
     ManagerPagesFixture f;
-    QPointer<ActionDialog> dialog = openDialog(f, QStringLiteral("DEPOT"), Typed::amountOnly(QStringLiteral("1500")));
+    QPointer<ActionDialog> dialog =
+        openDialog(f, QStringLiteral("DEPOT"), Typed::amountOnly(QStringLiteral("1500")), desk);
     QTest::mouseClick(dialog->confirm(), Qt::LeftButton);
     QTRY_VERIFY(snack_bar::currentAction(&f.navigator));
     QTest::mouseClick(snack_bar::currentAction(&f.navigator), Qt::LeftButton);

@@ -92,10 +92,6 @@ void CollectionEndToEndTest::initTestCase()
     QVERIFY(dirs.open(QIODevice::WriteOnly));
     dirs.write("XDG_DOCUMENTS_DIR=\"" + home.filePath(QStringLiteral("Documents")).toUtf8() + "\"\n");
     dirs.close();
-    receipt_offer::setFileOpener([this](const QUrl& file) {
-        opened.append(file);
-        return true;
-    });
     if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
         QFAIL("pdftotext is missing: scripts/setup installs poppler-utils");
 }
@@ -111,7 +107,10 @@ bool CollectionEndToEndTest::start(Round& round)
     round.navigator = std::make_unique<Navigator>();
     round.navigator->resize(1280, 720);
     round.navigator->push(new QWidget);
-    round.choices = new CollectionChoicePage(*round.api, QStringLiteral("admin"));
+    round.choices = new CollectionChoicePage(*round.api, ReceiptDesk{QStringLiteral("admin"), [this](const QUrl& file) {
+                                                                         opened.append(file);
+                                                                         return true;
+                                                                     }});
     round.navigator->push(round.choices);
     round.navigator->show();
     round.navigator->activateWindow();

@@ -70,7 +70,7 @@ struct CollectionFixture : ManagerPagesFixture {
     // The choice page, loaded, then the sheet of the choice titled `title`.
     CollectionSheetPage* openSheet(const QString& title = QStringLiteral("Tontine Test"))
     {
-        auto* choices = push(new CollectionChoicePage(*api, QStringLiteral("Moussa Koné")));
+        auto* choices = push(new CollectionChoicePage(*api, ReceiptDesk{QStringLiteral("Moussa Koné"), {}}));
         if (!QTest::qWaitFor([choices] { return choices->view()->content() != nullptr; }, 15000))
             return nullptr;
         for (size_t index = 0; index < choices->choices().size(); ++index)
@@ -414,7 +414,7 @@ void CollectionTest::managementPageOpensTheCollection()
     CollectionFixture f;
     for (const char* path : {"/api/tontine/admin/groups", "/api/tontine/admin/operations"})
         f.defaults["GET " + QByteArray(path)] = ScriptedPeer::json(200, QByteArray(R"({"groups":[],"operations":[]})"));
-    auto* management = f.push(new AdminManagementPage(*f.api, QStringLiteral("Moussa Koné")));
+    auto* management = f.push(new AdminManagementPage(*f.api, ReceiptDesk{QStringLiteral("Moussa Koné"), {}}));
     QTRY_VERIFY(management->content());
     QCOMPARE(management->content()->collectionButton()->text(), QStringLiteral("Collecte"));
     QTest::mouseClick(management->content()->collectionButton(), Qt::LeftButton);

@@ -1,5 +1,6 @@
 #include "../manager_pages_fixture.h"
 
+#include "manager/receipts/receipt_offer.h"
 #include "manager/card_tiles/card_tile_list.h"
 #include "manager/card_tiles/card_tile_model.h"
 #include "manager/manager_tabs.h"
@@ -45,7 +46,7 @@ void ManagerProfileTest::countsAndCardTiles()
         {"id":1,"code":"A12","client":"Awa Diallo","balance":15000.0,"mise":500.5,"position":3,"card_count":5},
         {"id":2,"balance":null,"mise":"?","position":null},
         {"id":3,"code":null,"client":"Moussa Traoré","balance":-2.5,"position":"B","card_count":2.0}]})"));
-    TabPage* tab = manager_tabs::make(*f.api, QStringLiteral("admin"), 2, nullptr);
+    TabPage* tab = manager_tabs::make(*f.api, ReceiptDesk{QStringLiteral("admin"), {}}, 2, nullptr);
     auto* page = qobject_cast<ProfilePage*>(tab);
     QVERIFY(page);
     f.push(page);
