@@ -2,7 +2,7 @@
 
 #include "client/client_tabs.h"
 #include "manager/manager_tabs.h"
-#include "manager/receipts/receipt_offer.h"
+#include "manager/receipt_desk/receipt_offer.h"
 
 namespace app_tabs {
 

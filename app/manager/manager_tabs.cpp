@@ -3,7 +3,7 @@
 #include "manager/dashboard/admin_dashboard_page.h"
 #include "manager/management/admin_management_page.h"
 #include "manager/profile/profile_page.h"
-#include "manager/receipts/receipt_offer.h"
+#include "manager/receipt_desk/receipt_offer.h"
 
 namespace manager_tabs {
 

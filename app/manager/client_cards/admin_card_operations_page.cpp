@@ -1,7 +1,7 @@
 #include "admin_card_operations_page.h"
 
 #include "manager/client_cards/card_operation_dialog.h"
-#include "manager/receipts/receipt_offer.h"
+#include "manager/receipt_desk/receipt_offer.h"
 #include "ui/badge.h"
 #include "ui/fitted_label.h"
 #include "ui/widget_kind.h"

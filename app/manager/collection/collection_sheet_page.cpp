@@ -3,7 +3,7 @@
 #include "manager/collection/collection_line_delegate.h"
 #include "manager/collection/collection_sheet_model.h"
 #include "manager/collection/collection_sheet_view.h"
-#include "manager/receipts/receipt_dialog.h"
+#include "manager/receipt_desk/receipt_dialog.h"
 #include "receipts/collection_receipt_page.h"
 #include "tontine_api/failures.h"
 #include "tontine_api/tontine_api.h"

@@ -5,7 +5,7 @@
 #include "values/answer_values.h"
 #include "values/display_name.h"
 #include "manager/direct_loans/repayment_dialog.h"
-#include "manager/receipts/receipt_offer.h"
+#include "manager/receipt_desk/receipt_offer.h"
 #include "tontine_api/tontine_api.h"
 #include "ui/app_bar.h"
 #include "ui/async_view.h"

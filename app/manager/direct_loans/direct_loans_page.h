@@ -1,6 +1,6 @@
 #pragma once
 
-#include "manager/receipts/receipt_offer.h"
+#include "manager/receipt_desk/receipt_offer.h"
 #include "tontine_api/json.h"
 
 #include <QDate>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "manager/management/management_content.h"
-#include "manager/receipts/receipt_offer.h"
+#include "manager/receipt_desk/receipt_offer.h"
 #include "ui/tab_page.h"
 
 #include <qcoro/qcorotask.h>

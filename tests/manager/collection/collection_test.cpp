@@ -9,7 +9,7 @@
 #include "manager/collection/collection_sheet_view.h"
 #include "manager/management/admin_management_page.h"
 #include "manager/management/management_content.h"
-#include "manager/receipts/receipt_dialog.h"
+#include "manager/receipt_desk/receipt_dialog.h"
 #include "manager/typed_number.h"
 #include "ui/app_bar.h"
 #include "ui/async_view.h"

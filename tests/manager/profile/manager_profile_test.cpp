@@ -1,6 +1,6 @@
 #include "../manager_pages_fixture.h"
 
-#include "manager/receipts/receipt_offer.h"
+#include "manager/receipt_desk/receipt_offer.h"
 #include "manager/card_tiles/card_tile_list.h"
 #include "manager/card_tiles/card_tile_model.h"
 #include "manager/manager_tabs.h"

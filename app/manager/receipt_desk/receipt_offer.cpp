@@ -1,6 +1,6 @@
 #include "receipt_offer.h"
 
-#include "manager/receipts/receipt_dialog.h"
+#include "manager/receipt_desk/receipt_dialog.h"
 #include "ui/snack_bar.h"
 #include "values/answer_values.h"
 #include "values/display_name.h"
