@@ -1,10 +1,10 @@
 #include "bench_support.h"
 
 #include <QApplication>
-#include <QWidget>
 #include <QFile>
 #include <QNetworkReply>
 #include <QTimer>
+#include <QWidget>
 
 #include <nlohmann/json.hpp>
 

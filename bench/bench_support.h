@@ -8,7 +8,6 @@
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QString>
-
 #include <qcoro/qcorotask.h>
 
 #include <exception>

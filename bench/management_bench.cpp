@@ -21,17 +21,16 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
-#include <QProcess>
-#include <QFileInfo>
 #include <QNetworkCookie>
+#include <QProcess>
 #include <QTemporaryDir>
 
-#include <simdjson.h>
-
 #include <malloc.h>
+#include <simdjson.h>
 
 #include <algorithm>
 #include <cstdio>

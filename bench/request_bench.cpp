@@ -7,8 +7,8 @@
 // the toolkit's network manager as it comes, without the program's settings. With --ca, the address
 // is an https one whose certificate that authority signed; --prefix goes before every figure's name.
 #include "bench_support.h"
-#include "tontine_api/reply_finished.h"
 #include "tontine_api/network_client.h"
+#include "tontine_api/reply_finished.h"
 #include "tontine_api/tontine_api.h"
 
 #include <QCoreApplication>

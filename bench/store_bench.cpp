@@ -4,8 +4,8 @@
 // 10 000 cards), a manager's read of every card as one client's cards page does it, end to end:
 // request, parse, the offline copy written to the store, the page built, its first frame painted.
 #include "bench_support.h"
-#include "manager/client_cards/admin_client_cards_page.h"
 #include "manager/card_tiles/card_tile_list.h"
+#include "manager/client_cards/admin_client_cards_page.h"
 #include "tontine_api/key_value_store.h"
 #include "tontine_api/network_client.h"
 #include "tontine_api/tontine_api.h"

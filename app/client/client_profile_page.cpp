@@ -1,19 +1,19 @@
 #include "client_profile_page.h"
 
-#include "values/answer_values.h"
 #include "client/client_icons.h"
 #include "client/row_card.h"
-#include "ui/card_fact.h"
-#include "ui/fitted_label.h"
 #include "tontine_api/all_answers.h"
 #include "tontine_api/tontine_api.h"
 #include "ui/async_view.h"
+#include "ui/card_fact.h"
 #include "ui/expandable_panel.h"
+#include "ui/fitted_label.h"
 #include "ui/growing_column.h"
 #include "ui/icons.h"
 #include "ui/page_layout.h"
 #include "ui/theme.h"
 #include "ui/widget_kind.h"
+#include "values/answer_values.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

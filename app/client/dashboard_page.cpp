@@ -1,7 +1,5 @@
 #include "dashboard_page.h"
 
-#include "ui/widget_kind.h"
-#include "values/answer_values.h"
 #include "client/row_card.h"
 #include "tontine_api/tontine_api.h"
 #include "ui/async_view.h"
@@ -9,6 +7,8 @@
 #include "ui/icons.h"
 #include "ui/page_layout.h"
 #include "ui/theme.h"
+#include "ui/widget_kind.h"
+#include "values/answer_values.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

@@ -1,11 +1,11 @@
 #include "groups_page.h"
 
-#include "values/answer_values.h"
 #include "client/row_card.h"
 #include "row_delegate.h"
 #include "tontine_api/tontine_api.h"
 #include "ui/async_view.h"
 #include "ui/page_layout.h"
+#include "values/answer_values.h"
 
 #include <QListView>
 #include <QVBoxLayout>

@@ -1,6 +1,5 @@
 #include "operations_page.h"
 
-#include "values/answer_values.h"
 #include "client/row_card.h"
 #include "operation_filter_sheet.h"
 #include "row_delegate.h"
@@ -13,6 +12,7 @@
 #include "ui/page_layout.h"
 #include "ui/progress_indicator.h"
 #include "ui/theme.h"
+#include "values/answer_values.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -7,7 +7,6 @@
 #include "ui/tab_page.h"
 
 #include <QPointer>
-
 #include <qcoro/qcorotask.h>
 
 #include <memory>

@@ -4,7 +4,6 @@
 #include "ui/dialogs.h"
 
 #include <QPointer>
-
 #include <qcoro/qcorotask.h>
 
 #include <functional>

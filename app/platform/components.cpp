@@ -4,12 +4,11 @@
 #include "sv_app_module.h"
 #include "tontine_api/failures.h"
 #include "tontine_api/key_value_store.h"
+#include "url_launcher_plugin.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QStandardPaths>
-
-#include "url_launcher_plugin.h"
 
 namespace components {
 

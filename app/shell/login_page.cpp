@@ -1,10 +1,8 @@
 #include "login_page.h"
 
-#include "values/display_name.h"
 #include "shell/klasio_intro_page.h"
 #include "shell/shell_screens.h"
 #include "tontine_api/failures.h"
-#include "values/answer_values.h"
 #include "tontine_api/tontine_api.h"
 #include "ui/accessibility.h"
 #include "ui/assets.h"
@@ -18,6 +16,8 @@
 #include "ui/text_field.h"
 #include "ui/theme.h"
 #include "ui/widget_kind.h"
+#include "values/answer_values.h"
+#include "values/display_name.h"
 
 #include <QImageReader>
 #include <QLabel>

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QWidget>
-
 #include <qcoro/qcorotask.h>
 
 class AppBar;

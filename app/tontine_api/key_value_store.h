@@ -3,7 +3,6 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
-
 #include <qcoro/qcorotask.h>
 
 #include <optional>

@@ -8,7 +8,6 @@
 #include <QNetworkCookie>
 #include <QString>
 #include <QUrl>
-
 #include <qcoro/qcorotask.h>
 
 #include <functional>

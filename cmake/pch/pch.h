@@ -18,9 +18,9 @@
 #include <QtWidgets/QLayout>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QWidget>
+#include <qcoro/qcorotask.h>
 
 #include <nlohmann/json.hpp>
-#include <qcoro/qcorotask.h>
 
 #include <functional>
 #include <memory>

@@ -9,9 +9,9 @@
 #include <QtCore/QUrl>
 #include <QtNetwork/QNetworkAccessManager>
 #include <QtNetwork/QNetworkReply>
+#include <qcoro/qcorotask.h>
 
 #include <nlohmann/json.hpp>
-#include <qcoro/qcorotask.h>
 
 #include <functional>
 #include <memory>

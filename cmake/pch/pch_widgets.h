@@ -15,7 +15,6 @@
 #include <QtWidgets/QLayout>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QWidget>
-
 #include <qcoro/qcorotask.h>
 
 #include <functional>

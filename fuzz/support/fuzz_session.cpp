@@ -1,7 +1,6 @@
 #include "fuzz_session.h"
 
 #include "fake_reply.h"
-
 #include "tontine_api/failures.h"
 #include "tontine_api/json_read.h"
 

@@ -2,7 +2,6 @@
 
 #include "fake_network.h"
 #include "memory_store.h"
-
 #include "tontine_api/json.h"
 #include "tontine_api/tontine_api.h"
 

@@ -1,10 +1,9 @@
-#include "page_fuzz.h"
-
 #include "manager/client_cards/admin_card_operations_page.h"
 #include "manager/client_cards/card_operation_dialog.h"
 #include "manager/direct_loans/direct_loans_page.h"
 #include "manager/direct_loans/open_direct_loan_dialog.h"
 #include "manager/direct_loans/repayment_dialog.h"
+#include "page_fuzz.h"
 #include "ui/text_field.h"
 
 #include <QLineEdit>

@@ -1,7 +1,6 @@
-#include "page_fuzz.h"
-
 #include "manager/client_cards/admin_card_operations_page.h"
 #include "manager/client_cards/admin_client_cards_page.h"
+#include "page_fuzz.h"
 #include "ui/navigator.h"
 
 #include <nlohmann/json.hpp>

@@ -1,6 +1,5 @@
-#include "page_fuzz.h"
-
 #include "manager/client_cards/admin_client_cards_page.h"
+#include "page_fuzz.h"
 
 #include <nlohmann/json.hpp>
 

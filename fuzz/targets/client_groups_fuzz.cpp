@@ -1,6 +1,5 @@
-#include "page_fuzz.h"
-
 #include "client/groups_page.h"
+#include "page_fuzz.h"
 
 // The client's groups from any answer.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

@@ -1,6 +1,5 @@
-#include "page_fuzz.h"
-
 #include "client/operations_page.h"
+#include "page_fuzz.h"
 
 // The client's operations and the filter sheet's cards (from the dashboard answer) from any answer.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

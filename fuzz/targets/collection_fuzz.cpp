@@ -1,9 +1,8 @@
-#include "page_fuzz.h"
-
 #include "manager/collection/collection_choice_page.h"
 #include "manager/collection/collection_sheet_model.h"
 #include "manager/collection/collection_sheet_page.h"
 #include "manager/collection/collection_sheet_view.h"
+#include "page_fuzz.h"
 #include "ui/navigator.h"
 
 #include <QLineEdit>

@@ -1,6 +1,5 @@
-#include "page_fuzz.h"
-
 #include "manager/direct_loans/direct_loans_page.h"
+#include "page_fuzz.h"
 
 #include <nlohmann/json.hpp>
 

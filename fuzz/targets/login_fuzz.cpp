@@ -1,5 +1,4 @@
 #include "page_fuzz.h"
-
 #include "shell/login_page.h"
 #include "shell/role_tabs.h"
 #include "ui/detached.h"

@@ -1,7 +1,6 @@
-#include "page_fuzz.h"
-
 #include "manager/management/admin_management_page.h"
 #include "manager/management/management_content.h"
+#include "page_fuzz.h"
 #include "ui/text_field.h"
 
 #include <QLineEdit>

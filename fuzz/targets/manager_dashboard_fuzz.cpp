@@ -1,6 +1,5 @@
-#include "page_fuzz.h"
-
 #include "manager/dashboard/admin_dashboard_page.h"
+#include "page_fuzz.h"
 
 // The manager's dashboard from any answer.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

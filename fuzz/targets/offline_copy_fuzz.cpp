@@ -1,5 +1,4 @@
 #include "fuzz_session.h"
-
 #include "tontine_api/failures.h"
 
 #include <nlohmann/json.hpp>

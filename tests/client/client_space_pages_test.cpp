@@ -1,13 +1,12 @@
-#include "client_fixture.h"
-#include "outcome.h"
-
 #include "client/client_profile_page.h"
 #include "client/client_tabs.h"
 #include "client/dashboard_page.h"
 #include "client/groups_page.h"
 #include "client/row_list_model.h"
-#include "ui/card_fact.h"
+#include "client_fixture.h"
+#include "outcome.h"
 #include "ui/async_view.h"
+#include "ui/card_fact.h"
 #include "ui/chip.h"
 #include "ui/expandable_panel.h"
 #include "ui/progress_indicator.h"
@@ -15,12 +14,12 @@
 
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QTimer>
 #include <QLabel>
 #include <QListView>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 

@@ -1,9 +1,8 @@
+#include "client/operation_filter_sheet.h"
+#include "client/operations_page.h"
+#include "client/row_list_model.h"
 #include "client_fixture.h"
 #include "outcome.h"
-
-#include "client/operation_filter_sheet.h"
-#include "client/row_list_model.h"
-#include "client/operations_page.h"
 #include "ui/async_view.h"
 #include "ui/bottom_sheet.h"
 #include "ui/calendar_view.h"

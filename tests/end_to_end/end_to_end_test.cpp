@@ -1,15 +1,14 @@
 #include "reference_service.h"
-#include "test_fixtures.h"
-
 #include "shell/login_page.h"
 #include "shell/tontine_home_page.h"
+#include "test_fixtures.h"
 #include "tontine_api/tontine_api.h"
 #include "ui/app_bar.h"
 #include "ui/busy_button.h"
 #include "ui/navigation_bar.h"
 #include "ui/navigator.h"
-#include "ui/tab_page.h"
 #include "ui/segmented_switch.h"
+#include "ui/tab_page.h"
 #include "ui/text_field.h"
 
 #include <QLineEdit>

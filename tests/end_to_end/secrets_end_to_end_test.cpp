@@ -1,24 +1,23 @@
-#include "reference_service.h"
-#include "test_fixtures.h"
-
 #include "manager/client_cards/admin_card_operations_page.h"
 #include "manager/client_cards/admin_client_cards_page.h"
 #include "manager/client_cards/card_operation_dialog.h"
 #include "manager/client_cards/client_record_pages.h"
 #include "manager/direct_loans/direct_loans_page.h"
 #include "manager/management/admin_management_page.h"
-#include "manager/management/management_content.h"
 #include "manager/management/client_record_list_model.h"
+#include "manager/management/management_content.h"
 #include "platform/components.h"
+#include "reference_service.h"
 #include "shell/login_page.h"
 #include "shell/tontine_home_page.h"
+#include "test_fixtures.h"
+#include "tontine_api/network_client.h"
 #include "ui/async_view.h"
 #include "ui/busy_button.h"
 #include "ui/navigation_bar.h"
 #include "ui/navigator.h"
 #include "ui/segmented_switch.h"
 #include "ui/text_field.h"
-#include "tontine_api/network_client.h"
 
 #include <QDirIterator>
 #include <QLineEdit>

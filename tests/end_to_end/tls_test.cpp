@@ -1,11 +1,10 @@
 #include "outcome.h"
 #include "reference_service.h"
 #include "scripted_peer.h"
-#include "test_certificates.h"
-#include "test_fixtures.h"
-
 #include "shell/login_page.h"
 #include "shell/tontine_home_page.h"
+#include "test_certificates.h"
+#include "test_fixtures.h"
 #include "ui/busy_button.h"
 #include "ui/navigator.h"
 #include "ui/segmented_switch.h"

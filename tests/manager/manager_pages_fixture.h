@@ -2,13 +2,12 @@
 
 #include "scripted_peer.h"
 #include "test_fixtures.h"
-
 #include "ui/navigator.h"
 #include "ui/snack_bar.h"
 
-#include <nlohmann/json.hpp>
-
 #include <QCoreApplication>
+
+#include <nlohmann/json.hpp>
 
 #include <deque>
 #include <map>

@@ -1,7 +1,6 @@
-#include "test_fixtures.h"
-
 #include "receipts/collection_receipt_page.h"
 #include "receipts/receipt_page.h"
+#include "test_fixtures.h"
 
 #include <QFileInfo>
 #include <QImage>

@@ -1,7 +1,3 @@
-#include "outcome.h"
-#include "scripted_peer.h"
-#include "test_fixtures.h"
-
 #include "client/client_profile_page.h"
 #include "client/dashboard_page.h"
 #include "client/groups_page.h"
@@ -12,14 +8,17 @@
 #include "manager/direct_loans/direct_loans_page.h"
 #include "manager/management/admin_management_page.h"
 #include "manager/profile/profile_page.h"
+#include "outcome.h"
+#include "scripted_peer.h"
 #include "shell/login_page.h"
 #include "shell/tontine_home_page.h"
+#include "test_fixtures.h"
+#include "tontine_api/json_body.h"
 #include "ui/async_view.h"
 #include "ui/expandable_panel.h"
 #include "ui/fitted_label.h"
 #include "ui/navigator.h"
 #include "ui/text_field.h"
-#include "tontine_api/json_body.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

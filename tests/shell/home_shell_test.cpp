@@ -1,14 +1,13 @@
 #include "outcome.h"
 #include "scripted_peer.h"
-#include "test_fixtures.h"
-
 #include "shell/login_page.h"
 #include "shell/tontine_home_page.h"
-#include "ui/tab_page.h"
+#include "test_fixtures.h"
 #include "ui/app_bar.h"
 #include "ui/navigation_bar.h"
 #include "ui/navigator.h"
 #include "ui/snack_bar.h"
+#include "ui/tab_page.h"
 
 #include <QAbstractButton>
 #include <QTest>

@@ -1,8 +1,7 @@
 #include "scripted_peer.h"
-#include "test_fixtures.h"
-
 #include "shell/klasio_intro_page.h"
 #include "shell/login_page.h"
+#include "test_fixtures.h"
 #include "ui/app_bar.h"
 #include "ui/navigator.h"
 #include "ui/segmented_switch.h"

@@ -1,8 +1,7 @@
 #include "scripted_peer.h"
-#include "test_fixtures.h"
-
 #include "shell/login_page.h"
 #include "shell/tontine_home_page.h"
+#include "test_fixtures.h"
 #include "ui/app_bar.h"
 #include "ui/busy_button.h"
 #include "ui/navigator.h"

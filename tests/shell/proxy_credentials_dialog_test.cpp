@@ -1,6 +1,5 @@
-#include "test_fixtures.h"
-
 #include "shell/proxy_credentials_dialog.h"
+#include "test_fixtures.h"
 #include "ui/text_field.h"
 
 #include <QLabel>

@@ -4,7 +4,6 @@
 
 #include <QEventLoop>
 #include <QString>
-
 #include <qcoro/qcorotask.h>
 
 #include <exception>

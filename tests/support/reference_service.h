@@ -1,10 +1,10 @@
 #pragma once
 
+#include "test_certificates.h"
+
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
-
-#include "test_certificates.h"
 
 // The real reference service, started on a free loopback port with a fresh demo database; over https
 // with the certificate given.

@@ -8,8 +8,8 @@
 #include <QTcpServer>
 
 #include <deque>
-#include <map>
 #include <functional>
+#include <map>
 #include <memory>
 
 class QSslConfiguration;

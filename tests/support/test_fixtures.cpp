@@ -1,7 +1,6 @@
 #include "test_fixtures.h"
 
 #include "app_tabs.h"
-
 #include "platform/components.h"
 #include "scripted_peer.h"
 #include "tontine_api/failures.h"

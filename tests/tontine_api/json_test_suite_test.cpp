@@ -1,7 +1,6 @@
 #include "outcome.h"
 #include "scripted_peer.h"
 #include "test_fixtures.h"
-
 #include "tontine_api/json_read.h"
 
 #include <QDir>

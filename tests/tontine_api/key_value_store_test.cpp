@@ -1,6 +1,6 @@
+#include "outcome.h"
 #include "tontine_api/failures.h"
 #include "tontine_api/key_value_store.h"
-#include "outcome.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,5 +1,4 @@
 #include "test_fixtures.h"
-
 #include "ui/accessibility.h"
 #include "ui/api_error.h"
 #include "ui/badge.h"

@@ -1,16 +1,14 @@
 #include "outcome.h"
 #include "scripted_peer.h"
 #include "test_fixtures.h"
-
-#include "ui/api_error.h"
 #include "tontine_api/failures.h"
+#include "ui/api_error.h"
 #include "ui/async_view.h"
 #include "ui/progress_indicator.h"
 
 #include <QLabel>
 #include <QTest>
 #include <QVBoxLayout>
-
 #include <qcoro/qcorosignal.h>
 
 #include <stdexcept>

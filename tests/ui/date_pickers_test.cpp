@@ -1,5 +1,4 @@
 #include "test_fixtures.h"
-
 #include "ui/calendar_view.h"
 #include "ui/date_picker.h"
 #include "ui/date_range_picker.h"

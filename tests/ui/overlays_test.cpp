@@ -1,5 +1,4 @@
 #include "test_fixtures.h"
-
 #include "ui/bottom_sheet.h"
 #include "ui/dialogs.h"
 

@@ -1,5 +1,4 @@
 #include "test_fixtures.h"
-
 #include "ui/progress_indicator.h"
 #include "ui/pull_to_refresh.h"
 

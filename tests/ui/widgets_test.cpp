@@ -1,7 +1,6 @@
 #include "test_fixtures.h"
-
-#include "ui/card_fact.h"
 #include "ui/app_bar.h"
+#include "ui/card_fact.h"
 #include "ui/chip.h"
 #include "ui/dialogs.h"
 #include "ui/expandable_panel.h"

@@ -5,7 +5,6 @@
 #include <QListView>
 
 #include <functional>
-
 #include <vector>
 
 class CardTileDelegate;

@@ -2,16 +2,16 @@
 
 #include "manager/client_cards/card_operation_dialog.h"
 #include "manager/receipt_desk/receipt_offer.h"
+#include "ui/app_bar.h"
 #include "ui/badge.h"
 #include "ui/fitted_label.h"
-#include "ui/widget_kind.h"
-#include "values/answer_values.h"
-#include "ui/app_bar.h"
 #include "ui/icons.h"
 #include "ui/page_layout.h"
 #include "ui/snack_bar.h"
-#include "values/text_format.h"
 #include "ui/theme.h"
+#include "ui/widget_kind.h"
+#include "values/answer_values.h"
+#include "values/text_format.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

@@ -1,11 +1,9 @@
 #include "admin_client_cards_page.h"
 
-#include "manager/client_cards/admin_card_operations_page.h"
 #include "manager/card_tiles/card_tile_list.h"
-#include "manager/direct_loans/direct_loans_page.h"
+#include "manager/client_cards/admin_card_operations_page.h"
 #include "manager/client_cards/card_ownership.h"
-#include "values/answer_values.h"
-#include "values/display_name.h"
+#include "manager/direct_loans/direct_loans_page.h"
 #include "tontine_api/tontine_api.h"
 #include "ui/app_bar.h"
 #include "ui/async_view.h"
@@ -14,6 +12,8 @@
 #include "ui/page_layout.h"
 #include "ui/screen_keys.h"
 #include "ui/theme.h"
+#include "values/answer_values.h"
+#include "values/display_name.h"
 
 #include <QFrame>
 #include <QLabel>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "manager/receipt_desk/receipt_offer.h"
 #include "manager/collection/collection_choices.h"
+#include "manager/receipt_desk/receipt_offer.h"
 #include "tontine_api/json.h"
 
 #include <QWidget>

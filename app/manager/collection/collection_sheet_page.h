@@ -1,13 +1,12 @@
 #pragma once
 
-#include "manager/receipt_desk/receipt_offer.h"
 #include "manager/collection/collection_line.h"
+#include "manager/receipt_desk/receipt_offer.h"
 #include "receipts/collection_receipt.h"
 
 #include <QDateTime>
 #include <QPointer>
 #include <QWidget>
-
 #include <qcoro/qcorotask.h>
 
 #include <vector>

@@ -6,10 +6,10 @@
 #include "ui/fitted_label.h"
 #include "ui/icons.h"
 #include "ui/page_layout.h"
+#include "ui/theme.h"
 #include "ui/widget_kind.h"
 #include "values/answer_values.h"
 #include "values/text_format.h"
-#include "ui/theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

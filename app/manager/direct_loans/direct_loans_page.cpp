@@ -1,9 +1,6 @@
 #include "direct_loans_page.h"
 
-#include "ui/flow_layout.h"
 #include "manager/direct_loans/open_direct_loan_dialog.h"
-#include "values/answer_values.h"
-#include "values/display_name.h"
 #include "manager/direct_loans/repayment_dialog.h"
 #include "manager/receipt_desk/receipt_offer.h"
 #include "tontine_api/tontine_api.h"
@@ -13,13 +10,16 @@
 #include "ui/chip.h"
 #include "ui/date_range_picker.h"
 #include "ui/fitted_label.h"
+#include "ui/flow_layout.h"
 #include "ui/growing_column.h"
 #include "ui/icons.h"
 #include "ui/page_layout.h"
 #include "ui/screen_keys.h"
-#include "values/text_format.h"
 #include "ui/theme.h"
 #include "ui/widget_kind.h"
+#include "values/answer_values.h"
+#include "values/display_name.h"
+#include "values/text_format.h"
 
 #include <QActionGroup>
 #include <QFrame>

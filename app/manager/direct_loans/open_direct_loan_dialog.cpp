@@ -1,11 +1,11 @@
 #include "open_direct_loan_dialog.h"
 
-#include "values/answer_values.h"
 #include "manager/typed_number.h"
 #include "tontine_api/tontine_api.h"
 #include "ui/text_field.h"
 #include "ui/theme.h"
 #include "ui/widget_kind.h"
+#include "values/answer_values.h"
 
 #include <QComboBox>
 #include <QDateTime>

@@ -1,9 +1,9 @@
 #include "repayment_dialog.h"
 
-#include "values/answer_values.h"
 #include "manager/typed_number.h"
 #include "tontine_api/tontine_api.h"
 #include "ui/text_field.h"
+#include "values/answer_values.h"
 #include "values/text_format.h"
 
 RepaymentDialog::RepaymentDialog(QWidget* page, TontineApi& api, const Json& loan)

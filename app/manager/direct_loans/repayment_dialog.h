@@ -1,7 +1,6 @@
 #pragma once
 
 #include "manager/action_dialog.h"
-
 #include "tontine_api/json.h"
 
 #include <optional>

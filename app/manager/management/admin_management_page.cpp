@@ -1,17 +1,17 @@
 #include "admin_management_page.h"
 
-#include "manager/management/client_record_list_model.h"
 #include "manager/client_cards/client_record_pages.h"
 #include "manager/collection/collection_choice_page.h"
-#include "tontine_api/failures.h"
+#include "manager/management/client_record_list_model.h"
 #include "tontine_api/all_answers.h"
+#include "tontine_api/failures.h"
 #include "tontine_api/tontine_api.h"
 #include "ui/async_view.h"
 #include "ui/detached.h"
 #include "ui/navigator.h"
 #include "ui/screen_keys.h"
-#include "ui/text_field.h"
 #include "ui/snack_bar.h"
+#include "ui/text_field.h"
 
 #include <QLineEdit>
 

@@ -5,8 +5,8 @@
 #include <QAbstractListModel>
 
 #include <memory>
-#include <vector>
 #include <optional>
+#include <vector>
 
 // The operation records as the server listed them, as rows for a list view, with the one operation
 // whose decision is under way marked busy.

@@ -1,8 +1,8 @@
 #include "management_content.h"
 
+#include "manager/management/admin_operation_list_model.h"
 #include "manager/management/client_record_list_model.h"
 #include "manager/management/client_tile_delegate.h"
-#include "manager/management/admin_operation_list_model.h"
 #include "ui/icons.h"
 #include "ui/page_layout.h"
 #include "ui/pull_to_refresh.h"

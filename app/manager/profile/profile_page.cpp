@@ -1,18 +1,18 @@
 #include "profile_page.h"
 
 #include "manager/card_tiles/card_tile_list.h"
-#include "ui/badge.h"
-#include "ui/fitted_label.h"
-#include "ui/flow_layout.h"
 #include "manager/profile/profile_count.h"
 #include "tontine_api/all_answers.h"
 #include "tontine_api/tontine_api.h"
 #include "ui/async_view.h"
+#include "ui/badge.h"
+#include "ui/fitted_label.h"
+#include "ui/flow_layout.h"
 #include "ui/icons.h"
 #include "ui/page_layout.h"
+#include "ui/theme.h"
 #include "values/answer_values.h"
 #include "values/text_format.h"
-#include "ui/theme.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

@@ -1,10 +1,9 @@
-#include "outcome.h"
-#include "reference_service.h"
-#include "test_fixtures.h"
-
 #include "manager/direct_loans/direct_loans_page.h"
 #include "manager/direct_loans/open_direct_loan_dialog.h"
 #include "manager/direct_loans/repayment_dialog.h"
+#include "outcome.h"
+#include "reference_service.h"
+#include "test_fixtures.h"
 #include "ui/async_view.h"
 #include "ui/busy_button.h"
 #include "ui/navigator.h"

@@ -1,19 +1,18 @@
 #include "../manager_pages_fixture.h"
-#include "outcome.h"
-
+#include "manager/card_tiles/card_tile_list.h"
+#include "manager/card_tiles/card_tile_model.h"
 #include "manager/client_cards/admin_card_operations_page.h"
 #include "manager/client_cards/admin_client_cards_page.h"
 #include "manager/client_cards/card_operation_dialog.h"
-#include "manager/card_tiles/card_tile_list.h"
-#include "manager/card_tiles/card_tile_model.h"
 #include "manager/client_cards/client_record_pages.h"
 #include "manager/direct_loans/direct_loans_page.h"
 #include "manager/direct_loans/open_direct_loan_dialog.h"
 #include "manager/direct_loans/repayment_dialog.h"
 #include "manager/receipt_desk/receipt_dialog.h"
 #include "manager/receipt_desk/receipt_offer.h"
-#include "receipts/receipt_page.h"
 #include "manager/typed_number.h"
+#include "outcome.h"
+#include "receipts/receipt_page.h"
 #include "ui/api_error.h"
 #include "ui/app_bar.h"
 #include "ui/async_view.h"
@@ -39,8 +38,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include <QWindow>
 #include <QToolButton>
+#include <QWindow>
 
 namespace {
 

@@ -1,7 +1,3 @@
-#include "outcome.h"
-#include "reference_service.h"
-#include "test_fixtures.h"
-
 #include "manager/collection/collection_choice_page.h"
 #include "manager/collection/collection_line_delegate.h"
 #include "manager/collection/collection_sheet_model.h"
@@ -10,6 +6,9 @@
 #include "manager/receipt_desk/receipt_dialog.h"
 #include "manager/receipt_desk/receipt_offer.h"
 #include "manager/typed_number.h"
+#include "outcome.h"
+#include "reference_service.h"
+#include "test_fixtures.h"
 #include "ui/async_view.h"
 #include "ui/busy_button.h"
 #include "ui/dialogs.h"

@@ -1,6 +1,4 @@
 #include "../manager_pages_fixture.h"
-#include "outcome.h"
-
 #include "manager/collection/collection_choice_page.h"
 #include "manager/collection/collection_choices.h"
 #include "manager/collection/collection_line_delegate.h"
@@ -11,6 +9,7 @@
 #include "manager/management/management_content.h"
 #include "manager/receipt_desk/receipt_dialog.h"
 #include "manager/typed_number.h"
+#include "outcome.h"
 #include "ui/app_bar.h"
 #include "ui/async_view.h"
 #include "ui/busy_button.h"

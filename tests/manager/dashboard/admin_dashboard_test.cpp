@@ -1,7 +1,6 @@
+#include "manager/dashboard/admin_dashboard_page.h"
 #include "scripted_peer.h"
 #include "test_fixtures.h"
-
-#include "manager/dashboard/admin_dashboard_page.h"
 #include "ui/async_view.h"
 #include "ui/navigator.h"
 

@@ -1,21 +1,20 @@
-#include "outcome.h"
-#include "reference_service.h"
-#include "scripted_peer.h"
-#include "test_fixtures.h"
-
 #include "manager/management/admin_management_page.h"
 #include "manager/management/admin_operation_list_model.h"
 #include "manager/management/client_record_list_model.h"
 #include "manager/management/client_tile_delegate.h"
 #include "manager/management/management_content.h"
-#include "values/text_format.h"
+#include "outcome.h"
+#include "reference_service.h"
+#include "scripted_peer.h"
 #include "shell/tontine_home_page.h"
+#include "test_fixtures.h"
 #include "ui/async_view.h"
 #include "ui/navigation_bar.h"
 #include "ui/navigator.h"
 #include "ui/pull_to_refresh.h"
 #include "ui/snack_bar.h"
 #include "ui/text_field.h"
+#include "values/text_format.h"
 
 #include <QAbstractButton>
 #include <QKeyEvent>

@@ -1,11 +1,10 @@
 #include "../manager_pages_fixture.h"
-
-#include "manager/receipt_desk/receipt_offer.h"
 #include "manager/card_tiles/card_tile_list.h"
 #include "manager/card_tiles/card_tile_model.h"
 #include "manager/manager_tabs.h"
 #include "manager/profile/profile_count.h"
 #include "manager/profile/profile_page.h"
+#include "manager/receipt_desk/receipt_offer.h"
 #include "ui/async_view.h"
 
 #include <QLabel>
