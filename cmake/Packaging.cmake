@@ -47,7 +47,8 @@ set(library_permissions OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 install(TARGETS savo_vodariz RUNTIME DESTINATION ${private_dir})
 install(TARGETS sv_engine url_launcher_plugin LIBRARY DESTINATION ${private_dir} PERMISSIONS ${library_permissions})
 install(TARGETS app LIBRARY DESTINATION ${private_dir}/data PERMISSIONS ${library_permissions})
-install(FILES ${PROJECT_SOURCE_DIR}/assets/images/savo_vodariz_logo.png DESTINATION ${share_dir}/assets/images)
+install(FILES ${PROJECT_SOURCE_DIR}/assets/images/savo_vodariz_logo.png ${SAVO_VODARIZ_SCREEN_LOGO}
+        DESTINATION ${share_dir}/assets/images)
 
 # Relative links, made here and installed as links: the command, the asset folder, and each font.
 set(links ${packaging_build}/links)

@@ -34,7 +34,16 @@
 
 namespace {
 
-const QString logoPath = QStringLiteral("images/savo_vodariz_logo.png");
+// The logo shows 64 pixels wide, times the screen's pixel ratio: the build makes a copy at 128
+// pixels, which serves up to a ratio of 2; a denser screen reads the whole 512-pixel logo.
+constexpr int logoSide = 64;
+constexpr int screenLogoSide = 128;
+
+QString logoPath(qreal ratio)
+{
+    return logoSide * ratio <= screenLogoSide ? QStringLiteral("images/savo_vodariz_logo_128.png")
+                                              : QStringLiteral("images/savo_vodariz_logo.png");
+}
 
 QLabel* centredLabel(const QString& text, const QFont& font, theme::Kind kind, QWidget* parent)
 {
@@ -65,12 +74,12 @@ LoginPage::LoginPage(TontineApi& api, const RoleTabTables& tabs, QWidget* parent
     logo->setAlignment(Qt::AlignCenter);
     // Read as the PNG it is: guessing the format would load every image plug-in (and their
     // libraries) to ask each one first.
-    QImageReader reader(assets::path(logoPath), "png");
+    const qreal ratio = devicePixelRatioF();
+    QImageReader reader(assets::path(logoPath(ratio)), "png");
     reader.setAutoDetectImageFormat(false);
     const QPixmap image = QPixmap::fromImage(reader.read());
-    const qreal ratio = devicePixelRatioF();
     // Sized, like the gaps below, so that the manager's form still fits a 1280 × 720 window.
-    QPixmap scaled = image.scaled(QSize(64, 64) * ratio, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    QPixmap scaled = image.scaled(QSize(logoSide, logoSide) * ratio, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     scaled.setDevicePixelRatio(ratio);
     logo->setPixmap(scaled);
     logo->setAccessibleName(QStringLiteral("SAVO-VODARIZ"));

@@ -3,11 +3,13 @@
 #include "shell/tontine_home_page.h"
 #include "test_fixtures.h"
 #include "ui/app_bar.h"
+#include "ui/assets.h"
 #include "ui/busy_button.h"
 #include "ui/navigator.h"
 #include "ui/segmented_switch.h"
 #include "ui/text_field.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -69,6 +71,7 @@ private slots:
     void opensWithTheCursorInTheFirstField();
     void silentServerEndsTheSignIn();
     void opensTheConnectionAhead();
+    void showsTheLogo();
 };
 
 // clang-format off
@@ -330,6 +333,33 @@ void LoginPageTest::opensTheConnectionAhead()
     f.press();
     QTRY_COMPARE(f.peer.heldCount(), 1);
     QCOMPARE(f.peer.connections, 1);
+}
+
+// The logo shows at 64 pixels from the build's smaller copy: the same picture as the logo itself
+// brought to that size.
+void LoginPageTest::showsTheLogo()
+{
+    LoginFixture f;
+    QLabel* logo = nullptr;
+    for (QLabel* label : f.page->findChildren<QLabel*>())
+        if (label->accessibleName() == u"SAVO-VODARIZ" && !label->pixmap().isNull())
+            logo = label;
+    QVERIFY(logo);
+    const QImage shown = logo->pixmap().toImage().convertToFormat(QImage::Format_ARGB32);
+    QCOMPARE(shown.deviceIndependentSize(), QSizeF(64, 64));
+    const QImage whole = QImage(assets::path(QStringLiteral("images/savo_vodariz_logo.png")))
+                             .scaled(shown.size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)
+                             .convertToFormat(QImage::Format_ARGB32);
+    QCOMPARE(whole.size(), shown.size());
+    // Two smooth scalings differ by a few levels at the edges, never by the picture.
+    double difference = 0;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x) {
+            const QRgb a = shown.pixel(x, y), b = whole.pixel(x, y);
+            difference += std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b))
+                          + std::abs(qAlpha(a) - qAlpha(b));
+        }
+    QVERIFY2(difference / (shown.width() * shown.height() * 4) < 4, qPrintable(QString::number(difference)));
 }
 
 QTEST_MAIN(LoginPageTest)
