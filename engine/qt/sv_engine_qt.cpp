@@ -19,6 +19,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 struct SvPluginRegistrar {
@@ -53,6 +54,11 @@ std::string fromPath(const SvPathChar* path)
 
 struct SvEngine {
     std::unique_ptr<QApplication> ownedApplication;
+    // The system's fonts are read on a thread of their own while the app module loads and registers
+    // its components: its first screen needs them, and reading them takes milliseconds that would
+    // otherwise all come before that screen's first frame. The font database is thread-safe; the
+    // thread ends before the application does.
+    std::jthread systemFontReader;
     QLibrary appModule;
     std::map<std::string, std::unique_ptr<SvPluginRegistrar>> registrars;
     std::vector<std::pair<SvFrameCallback, void*>> frameCallbacks;
@@ -118,6 +124,8 @@ SvViewControllerRef SvViewControllerCreate(int width, int height, const SvEngine
     auto engine = std::make_unique<SvEngine>();
     if (!QApplication::instance())
         engine->ownedApplication = std::make_unique<QApplication>(fakeArgc, fakeArgv);
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        engine->systemFontReader = std::jthread([] { QFontDatabase::families(); });
 
     const QString modulePath = QString::fromStdString(fromPath(project->app_module_path));
     if (!QFile::exists(modulePath))
