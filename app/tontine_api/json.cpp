@@ -47,6 +47,18 @@ namespace {
 // text nested thousands deep would exhaust the stack. It is refused as it is read.
 constexpr std::size_t maximumDepth = 512;
 
+// Each thread keeps one parser for the answers of everyday size: its working memory is then already
+// in place for the next one, where a fresh parser's costs more than the parse itself on some
+// machines. A larger text gets a parser of its own, freed after it, so that one company's list does
+// not hold tens of megabytes for the rest of the run.
+constexpr std::size_t keptParserLimit = 8 * 1024 * 1024;
+
+dom::parser& keptParser()
+{
+    thread_local dom::parser parser;
+    return parser;
+}
+
 dom::element_type typeOf(const Json& value, const std::shared_ptr<const JsonDocument>& document) noexcept
 {
     return document ? JsonAccess::element(value).type() : dom::element_type::NULL_VALUE;
@@ -137,9 +149,13 @@ Json Json::parse(std::string_view text, std::size_t capacity)
     if (std::memchr(text.data(), '\0', text.size()) != nullptr)
         throw FormatFailure("unreadable JSON: a NUL byte");
     auto document = std::make_shared<JsonDocument>();
-    dom::parser parser;
-    if (const auto error = parser.allocate(std::max<std::size_t>(text.size(), 64), maximumDepth))
-        throw FormatFailure(std::string("cannot read JSON: ") + simdjson::error_message(error));
+    std::optional<dom::parser> own;
+    dom::parser& parser = text.size() <= keptParserLimit ? keptParser() : own.emplace();
+    const std::size_t room = std::max<std::size_t>(text.size(), 64);
+    if (parser.capacity() < room || parser.max_depth() != maximumDepth) {
+        if (const auto error = parser.allocate(room, maximumDepth))
+            throw FormatFailure(std::string("cannot read JSON: ") + simdjson::error_message(error));
+    }
     const bool readInPlace = capacity >= text.size() + simdjson::SIMDJSON_PADDING;
     dom::element root;
     auto error = parser.parse_into_document(document->parsed, text.data(), text.size(), !readInPlace).get(root);

@@ -19,6 +19,7 @@ private slots:
     void readsThatDoNotFit();
     void valuesOutliveTheirAnswer();
     void readInPlaceOrCopied();
+    void answersReadOneAfterAnother();
     void memberText_data();
     void memberText();
 };
@@ -165,6 +166,27 @@ void JsonReaderTest::readInPlaceOrCopied()
     const Json inPlace = Json::parse(std::string_view(text.constData(), size_t(text.size())), size_t(text.capacity()));
     QVERIFY(copied == inPlace);
     QCOMPARE(inPlace.dump(), std::string(R"({"clients":[{"id":1,"name":"Awa"}],"n":2.5})"));
+}
+
+// The reader reuses its working memory from one answer to the next (a text over 8 MiB gets its
+// own): what was read before stays as it was, and a refused text spoils nothing after it.
+void JsonReaderTest::answersReadOneAfterAnother()
+{
+    const Json first = Json::parse(R"({"clients":[{"id":1,"name":"Awa"},{"id":2,"name":"Kofi"}]})");
+    std::string large = R"({"cards":[)";
+    while (large.size() < 9 * 1024 * 1024)
+        large += R"({"id":12345,"code":"CARTE-0001"},)";
+    large += R"({"id":-1,"code":"fin"}]})";
+    const Json big = Json::parse(large);
+    QVERIFY_THROWS_EXCEPTION(FormatFailure, Json::parse(R"({"id":1,)"));
+    QVERIFY_THROWS_EXCEPTION(FormatFailure, Json::parse(std::string(600, '[') + std::string(600, ']')));
+    const Json second = Json::parse(R"({"id":2.5,"name":"Ama"})");
+    QCOMPARE(first.dump(), std::string(R"({"clients":[{"id":1,"name":"Awa"},{"id":2,"name":"Kofi"}]})"));
+    QCOMPARE(second.dump(), std::string(R"({"id":2.5,"name":"Ama"})"));
+    const std::vector<Json> cards = big["cards"].elements();
+    QCOMPARE(cards.back()["code"].get<std::string>(), std::string("fin"));
+    QCOMPARE(cards.front()["id"].get<int>(), 12345);
+    QCOMPARE(Json::parse(large)["cards"].size(), cards.size());
 }
 
 // clang-format off
