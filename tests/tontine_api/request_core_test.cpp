@@ -380,7 +380,8 @@ void RequestCoreTest::silentServerEndsWithinTheDeadline()
     QCOMPARE(peer.requests.size(), 1);
 }
 
-// The deadline is one of silence: an answer that keeps arriving, however slowly, is read whole.
+// The deadline is one of silence: an answer that keeps arriving, however slowly, is read whole, its
+// pieces joined as they came (a piece may end inside a character).
 void RequestCoreTest::slowAnswerThatKeepsMovingIsNotCut()
 {
     ScriptedPeer peer;
@@ -390,7 +391,12 @@ void RequestCoreTest::slowAnswerThatKeepsMovingIsNotCut()
     // The head in the first piece: the deadline counts the body's bytes.
     peer.enqueue(ScriptedPeer::trickle(ScriptedPeer::json(200, "{\"groups\":[" + groups + "]}").bytes, 8, 120));
     auto api = apiFor(peer, nullptr, shortLink);
-    QCOMPARE(outcomeOf(api->groups()), QStringLiteral("ok"));
+    const std::vector<Json> read = finish(api->groups()).elements();
+    QCOMPARE(read.size(), size_t(40));
+    for (size_t at = 0; at < read.size(); ++at) {
+        QCOMPARE(read[at]["id"].get<int>(), int(at) + 1);
+        QCOMPARE(QString::fromStdString(read[at]["nom"].get<std::string>()), QStringLiteral("Marché central"));
+    }
 }
 
 // clang-format off
