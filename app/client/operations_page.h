@@ -27,7 +27,7 @@ public:
     // A new tap on the tab: the list and the filters stay; only the card list is asked again.
     void redraw() override;
     // Asks for the operations under the applied filters; the list on screen stays until they arrive.
-    void reload();
+    void reload() override;
     // Opens the filter sheet over the page.
     void filter();
 

@@ -5,7 +5,9 @@
 #include <simdjson.h>
 
 // The parser's results are read with value_unsafe() once their kind is known, which GCC cannot see.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 
 #include <bit>
 #include <cctype>

@@ -20,7 +20,7 @@ public:
     static QString countText(const Json& answer, const char* key);
 
 private:
-    void reload();
+    void reload() override;
     static QWidget* buildContent(const Json& answer);
 
     TontineApi& api;
