@@ -114,6 +114,8 @@ TontineApi::~TontineApi()
     // The client reports the end of an aborted request through its event queue: deliver it now.
     for (QNetworkReply* reply : pending)
         QCoreApplication::sendPostedEvents(reply, QEvent::MetaCall);
+    // So do answers still being read.
+    reader.endAll();
 }
 
 QCoro::Task<Json> TontineApi::request(QByteArray method, QString path)
@@ -176,7 +178,10 @@ QCoro::Task<TontineApi::Answer> TontineApi::exchange(QByteArray method, QString 
     co_await ReplyFinished(reply.get());
     takeCookie();
     try {
-        co_return readAnswer(*reply, headSeen);
+        int status = 0;
+        QByteArray bytes = bodyOf(*reply, headSeen, status);
+        Json object = co_await reader.read(bytes);
+        co_return answerOf(status, std::move(object), std::move(bytes));
     } catch (Failure& failure) {
         // The client tells when a body went out, but not when a request without one did: a request
         // without a body that met the deadline may well have reached the server.
@@ -186,7 +191,7 @@ QCoro::Task<TontineApi::Answer> TontineApi::exchange(QByteArray method, QString 
     }
 }
 
-TontineApi::Answer TontineApi::readAnswer(QNetworkReply& reply, bool headSeen)
+QByteArray TontineApi::bodyOf(QNetworkReply& reply, bool headSeen, int& status)
 {
     if (NetworkClient::wasCutForSize(reply))
         throw HttpProtocolFailure("the answer is larger than the client takes");
@@ -194,11 +199,15 @@ TontineApi::Answer TontineApi::readAnswer(QNetworkReply& reply, bool headSeen)
     if (reply.error() != QNetworkReply::NoError && !(headSeen && isHttpStatusError(reply)))
         throwTransportFailure(reply, headSeen);
 
-    const int status = statusAttribute.toInt();
+    status = statusAttribute.toInt();
     QByteArray bytes = reply.readAll();
     // Room past the end lets the reader read the text where it is, without a copy.
     bytes.reserve(bytes.size() + answerReadingRoom);
-    Json answer = json_read::parse(std::string_view(bytes.constData(), size_t(bytes.size())), size_t(bytes.capacity()));
+    return bytes;
+}
+
+TontineApi::Answer TontineApi::answerOf(int status, Json answer, QByteArray bytes)
+{
     if (!answer.is_object())
         throw TypeFailure("the answer is not a JSON object");
     if (status < 400)
