@@ -130,8 +130,11 @@ SvViewControllerRef SvViewControllerCreate(int width, int height, const SvEngine
     const QString modulePath = QString::fromStdString(fromPath(project->app_module_path));
     if (!QFile::exists(modulePath))
         return controller.release(); // no engine, no view: the host reports it
+    // Loaded with the system's default binding: the module's own references are bound as it loads
+    // when it is linked to be (as release builds are), and the libraries it pulls in that are not
+    // (Kerberos under the network module) bind what they use when they use it, instead of all of it
+    // before the first frame.
     engine->appModule.setFileName(modulePath);
-    engine->appModule.setLoadHints(QLibrary::ResolveAllSymbolsHint);
     auto registerApp = reinterpret_cast<SvAppRegisterFunction>(engine->appModule.resolve(SV_APP_REGISTER_SYMBOL));
     auto runApp = reinterpret_cast<SvAppMainFunction>(engine->appModule.resolve(SV_APP_MAIN_SYMBOL));
     if (!registerApp || !runApp)
