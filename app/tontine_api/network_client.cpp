@@ -66,9 +66,13 @@ void NetworkClient::watch(QNetworkReply* reply)
     connect(reply, &QNetworkReply::finished, this, [this, reply, preconnect] {
         --underWay;
         sinceLastUse.start();
-        const QByteArray session = reply->sslConfiguration().sessionTicket();
-        if (!session.isEmpty())
-            tlsSession = session;
+        // Only an encrypted connection has a session to resume; asking a plain one would start the
+        // TLS library for nothing.
+        if (isTls(reply->url())) {
+            const QByteArray session = reply->sslConfiguration().sessionTicket();
+            if (!session.isEmpty())
+                tlsSession = session;
+        }
         // Nobody else holds the reply that opened a connection ahead.
         if (preconnect)
             reply->deleteLater();
