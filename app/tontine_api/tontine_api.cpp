@@ -114,8 +114,6 @@ TontineApi::~TontineApi()
     // The client reports the end of an aborted request through its event queue: deliver it now.
     for (QNetworkReply* reply : pending)
         QCoreApplication::sendPostedEvents(reply, QEvent::MetaCall);
-    // So do answers still being read.
-    reader.endAll();
 }
 
 QCoro::Task<Json> TontineApi::request(QByteArray method, QString path)
@@ -178,10 +176,7 @@ QCoro::Task<TontineApi::Answer> TontineApi::exchange(QByteArray method, QString 
     co_await ReplyFinished(reply.get());
     takeCookie();
     try {
-        int status = 0;
-        QByteArray bytes = bodyOf(*reply, headSeen, status);
-        Json object = co_await reader.read(bytes);
-        co_return answerOf(status, std::move(object), std::move(bytes));
+        co_return readAnswer(*reply, headSeen);
     } catch (Failure& failure) {
         // The client tells when a body went out, but not when a request without one did: a request
         // without a body that met the deadline may well have reached the server.
@@ -191,7 +186,7 @@ QCoro::Task<TontineApi::Answer> TontineApi::exchange(QByteArray method, QString 
     }
 }
 
-QByteArray TontineApi::bodyOf(QNetworkReply& reply, bool headSeen, int& status)
+TontineApi::Answer TontineApi::readAnswer(QNetworkReply& reply, bool headSeen)
 {
     if (NetworkClient::wasCutForSize(reply))
         throw HttpProtocolFailure("the answer is larger than the client takes");
@@ -199,15 +194,11 @@ QByteArray TontineApi::bodyOf(QNetworkReply& reply, bool headSeen, int& status)
     if (reply.error() != QNetworkReply::NoError && !(headSeen && isHttpStatusError(reply)))
         throwTransportFailure(reply, headSeen);
 
-    status = statusAttribute.toInt();
+    const int status = statusAttribute.toInt();
     QByteArray bytes = reply.readAll();
     // Room past the end lets the reader read the text where it is, without a copy.
     bytes.reserve(bytes.size() + answerReadingRoom);
-    return bytes;
-}
-
-TontineApi::Answer TontineApi::answerOf(int status, Json answer, QByteArray bytes)
-{
+    Json answer = json_read::parse(std::string_view(bytes.constData(), size_t(bytes.size())), size_t(bytes.capacity()));
     if (!answer.is_object())
         throw TypeFailure("the answer is not a JSON object");
     if (status < 400)

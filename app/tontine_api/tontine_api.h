@@ -1,6 +1,5 @@
 #pragma once
 
-#include "answer_reader.h"
 #include "json.h"
 #include "json_body.h"
 
@@ -102,10 +101,8 @@ private:
     QCoro::Task<Answer> exchange(QByteArray method, QString path, QByteArray bodyText = {});
     static QCoro::Task<Json> objectOf(QCoro::Task<Answer> exchanged);
     void rememberCookie(const QByteArray& setCookieHeader);
-    // The finished reply's body and HTTP status, or the failure it amounts to.
-    static QByteArray bodyOf(QNetworkReply& reply, bool headSeen, int& status);
-    // The answer object of a body read with that status, or the failure it amounts to.
-    static Answer answerOf(int status, Json answer, QByteArray bytes);
+    // The finished reply's answer object, or the failure it amounts to.
+    static Answer readAnswer(QNetworkReply& reply, bool headSeen);
     // A manager's read of the whole answer, or of the list under `key`.
     QCoro::Task<Taken> takeWhole(QString path);
     QCoro::Task<Taken> takeList(QString path, std::string_view key);
@@ -120,7 +117,6 @@ private:
     static Json readCachedList(KeyValueStore& store, const QString& key);
 
     std::unique_ptr<QNetworkAccessManager> client;
-    AnswerReader reader;
     std::optional<QNetworkCookie> sessionCookie;
     StoreOpener openStore;
 };
