@@ -33,6 +33,7 @@ private slots:
     void silentServerEndsWithinTheDeadline_data();
     void silentServerEndsWithinTheDeadline();
     void slowAnswerThatKeepsMovingIsNotCut();
+    void largeAnswerIsReadWhole();
     void answerLargerThanTheLimitFails_data();
     void answerLargerThanTheLimitFails();
     void compressedAnswerIsDecoded();
@@ -397,6 +398,27 @@ void RequestCoreTest::slowAnswerThatKeepsMovingIsNotCut()
         QCOMPARE(read[at]["id"].get<int>(), int(at) + 1);
         QCOMPARE(QString::fromStdString(read[at]["nom"].get<std::string>()), QStringLiteral("Marché central"));
     }
+}
+
+// An answer of over a megabyte arrives as the server sent it; so does its error.
+void RequestCoreTest::largeAnswerIsReadWhole()
+{
+    QByteArray groups;
+    const int count = 40000;
+    for (int id = 1; id <= count; ++id)
+        groups += (id > 1 ? "," : "") + QByteArray(R"({"id":)") + QByteArray::number(id) + R"(,"nom":"Marché central"})";
+    const QByteArray answer = "{\"groups\":[" + groups + "]}";
+    QVERIFY(answer.size() > 1024 * 1024);
+    ScriptedPeer peer;
+    peer.enqueue(ScriptedPeer::json(200, answer));
+    peer.enqueue(ScriptedPeer::json(200, answer.chopped(1)));
+    peer.enqueue(ScriptedPeer::json(409, R"({"error":"Solde insuffisant.")" + QByteArray(1024 * 1024, ' ') + "}"));
+    auto api = apiFor(peer);
+    const std::vector<Json> read = finish(api->groups()).elements();
+    QCOMPARE(read.size(), size_t(count));
+    QCOMPARE(read.back()["id"].get<int>(), count);
+    QCOMPARE(outcomeOf(api->groups()), QStringLiteral("format"));
+    QCOMPARE(outcomeOf(api->groups()), QStringLiteral("api:Solde insuffisant."));
 }
 
 // clang-format off
