@@ -75,6 +75,27 @@ struct Screen {
     }
 };
 
+// A shown history whose first screen is "Accueil".
+struct History {
+    Navigator navigator;
+    Screen root{QStringLiteral("Accueil"), false};
+    History()
+    {
+        navigator.resize(480, 360);
+        navigator.push(root.page);
+        navigator.show();
+        navigator.activateWindow();
+    }
+    // Once the window is active, the first screen's second button takes the focus.
+    bool focusOnRoot()
+    {
+        if (!QTest::qWaitForWindowActive(&navigator))
+            return false;
+        root.second->setFocus(Qt::TabFocusReason);
+        return true;
+    }
+};
+
 class WidgetsTest : public QObject {
     Q_OBJECT
 private slots:
@@ -448,14 +469,10 @@ void WidgetsTest::backGivesTheFocusBack()
 {
     QFETCH(int, how);
     QFETCH(int, meanwhile);
-    Navigator navigator;
-    navigator.resize(480, 360);
-    Screen root(QStringLiteral("Accueil"), false);
-    navigator.push(root.page);
-    navigator.show();
-    navigator.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&navigator));
-    root.second->setFocus(Qt::TabFocusReason);
+    History history;
+    QVERIFY(history.focusOnRoot());
+    Navigator& navigator = history.navigator;
+    Screen& root = history.root;
     Screen top(QStringLiteral("Carte"), true);
     navigator.push(top.page);
     QTRY_VERIFY(top.page->isVisible());
@@ -493,14 +510,10 @@ void WidgetsTest::backGivesTheFocusBack()
 // Two screens deep, each step back finds the control it left.
 void WidgetsTest::focusComesBackScreenByScreen()
 {
-    Navigator navigator;
-    navigator.resize(480, 360);
-    Screen root(QStringLiteral("Accueil"), false);
-    navigator.push(root.page);
-    navigator.show();
-    navigator.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&navigator));
-    root.second->setFocus(Qt::TabFocusReason);
+    History history;
+    QVERIFY(history.focusOnRoot());
+    Navigator& navigator = history.navigator;
+    Screen& root = history.root;
     Screen middle(QStringLiteral("Client"), true);
     navigator.push(middle.page);
     middle.first->setFocus(Qt::TabFocusReason);
