@@ -69,7 +69,8 @@ void AdminManagementPage::refresh()
 
 QWidget* AdminManagementPage::build(ManagementData data)
 {
-    auto* next = new ManagementContent(std::move(data), search, deciding);
+    // Made inside the view: a page of this size is costly to style, and it is styled once.
+    auto* next = new ManagementContent(std::move(data), search, deciding, asyncView);
     next->takeViewFrom(content());
     connect(next, &ManagementContent::searchTextChanged, this, [this](const QString& text) { search = text; });
     connect(next, &ManagementContent::refreshRequested, this, &AdminManagementPage::refresh);

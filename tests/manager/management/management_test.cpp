@@ -31,6 +31,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <deque>
 #include <map>
 
@@ -185,6 +186,7 @@ private slots:
     void pullToRefreshReloads_data();
     void pullToRefreshReloads();
     void tabChosenAgainKeepsThePage();
+    void contentIsStyledOnce();
     void f5InTheSearchFieldDoesNothing();
     void closedWhileLoading();
     void wheelOverTheTilesScrollsThePage();
@@ -782,6 +784,38 @@ void ManagementTest::tabChosenAgainKeepsThePage()
     QVERIFY(!f.page->view()->isLoading());
     QCOMPARE(f.requestsTo(clientsPath), 1);
     QCOMPARE(f.shownTitles(), QStringList{"Jean "});
+}
+
+// Remembers the widgets styled again once already styled.
+class Restyled : public QObject {
+public:
+    QList<QPointer<QWidget>> widgets;
+    bool eventFilter(QObject* receiver, QEvent* event) override
+    {
+        auto* widget = qobject_cast<QWidget*>(receiver);
+        if (event->type() == QEvent::StyleChange && widget && widget->testAttribute(Qt::WA_WState_Polished))
+            widgets << widget;
+        return false;
+    }
+};
+
+void ManagementTest::contentIsStyledOnce()
+{
+    // Styling the page's widgets under the program's style sheet is a large part of its first frame:
+    // what the page shows is made in its place, not styled a second time when it is put there.
+    ManagementFixture f;
+    f.serve(manyClients(50));
+    Restyled restyled;
+    qApp->installEventFilter(&restyled);
+    f.open();
+    ManagementContent* content = f.waitForContent();
+    qApp->removeEventFilter(&restyled);
+    QWidget* column = content->clientList()->parentWidget();
+    const auto shown = std::count_if(restyled.widgets.begin(), restyled.widgets.end(),
+                                     [column](const QPointer<QWidget>& widget) { return column->isAncestorOf(widget); });
+    QCOMPARE(shown, 0);
+    QVERIFY(content->clientList()->isVisible());
+    QCOMPARE(f.shownTitles().size(), 50);
 }
 
 void ManagementTest::closedWhileLoading()
