@@ -50,8 +50,12 @@ public:
         });
     }
     void abort() override {}
-    qint64 bytesAvailable() const override { return body.size() - offset + QIODevice::bytesAvailable(); }
-    bool isSequential() const override { return true; }
+    // The toolkit's HTTP reply holds a finished body in its buffer, and reading it all takes it in one
+    // piece. Read as a sequential device of unknown size, this body would come in 16 KiB pieces, the
+    // result grown at each one: for megabytes, milliseconds the program never spends. Of known size,
+    // it is read in one piece as well.
+    bool isSequential() const override { return false; }
+    qint64 size() const override { return body.size(); }
 
 protected:
     qint64 readData(char* data, qint64 size) override

@@ -123,7 +123,7 @@ double wholeTabOnce(Navigator& window, const QString& baseUrl, const QTemporaryD
     });
     QElapsedTimer clock;
     clock.start();
-    page = new AdminManagementPage(api);
+    page = new AdminManagementPage(api, &window);
     window.push(page);
     const double at = watch.waitForFrame(clock, 120000);
     window.pop();
@@ -145,7 +145,9 @@ std::map<QString, QByteArray> cut(const std::map<QString, QByteArray>& answers, 
     return small;
 }
 
-// The page's first frame after it was pushed: in ms, or -1.
+// The page's first frame after it was pushed: in ms, or -1. `make` makes the page inside the window,
+// as the program makes a tab's page inside its home screen: a page put there afterwards would be
+// styled a second time, which the program never does.
 double firstFrame(Navigator& window, QPointer<AdminManagementPage>& page,
                   const std::function<AdminManagementPage*()>& make)
 {
@@ -204,9 +206,8 @@ int measure(const QString& baseUrl, int limit, bool wholeTab)
     for (int run = 0; run < 6; ++run) {
         paints.push_back(firstFrame(window, page, [&] {
             auto prepared = std::make_shared<ManagementData>(all);
-            return new AdminManagementPage(parsedApi, [prepared]() -> QCoro::Task<ManagementData> {
-                co_return std::move(*prepared);
-            });
+            return new AdminManagementPage(
+                parsedApi, [prepared]() -> QCoro::Task<ManagementData> { co_return std::move(*prepared); }, &window);
         }));
         if (paints.back() < 0) {
             std::fprintf(stderr, "the client tiles were never painted\n");
@@ -257,7 +258,7 @@ int measure(const QString& baseUrl, int limit, bool wholeTab)
         byteClients.push_back(
             std::make_unique<TontineApi>(baseUrl, std::move(network), [&store]() -> KeyValueStore& { return store; }));
         TontineApi& api = *byteClients.back();
-        fromBytes.push_back(firstFrame(window, page, [&api] { return new AdminManagementPage(api); }));
+        fromBytes.push_back(firstFrame(window, page, [&api, &window] { return new AdminManagementPage(api, &window); }));
         if (fromBytes.back() < 0) {
             std::fprintf(stderr, "the client tiles were never painted from the answers' bytes\n");
             return 1;
