@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QFontDatabase>
 #include <QPalette>
-#include <QTimer>
 
 #include <utility>
 
@@ -184,24 +183,15 @@ void apply(QApplication& application, const QString& assetFolder)
     const bool systemHasUiFamily = QFontDatabase::hasFamily(uiFamily);
     const QDir fonts(assetFolder + QStringLiteral("/fonts"));
     QStringList loaded;
-    QStringList italics;
+    // Every face is added before any text is measured: a face added later empties the font cache, so
+    // that every text on screen is shaped and laid out again.
     for (const QString& file : fonts.entryList({QStringLiteral("*.ttf"), QStringLiteral("*.otf")}, QDir::Files)) {
-        if (file.contains(QStringLiteral("Italic"))) {
-            italics.append(fonts.filePath(file));
-            continue;
-        }
         const int id = QFontDatabase::addApplicationFont(fonts.filePath(file));
         if (id >= 0)
             loaded += QFontDatabase::applicationFontFamilies(id);
     }
     if (!loaded.contains(uiFamily) && !systemHasUiFamily)
         uiFamily = QApplication::font().family();
-    // No first screen writes in italics: those faces are added once the event loop runs.
-    if (!italics.isEmpty())
-        QTimer::singleShot(0, &application, [italics] {
-            for (const QString& file : italics)
-                QFontDatabase::addApplicationFont(file);
-        });
 
     application.setFont(font(10));
     QPalette palette;
