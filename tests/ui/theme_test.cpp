@@ -13,7 +13,9 @@ private slots:
 void ThemeTest::everyFaceIsInPlaceBeforeTheFirstText()
 {
     int changes = 0;
-    connect(qGuiApp, &QGuiApplication::fontDatabaseChanged, this, [&changes] { ++changes; });
+    // The count goes with this test: the connection ends with `counting`.
+    QObject counting;
+    connect(qGuiApp, &QGuiApplication::fontDatabaseChanged, &counting, [&changes] { ++changes; });
     applyProgramTheme();
     const int whileApplying = changes;
     QVERIFY(whileApplying > 0);
