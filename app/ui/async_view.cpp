@@ -84,7 +84,9 @@ void AsyncView::showWidget(QWidget* widget, bool centred)
     }
     shownIsContent = false;
     shownIsError = false;
-    widget->setParent(this);
+    // Given its parent again, a widget made inside the view would be styled anew, every child of it.
+    if (widget->parentWidget() != this)
+        widget->setParent(this);
     if (centred)
         layout->addWidget(widget, 1, Qt::AlignCenter);
     else

@@ -14,6 +14,7 @@
 #include "ui/text_field.h"
 
 #include <QLineEdit>
+#include <QTimer>
 
 #include <exception>
 
@@ -65,12 +66,30 @@ QCoro::Task<ManagementData> AdminManagementPage::loadAll(TontineApi& api)
 void AdminManagementPage::refresh()
 {
     asyncView->load(fetch, [this](ManagementData data) { return build(std::move(data)); });
+    // While the first lists are on their way (from the event loop's next turn, so that the requests
+    // are out first), the page's frame is made and styled out of sight: when they are in, only they
+    // are left to put in.
+    if (asyncView->isLoading() && !content() && !frame)
+        QTimer::singleShot(0, this, [this] {
+            if (frame || content() || !asyncView->isLoading())
+                return;
+            frame = new ManagementContent(search, deciding, asyncView);
+            frame->hide();
+            frame->ensurePolished();
+        });
 }
 
 QWidget* AdminManagementPage::build(ManagementData data)
 {
     // Made inside the view: a page of this size is costly to style, and it is styled once.
-    auto* next = new ManagementContent(std::move(data), search, deciding, asyncView);
+    ManagementContent* next = frame.data();
+    frame = nullptr;
+    if (next) {
+        next->setDecidingId(deciding);
+        next->fill(std::move(data));
+    } else {
+        next = new ManagementContent(std::move(data), search, deciding, asyncView);
+    }
     next->takeViewFrom(content());
     connect(next, &ManagementContent::searchTextChanged, this, [this](const QString& text) { search = text; });
     connect(next, &ManagementContent::refreshRequested, this, &AdminManagementPage::refresh);

@@ -4,6 +4,7 @@
 #include "manager/receipt_desk/receipt_offer.h"
 #include "ui/tab_page.h"
 
+#include <QPointer>
 #include <qcoro/qcorotask.h>
 
 #include <functional>
@@ -51,6 +52,8 @@ private:
     ReceiptDesk desk;
     Fetch fetch;
     AsyncView* asyncView;
+    // The content's frame made ahead of the first lists, until they are in.
+    QPointer<ManagementContent> frame;
     QString search;
     std::optional<qint64> deciding;
 };

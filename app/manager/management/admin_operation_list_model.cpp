@@ -30,9 +30,23 @@ std::optional<qint64> decisionIdOf(const Json& operation)
 AdminOperationListModel::AdminOperationListModel(std::shared_ptr<const std::vector<Json>> operations, QObject* parent)
     : QAbstractListModel(parent), operations(std::move(operations))
 {
+    readIds();
+}
+
+void AdminOperationListModel::setOperations(std::shared_ptr<const std::vector<Json>> records)
+{
+    beginResetModel();
+    operations = std::move(records);
+    readIds();
+    endResetModel();
+}
+
+void AdminOperationListModel::readIds()
+{
+    ids.clear();
     ids.reserve(size_t(rowCount()));
     for (int row = 0; row < rowCount(); ++row)
-        ids.push_back(decisionIdOf((*this->operations)[size_t(row)]));
+        ids.push_back(decisionIdOf((*operations)[size_t(row)]));
 }
 
 std::optional<qint64> AdminOperationListModel::decisionId(int row) const

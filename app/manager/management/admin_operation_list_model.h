@@ -23,6 +23,8 @@ public:
 
     explicit AdminOperationListModel(std::shared_ptr<const std::vector<Json>> operations, QObject* parent = nullptr);
 
+    // Shows these records instead; the busy mark stays with its "id".
+    void setOperations(std::shared_ptr<const std::vector<Json>> records);
     // The "id" of a row when the operation can be decided: an integer "id" and a numeric "amount".
     std::optional<qint64> decisionId(int row) const;
     // Moves the busy mark to the operation with this "id" (none clears it).
@@ -38,6 +40,7 @@ public:
 
 private:
     int rowOf(std::optional<qint64> id) const;
+    void readIds();
 
     std::shared_ptr<const std::vector<Json>> operations;
     // The decision id of each row, read once: painting and layout ask for it often.

@@ -9,6 +9,15 @@ ClientRecordListModel::ClientRecordListModel(std::shared_ptr<const std::vector<J
     rows = search.matching(QString());
 }
 
+void ClientRecordListModel::setClients(std::shared_ptr<const std::vector<Json>> records)
+{
+    beginResetModel();
+    clients = records;
+    search = ClientRecordSearch(std::move(records));
+    rows = search.matching(QString());
+    endResetModel();
+}
+
 void ClientRecordListModel::setSearchText(const QString& searchText)
 {
     QList<int> found = search.matching(searchText);

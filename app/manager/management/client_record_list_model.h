@@ -16,6 +16,8 @@ public:
 
     explicit ClientRecordListModel(std::shared_ptr<const std::vector<Json>> clients, QObject* parent = nullptr);
 
+    // Shows these records instead, every one of them until the next search.
+    void setClients(std::shared_ptr<const std::vector<Json>> records);
     // Keeps only the records that match `searchText`.
     void setSearchText(const QString& searchText);
     // The record shown in a row, as the server sent it.

@@ -54,19 +54,16 @@ QListView* rowList(QAbstractItemModel* model, QAbstractItemDelegate* delegate, b
 
 ManagementContent::ManagementContent(ManagementData data, const QString& searchText, std::optional<qint64> decidingId,
                                      QWidget* parent)
-    : QWidget(parent),
-      clients(std::make_unique<ClientRecordListModel>(std::make_shared<const std::vector<Json>>(data.clients.elements()))),
-      operations(std::make_unique<AdminOperationListModel>(
-          std::make_shared<const std::vector<Json>>(data.operations.elements()))),
+    : ManagementContent(searchText, decidingId, parent)
+{
+    fill(std::move(data));
+}
+
+ManagementContent::ManagementContent(const QString& searchText, std::optional<qint64> decidingId, QWidget* parent)
+    : QWidget(parent), clients(std::make_unique<ClientRecordListModel>(std::make_shared<const std::vector<Json>>())),
+      operations(std::make_unique<AdminOperationListModel>(std::make_shared<const std::vector<Json>>())),
       clientDelegate(new ClientTileDelegate(this)), operationDelegate(new OperationCardDelegate(this))
 {
-    // Groups are only counted; the cards are loaded for the offline copy and not shown here. Freeing
-    // ten thousand records takes a while, so they go once the page is on screen.
-    const int groupCount = data.groups.is_array() ? int(data.groups.size()) : 0;
-    unshown = std::make_unique<ManagementData>();
-    unshown->groups = std::move(data.groups);
-    unshown->cards = std::move(data.cards);
-
     QVBoxLayout* column = nullptr;
     scroll = page_layout::scrollingColumn(column);
     pull = new PullToRefresh(scroll, this);
@@ -76,7 +73,7 @@ ManagementContent::ManagementContent(ManagementData data, const QString& searchT
     QWidget* holder = column->parentWidget();
 
     column->addWidget(page_layout::heading(QStringLiteral("Clients"), holder));
-    summary = new QLabel(QStringLiteral("%1 clients · %2 groupes").arg(clients->totalCount()).arg(groupCount), holder);
+    summary = new QLabel(holder);
     summary->setFont(theme::font(10.5));
     theme::setKind(summary, theme::Kind::MutedText);
     // The collector's round starts where the groups are counted.
@@ -97,7 +94,6 @@ ManagementContent::ManagementContent(ManagementData data, const QString& searchT
     search->setClearButtonEnabled(true);
     column->addWidget(search);
 
-    clients->setSearchText(searchText);
     clientView = rowList(clients.get(), clientDelegate, true, holder);
     // The tiles take the keyboard too: Tab or Down from the search field, arrows between tiles,
     // Enter opens the client. A click opens its tile without leaving a keyboard mark behind.
@@ -111,20 +107,14 @@ ManagementContent::ManagementContent(ManagementData data, const QString& searchT
     column->addSpacing(8);
     column->addWidget(page_layout::heading(QStringLiteral("Opérations récentes"), holder));
     operations->setDecidingId(decidingId);
-    // Cards with and without buttons differ in height; when all are alike the list lays out without
-    // asking every row for its size.
-    int decidable = 0;
-    for (int row = 0; row < operations->rowCount(); ++row)
-        decidable += operations->decisionId(row).has_value();
-    const bool sameHeights = decidable == 0 || decidable == operations->rowCount();
-    operationView = rowList(operations.get(), operationDelegate, sameHeights, holder);
+    operationView = rowList(operations.get(), operationDelegate, true, holder);
     // From the keyboard: arrows between cards, Left and Right between "Rejeter" and "Valider",
     // Enter or Space presses the button chosen. Nothing is chosen on arriving at a card.
     operationView->setFocusPolicy(Qt::TabFocus);
     column->addWidget(operationView);
     column->addStretch(1);
 
-    // Set after the list is filtered, so that building the page does not run the search twice.
+    // Set before the field is watched: the lists, once in, are filtered by it once (see fill).
     search->edit()->setText(searchText);
     connect(search->edit(), &QLineEdit::textChanged, this, [this](const QString& text) {
         // Once the user searches, the place kept from the previous content no longer applies.
@@ -165,6 +155,31 @@ ManagementContent::ManagementContent(ManagementData data, const QString& searchT
         if (maximum >= pendingScroll)
             pendingScroll = -1;
     });
+
+    fitClientList();
+    fitOperationList();
+}
+
+void ManagementContent::fill(ManagementData data)
+{
+    // Groups are only counted; the cards are loaded for the offline copy and not shown here. Freeing
+    // ten thousand records takes a while, so they go once the page is on screen.
+    const int groupCount = data.groups.is_array() ? int(data.groups.size()) : 0;
+    unshown = std::make_unique<ManagementData>();
+    unshown->groups = std::move(data.groups);
+    unshown->cards = std::move(data.cards);
+
+    clients->setClients(std::make_shared<const std::vector<Json>>(data.clients.elements()));
+    clients->setSearchText(search->edit()->text());
+    summary->setText(QStringLiteral("%1 clients · %2 groupes").arg(clients->totalCount()).arg(groupCount));
+
+    operations->setOperations(std::make_shared<const std::vector<Json>>(data.operations.elements()));
+    // Cards with and without buttons differ in height; when all are alike the list lays out without
+    // asking every row for its size.
+    int decidable = 0;
+    for (int row = 0; row < operations->rowCount(); ++row)
+        decidable += operations->decisionId(row).has_value();
+    operationView->setUniformItemSizes(decidable == 0 || decidable == operations->rowCount());
 
     fitClientList();
     fitOperationList();

@@ -38,8 +38,13 @@ class ManagementContent : public QWidget {
 public:
     ManagementContent(ManagementData data, const QString& searchText, std::optional<qint64> decidingId,
                       QWidget* parent = nullptr);
+    // The page's frame, its lists still empty: made while the lists are on their way, so that
+    // putting them in is all that is left once they are in.
+    ManagementContent(const QString& searchText, std::optional<qint64> decidingId, QWidget* parent = nullptr);
     ~ManagementContent() override;
 
+    // Puts the lists into a frame made without them, filtered by the search field's text. Once.
+    void fill(ManagementData data);
     // Keeps the place of the content this one replaces: its scroll position and the search field's focus.
     void takeViewFrom(const ManagementContent* previous);
     void setDecidingId(std::optional<qint64> id);

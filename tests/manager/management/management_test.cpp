@@ -187,6 +187,9 @@ private slots:
     void pullToRefreshReloads();
     void tabChosenAgainKeepsThePage();
     void contentIsStyledOnce();
+    void listsOnTheirWayGoIntoTheFrameMadeAhead_data();
+    void listsOnTheirWayGoIntoTheFrameMadeAhead();
+    void listsInHandMakeNoFrame();
     void f5InTheSearchFieldDoesNothing();
     void closedWhileLoading();
     void wheelOverTheTilesScrollsThePage();
@@ -816,6 +819,71 @@ void ManagementTest::contentIsStyledOnce()
     QCOMPARE(shown, 0);
     QVERIFY(content->clientList()->isVisible());
     QCOMPARE(f.shownTitles().size(), 50);
+}
+
+// The page's contents inside its view, shown or not.
+QList<ManagementContent*> contentsOf(const AdminManagementPage& page)
+{
+    return page.view()->findChildren<ManagementContent*>(Qt::FindDirectChildrenOnly);
+}
+
+void ManagementTest::listsOnTheirWayGoIntoTheFrameMadeAhead_data()
+{
+    QTest::addColumn<bool>("firstLoadFails");
+    QTest::newRow("first load") << false;
+    QTest::newRow("load after a failed one") << true;
+}
+
+void ManagementTest::listsOnTheirWayGoIntoTheFrameMadeAhead()
+{
+    QFETCH(bool, firstLoadFails);
+    ManagementFixture f;
+    f.serve(manyClients(30));
+    f.openWithListsHeld();
+    // While the lists are on their way, the page's frame is made out of sight.
+    QTRY_COMPARE(contentsOf(*f.page).size(), 1);
+    QPointer<ManagementContent> frame = contentsOf(*f.page).first();
+    QVERIFY(!frame->isVisible());
+    QVERIFY(!f.content());
+    QList<QByteArray> order;
+    for (const RecordedRequest& request : f.peer.requests)
+        order << request.path();
+    for (const QByteArray& path : order)
+        f.peer.releaseHeld(firstLoadFails && path == clientsPath
+                               ? ScriptedPeer::json(500, R"({"error":"Erreur serveur"})")
+                               : f.standing[path]);
+    if (firstLoadFails) {
+        QTRY_COMPARE(f.page->view()->shownError(), "Impossible de charger les données de gestion.");
+        // The frame waits for the next load.
+        QCOMPARE(contentsOf(*f.page), QList<ManagementContent*>{frame.data()});
+        f.page->refresh();
+    }
+    QCOMPARE(f.waitForContent(), frame.data());
+    QVERIFY(frame->isVisible());
+    QCOMPARE(f.shownTitles().size(), 30);
+    QCOMPARE(frame->summaryLabel()->text(), "30 clients · 2 groupes");
+    QCOMPARE(frame->operationModel()->rowCount(), 3);
+    QVERIFY(frame->operationList()->isVisible());
+    QCOMPARE(contentsOf(*f.page).size(), 1);
+}
+
+void ManagementTest::listsInHandMakeNoFrame()
+{
+    // Lists that are in hand at once are shown at once, in a content made with them: no frame is
+    // made for them, before or after.
+    ManagementFixture f;
+    ManagementData data;
+    data.clients = Json::parse(manyClients(3).toStdString());
+    data.operations = Json::parse(someOperations);
+    f.page = new AdminManagementPage(*f.api, [data]() -> QCoro::Task<ManagementData> { co_return data; });
+    f.navigator.push(f.page);
+    QVERIFY(f.content());
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    QCOMPARE(contentsOf(*f.page), QList<ManagementContent*>{f.content()});
+    QCOMPARE(f.shownTitles().size(), 3);
+    QCOMPARE(f.content()->summaryLabel()->text(), "3 clients · 0 groupes");
+    QCOMPARE(f.content()->operationModel()->rowCount(), 3);
 }
 
 void ManagementTest::closedWhileLoading()
