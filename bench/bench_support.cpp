@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QNetworkReply>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 std::optional<QByteArray> MemoryStore::read(const QString& key)
 {
@@ -39,15 +41,25 @@ public:
         setRawHeader("content-type", "application/json");
         setHeader(QNetworkRequest::ContentLengthHeader, this->body.size());
         open(QIODevice::ReadOnly);
-        QTimer::singleShot(0, this, [this, &network] {
-            Q_EMIT requestSent();
-            Q_EMIT metaDataChanged();
-            Q_EMIT readyRead();
-            setFinished(true);
-            network.answeredAt.push_back(network.clock.nsecsElapsed());
-            network.answered.push_back(this->body);
-            Q_EMIT finished();
-        });
+        QPointer<MemoryReply> self(this);
+        const auto answer = [self, &network] {
+            if (self)
+                self->complete(network);
+        };
+        if (network.holding)
+            network.held.push_back(answer);
+        else
+            QTimer::singleShot(0, this, answer);
+    }
+    void complete(MemoryNetwork& network)
+    {
+        Q_EMIT requestSent();
+        Q_EMIT metaDataChanged();
+        Q_EMIT readyRead();
+        setFinished(true);
+        network.answeredAt.push_back(network.clock.nsecsElapsed());
+        network.answered.push_back(body);
+        Q_EMIT finished();
     }
     void abort() override {}
     // The toolkit's HTTP reply holds a finished body in its buffer, and reading it all takes it in one
@@ -78,6 +90,12 @@ QNetworkReply* MemoryNetwork::createRequest(Operation operation, const QNetworkR
     if (!clock.isValid())
         clock.start();
     return new MemoryReply(request, operation, answer(request.url().path()), *this);
+}
+
+void MemoryNetwork::release()
+{
+    for (std::function<void()>& answer : std::exchange(held, {}))
+        QTimer::singleShot(0, this, std::move(answer));
 }
 
 void runToEnd(QCoro::Task<>&& task)

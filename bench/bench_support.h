@@ -37,6 +37,12 @@ public:
     std::vector<qint64> answeredAt;
     std::vector<QByteArray> answered;
     QElapsedTimer clock;
+    // While set, the answers wait for release(), as the service's answers come while their screen
+    // waits for them.
+    bool holding = false;
+    // Every answer held so far is complete once the event loop runs, in the order asked.
+    void release();
+    std::vector<std::function<void()>> held;
 
 protected:
     QNetworkReply* createRequest(Operation operation, const QNetworkRequest& request, QIODevice* body) override;

@@ -1,11 +1,11 @@
 // Times the management page, with a small company (the first 100 records of each list) and with the
 // service's whole company: from the moment its four answers' bytes are in hand to its first paint,
-// beside the JSON parser's own parse of the same bytes; from the moment the parsed lists are in
-// hand; search keystrokes (filter, layout and repaint, and until the page is idle); the resident
-// memory with the page shown. At the whole size it also times the whole tab, from choosing it to
-// its first paint against the service, the offline copy written to a real store, beside curl's
-// transfer of the same four answers. Each size runs in a process of its own so that the memory
-// figures do not mix, the sizes in turns.
+// beside the JSON parser's own parse of the same bytes, the page waiting for them or made once they
+// are in hand; from the moment the parsed lists are in hand; search keystrokes (filter, layout and
+// repaint, and until the page is idle); the resident memory with the page shown. At the whole size
+// it also times the whole tab, from choosing it to its first paint against the service, the offline
+// copy written to a real store, beside curl's transfer of the same four answers. Each size runs in a
+// process of its own so that the memory figures do not mix, the sizes in turns.
 #include "bench_support.h"
 #include "manager/management/admin_management_page.h"
 #include "manager/management/client_record_list_model.h"
@@ -165,6 +165,33 @@ double firstFrame(Navigator& window, QPointer<AdminManagementPage>& page,
     return watch.waitForFrame(clock);
 }
 
+// The page's first frame after its answers came, all at once: the page is made and shown with its
+// four requests under way, as the program shows it when the tab is chosen, then the answers are in
+// hand. In ms from that moment, or -1.
+double answeredFrame(Navigator& window, QPointer<AdminManagementPage>& page,
+                     const std::function<AdminManagementPage*()>& make, MemoryNetwork& network)
+{
+    FrameWatch watch(&window, [&page]() -> QWidget* {
+        return page && page->content() ? page->content()->clientList()->viewport() : nullptr;
+    });
+    if (page) {
+        window.pop();
+        settle();
+    }
+    network.holding = true;
+    page = make();
+    window.push(page);
+    settle();
+    if (network.held.size() != std::size(listNames)) {
+        std::fprintf(stderr, "the page asked for %zu answers, not four\n", network.held.size());
+        return -1;
+    }
+    QElapsedTimer clock;
+    clock.start();
+    network.release();
+    return watch.waitForFrame(clock);
+}
+
 // One size, in this process: prints "key=value" lines.
 int measure(const QString& baseUrl, int limit, bool wholeTab)
 {
@@ -249,20 +276,24 @@ int measure(const QString& baseUrl, int limit, bool wholeTab)
     all = ManagementData();
 
     // The answers' bytes are in hand: the requests are answered from memory, and the page reads
-    // them as it reads the service's, the request core's parse included.
-    std::vector<double> fromBytes;
-    for (int run = 0; run < 6; ++run) {
+    // them as it reads the service's, the request core's parse included. They come while the page
+    // waits for them; and, apart, with the page made once they are in hand.
+    std::vector<double> fromBytes, madeWithBytes;
+    for (int run = 0; run < 12; ++run) {
+        const bool waiting = run % 2 == 0;
         auto network =
             std::make_unique<MemoryNetwork>([&answers](const QString& path) { return answers[path.section(u'/', -1)]; });
         MemoryNetwork* served = network.get();
         byteClients.push_back(
             std::make_unique<TontineApi>(baseUrl, std::move(network), [&store]() -> KeyValueStore& { return store; }));
         TontineApi& api = *byteClients.back();
-        fromBytes.push_back(firstFrame(window, page, [&api, &window] { return new AdminManagementPage(api, &window); }));
-        if (fromBytes.back() < 0) {
+        const auto make = [&api, &window] { return new AdminManagementPage(api, &window); };
+        const double took = waiting ? answeredFrame(window, page, make, *served) : firstFrame(window, page, make);
+        if (took < 0) {
             std::fprintf(stderr, "the client tiles were never painted from the answers' bytes\n");
             return 1;
         }
+        (waiting ? fromBytes : madeWithBytes).push_back(took);
         settle();
         served->answered.clear();
     }
@@ -279,6 +310,7 @@ int measure(const QString& baseUrl, int limit, bool wholeTab)
     std::printf("operations=%zu\n", operationCount);
     printValue("first_paint_ms", median(std::vector<double>(paints.begin() + 1, paints.end())));
     printValue("bytes_first_paint_ms", median(std::vector<double>(fromBytes.begin() + 1, fromBytes.end())));
+    printValue("bytes_made_first_paint_ms", median(std::vector<double>(madeWithBytes.begin() + 1, madeWithBytes.end())));
     printValue("parser_ms", parserMs);
     printValue("keystroke_median_ms", median(strokes));
     printValue("keystroke_max_ms", *std::max_element(strokes.begin(), strokes.end()));
