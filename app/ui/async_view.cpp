@@ -84,9 +84,7 @@ void AsyncView::showWidget(QWidget* widget, bool centred)
     }
     shownIsContent = false;
     shownIsError = false;
-    // Given its parent again, a widget made inside the view would be styled anew, every child of it.
-    if (widget->parentWidget() != this)
-        widget->setParent(this);
+    widget->setParent(this);
     if (centred)
         layout->addWidget(widget, 1, Qt::AlignCenter);
     else
