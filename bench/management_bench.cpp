@@ -147,9 +147,11 @@ std::map<QString, QByteArray> cut(const std::map<QString, QByteArray>& answers, 
 
 // The page's first frame after it was pushed: in ms, or -1. `make` makes the page inside the window,
 // as the program makes a tab's page inside its home screen: a page put there afterwards would be
-// styled a second time, which the program never does.
+// styled a second time, which the program never does. Given `answering`, the page is made and shown
+// with its four requests under way, as the program shows it when the tab is chosen, and the time
+// runs from the moment their answers are all in hand at once.
 double firstFrame(Navigator& window, QPointer<AdminManagementPage>& page,
-                  const std::function<AdminManagementPage*()>& make)
+                  const std::function<AdminManagementPage*()>& make, MemoryNetwork* answering = nullptr)
 {
     FrameWatch watch(&window, [&page]() -> QWidget* {
         return page && page->content() ? page->content()->clientList()->viewport() : nullptr;
@@ -159,36 +161,22 @@ double firstFrame(Navigator& window, QPointer<AdminManagementPage>& page,
         settle();
     }
     QElapsedTimer clock;
-    clock.start();
-    page = make();
-    window.push(page);
-    return watch.waitForFrame(clock);
-}
-
-// The page's first frame after its answers came, all at once: the page is made and shown with its
-// four requests under way, as the program shows it when the tab is chosen, then the answers are in
-// hand. In ms from that moment, or -1.
-double answeredFrame(Navigator& window, QPointer<AdminManagementPage>& page,
-                     const std::function<AdminManagementPage*()>& make, MemoryNetwork& network)
-{
-    FrameWatch watch(&window, [&page]() -> QWidget* {
-        return page && page->content() ? page->content()->clientList()->viewport() : nullptr;
-    });
-    if (page) {
-        window.pop();
-        settle();
+    if (!answering) {
+        clock.start();
+        page = make();
+        window.push(page);
+        return watch.waitForFrame(clock);
     }
-    network.holding = true;
+    answering->holding = true;
     page = make();
     window.push(page);
     settle();
-    if (network.held.size() != std::size(listNames)) {
-        std::fprintf(stderr, "the page asked for %zu answers, not four\n", network.held.size());
+    if (answering->held.size() != std::size(listNames)) {
+        std::fprintf(stderr, "the page asked for %zu answers, not four\n", answering->held.size());
         return -1;
     }
-    QElapsedTimer clock;
     clock.start();
-    network.release();
+    answering->release();
     return watch.waitForFrame(clock);
 }
 
@@ -288,7 +276,7 @@ int measure(const QString& baseUrl, int limit, bool wholeTab)
             std::make_unique<TontineApi>(baseUrl, std::move(network), [&store]() -> KeyValueStore& { return store; }));
         TontineApi& api = *byteClients.back();
         const auto make = [&api, &window] { return new AdminManagementPage(api, &window); };
-        const double took = waiting ? answeredFrame(window, page, make, *served) : firstFrame(window, page, make);
+        const double took = firstFrame(window, page, make, waiting ? served : nullptr);
         if (took < 0) {
             std::fprintf(stderr, "the client tiles were never painted from the answers' bytes\n");
             return 1;

@@ -69,9 +69,10 @@ void AdminManagementPage::refresh()
     // While the first lists are on their way (from the event loop's next turn, so that the requests
     // are out first), the page's frame is made and styled out of sight: when they are in, only they
     // are left to put in.
-    if (asyncView->isLoading() && !content() && !frame)
-        QTimer::singleShot(0, this, [this] {
-            if (frame || content() || !asyncView->isLoading())
+    const auto frameWanted = [this] { return asyncView->isLoading() && !content() && !frame; };
+    if (frameWanted())
+        QTimer::singleShot(0, this, [this, frameWanted] {
+            if (!frameWanted())
                 return;
             frame = new ManagementContent(search, deciding, asyncView);
             frame->hide();
@@ -81,13 +82,13 @@ void AdminManagementPage::refresh()
 
 QWidget* AdminManagementPage::build(ManagementData data)
 {
-    // Made inside the view: a page of this size is costly to style, and it is styled once.
     ManagementContent* next = frame.data();
     frame = nullptr;
     if (next) {
         next->setDecidingId(deciding);
         next->fill(std::move(data));
     } else {
+        // Made inside the view: a page of this size is costly to style, and it is styled once.
         next = new ManagementContent(std::move(data), search, deciding, asyncView);
     }
     next->takeViewFrom(content());

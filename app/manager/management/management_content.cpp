@@ -25,7 +25,8 @@
 
 namespace {
 
-QListView* rowList(QAbstractItemModel* model, QAbstractItemDelegate* delegate, bool uniform, QWidget* parent)
+// A list of rows alike in height until told otherwise.
+QListView* rowList(QAbstractItemModel* model, QAbstractItemDelegate* delegate, QWidget* parent)
 {
     auto* list = new QListView(parent);
     // A long list lays out its rows a batch at a time, between frames: the first rows are painted
@@ -34,7 +35,7 @@ QListView* rowList(QAbstractItemModel* model, QAbstractItemDelegate* delegate, b
     list->setBatchSize(200);
     list->setModel(model);
     list->setItemDelegate(delegate);
-    list->setUniformItemSizes(uniform);
+    list->setUniformItemSizes(true);
     list->setResizeMode(QListView::Adjust);
     list->setSelectionMode(QAbstractItemView::NoSelection);
     list->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -94,7 +95,7 @@ ManagementContent::ManagementContent(const QString& searchText, std::optional<qi
     search->setClearButtonEnabled(true);
     column->addWidget(search);
 
-    clientView = rowList(clients.get(), clientDelegate, true, holder);
+    clientView = rowList(clients.get(), clientDelegate, holder);
     // The tiles take the keyboard too: Tab or Down from the search field, arrows between tiles,
     // Enter opens the client. A click opens its tile without leaving a keyboard mark behind.
     clientView->setFocusPolicy(Qt::TabFocus);
@@ -107,7 +108,7 @@ ManagementContent::ManagementContent(const QString& searchText, std::optional<qi
     column->addSpacing(8);
     column->addWidget(page_layout::heading(QStringLiteral("Opérations récentes"), holder));
     operations->setDecidingId(decidingId);
-    operationView = rowList(operations.get(), operationDelegate, true, holder);
+    operationView = rowList(operations.get(), operationDelegate, holder);
     // From the keyboard: arrows between cards, Left and Right between "Rejeter" and "Valider",
     // Enter or Space presses the button chosen. Nothing is chosen on arriving at a card.
     operationView->setFocusPolicy(Qt::TabFocus);
@@ -155,9 +156,6 @@ ManagementContent::ManagementContent(const QString& searchText, std::optional<qi
         if (maximum >= pendingScroll)
             pendingScroll = -1;
     });
-
-    fitClientList();
-    fitOperationList();
 }
 
 void ManagementContent::fill(ManagementData data)

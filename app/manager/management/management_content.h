@@ -38,8 +38,8 @@ class ManagementContent : public QWidget {
 public:
     ManagementContent(ManagementData data, const QString& searchText, std::optional<qint64> decidingId,
                       QWidget* parent = nullptr);
-    // The page's frame, its lists still empty: made while the lists are on their way, so that
-    // putting them in is all that is left once they are in.
+    // The page's frame, its lists still empty and not yet fitted, to be shown once filled: made while
+    // the lists are on their way, so that putting them in is all that is left once they are in.
     ManagementContent(const QString& searchText, std::optional<qint64> decidingId, QWidget* parent = nullptr);
     ~ManagementContent() override;
 

@@ -33,6 +33,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <functional>
 #include <map>
 
 using Button = OperationCardDelegate::Button;
@@ -113,6 +114,15 @@ struct ManagementFixture {
             queued[path].push_back(ScriptedPeer::hold());
         open();
         QTRY_COMPARE(peer.heldCount(), 4);
+    }
+    // Answers the held requests in the order they came, each with what `answerFor` gives for its path.
+    void releaseHeldInOrder(const std::function<ScriptedPeer::Answer(const QByteArray& path)>& answerFor)
+    {
+        QList<QByteArray> order;
+        for (const RecordedRequest& request : peer.requests)
+            order << request.path();
+        for (const QByteArray& path : order)
+            peer.releaseHeld(answerFor(path));
     }
     ManagementContent* content() const { return page ? page->content() : nullptr; }
     // Waits until the page shows content other than `previous`.
@@ -383,17 +393,13 @@ void ManagementTest::anyFailedLoadShowsTheErrorView()
     QVERIFY(f.page->view()->isLoading());
     QCOMPARE(f.page->view()->shownError(), QString());
     // The answers come back in request order; the failing one is answered with its failure.
-    QList<QByteArray> order;
-    for (const RecordedRequest& request : f.peer.requests)
-        order << request.path();
-    for (const QByteArray& path : order) {
+    f.releaseHeldInOrder([&](const QByteArray& path) {
         if (path != failing)
-            f.peer.releaseHeld(f.standing[path]);
-        else if (connectionBreaks)
-            f.peer.releaseHeld(ScriptedPeer::raw("HTTP/1.1 200 OK\r\nContent-Length: 3\r\n\r\n{no"));
-        else
-            f.peer.releaseHeld(ScriptedPeer::json(500, R"({"error":"Erreur serveur"})"));
-    }
+            return f.standing[path];
+        if (connectionBreaks)
+            return ScriptedPeer::raw("HTTP/1.1 200 OK\r\nContent-Length: 3\r\n\r\n{no");
+        return ScriptedPeer::json(500, R"({"error":"Erreur serveur"})");
+    });
     QTRY_COMPARE(f.page->view()->shownError(), "Impossible de charger les données de gestion.");
     QVERIFY(!f.content());
     QVERIFY(f.store.entries.find("savo_vodariz_responsable_" + QString(failing.split('/').last()))
@@ -845,13 +851,10 @@ void ManagementTest::listsOnTheirWayGoIntoTheFrameMadeAhead()
     QPointer<ManagementContent> frame = contentsOf(*f.page).first();
     QVERIFY(!frame->isVisible());
     QVERIFY(!f.content());
-    QList<QByteArray> order;
-    for (const RecordedRequest& request : f.peer.requests)
-        order << request.path();
-    for (const QByteArray& path : order)
-        f.peer.releaseHeld(firstLoadFails && path == clientsPath
-                               ? ScriptedPeer::json(500, R"({"error":"Erreur serveur"})")
-                               : f.standing[path]);
+    f.releaseHeldInOrder([&](const QByteArray& path) {
+        return firstLoadFails && path == clientsPath ? ScriptedPeer::json(500, R"({"error":"Erreur serveur"})")
+                                                     : f.standing[path];
+    });
     if (firstLoadFails) {
         QTRY_COMPARE(f.page->view()->shownError(), "Impossible de charger les données de gestion.");
         // The frame waits for the next load.
