@@ -29,6 +29,28 @@ struct DeleteLater {
     void operator()(QObject* object) const { object->deleteLater(); }
 };
 
+// An answer announced up to this length gets all its room with its first bytes; a longer one grows
+// as it comes, so that a length announced and never sent holds little.
+constexpr qint64 announcedRoomLimit = qint64(64) << 20;
+
+// Moves what has arrived of the reply's answer to the end of `text`.
+void takeArrived(QNetworkReply& reply, QByteArray& text)
+{
+    const qint64 arrived = reply.bytesAvailable();
+    if (arrived <= 0)
+        return;
+    if (text.isEmpty()) {
+        // The whole text in one block, the reader's room included: grown piece by piece, it would
+        // leave freed blocks as large as itself behind in the process's memory.
+        const qint64 announced = reply.header(QNetworkRequest::ContentLengthHeader).toLongLong();
+        text.reserve(qsizetype(std::min(std::max(announced, arrived), announcedRoomLimit) + answerReadingRoom));
+    }
+    const qsizetype had = text.size();
+    text.resize(had + arrived);
+    const qint64 read = reply.read(text.data() + had, arrived);
+    text.resize(had + std::max<qint64>(read, 0));
+}
+
 // Ids go in paths and queries in decimal.
 QString decimal(qint64 id)
 {
@@ -164,10 +186,16 @@ QCoro::Task<TontineApi::Answer> TontineApi::exchange(QByteArray method, QString 
         headSeen = true;
         rememberCookie(r->rawHeader("set-cookie"));
     };
+    QByteArray answerText;
     // The handlers read this frame's locals, and the reply is only deleted later (an aborted one may
     // still signal after the frame has ended): they are cut off with the frame.
     QObject frameScope;
     QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, &frameScope, takeCookie);
+    // The answer is taken from the client's buffers as it arrives: a long list is then copied out
+    // while the rest of it is on its way rather than after its last byte, and it is never held
+    // twice, in those buffers and in its text.
+    QObject::connect(reply.get(), &QNetworkReply::readyRead, &frameScope,
+                     [&answerText, r = reply.get()] { takeArrived(*r, answerText); });
     // Whether the request went out decides what a failure means for a write: nothing reached the
     // server, or the server may have acted on it.
     bool sent = false;
@@ -176,7 +204,8 @@ QCoro::Task<TontineApi::Answer> TontineApi::exchange(QByteArray method, QString 
     co_await ReplyFinished(reply.get());
     takeCookie();
     try {
-        co_return readAnswer(*reply, headSeen);
+        takeArrived(*reply, answerText);
+        co_return readAnswer(*reply, headSeen, std::move(answerText));
     } catch (Failure& failure) {
         // The client tells when a body went out, but not when a request without one did: a request
         // without a body that met the deadline may well have reached the server.
@@ -186,7 +215,7 @@ QCoro::Task<TontineApi::Answer> TontineApi::exchange(QByteArray method, QString 
     }
 }
 
-TontineApi::Answer TontineApi::readAnswer(QNetworkReply& reply, bool headSeen)
+TontineApi::Answer TontineApi::readAnswer(QNetworkReply& reply, bool headSeen, QByteArray bytes)
 {
     if (NetworkClient::wasCutForSize(reply))
         throw HttpProtocolFailure("the answer is larger than the client takes");
@@ -195,7 +224,6 @@ TontineApi::Answer TontineApi::readAnswer(QNetworkReply& reply, bool headSeen)
         throwTransportFailure(reply, headSeen);
 
     const int status = statusAttribute.toInt();
-    QByteArray bytes = reply.readAll();
     // Room past the end lets the reader read the text where it is, without a copy.
     bytes.reserve(bytes.size() + answerReadingRoom);
     Json answer = json_read::parse(std::string_view(bytes.constData(), size_t(bytes.size())), size_t(bytes.capacity()));

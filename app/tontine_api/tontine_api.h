@@ -101,8 +101,9 @@ private:
     QCoro::Task<Answer> exchange(QByteArray method, QString path, QByteArray bodyText = {});
     static QCoro::Task<Json> objectOf(QCoro::Task<Answer> exchanged);
     void rememberCookie(const QByteArray& setCookieHeader);
-    // The finished reply's answer object, or the failure it amounts to.
-    static Answer readAnswer(QNetworkReply& reply, bool headSeen);
+    // The finished reply's answer object, read from `bytes`, its whole text; or the failure it
+    // amounts to.
+    static Answer readAnswer(QNetworkReply& reply, bool headSeen, QByteArray bytes);
     // A manager's read of the whole answer, or of the list under `key`.
     QCoro::Task<Taken> takeWhole(QString path);
     QCoro::Task<Taken> takeList(QString path, std::string_view key);

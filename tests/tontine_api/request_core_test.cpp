@@ -33,6 +33,7 @@ private slots:
     void silentServerEndsWithinTheDeadline_data();
     void silentServerEndsWithinTheDeadline();
     void slowAnswerThatKeepsMovingIsNotCut();
+    void answerIsTakenAsItArrives();
     void largeAnswerIsReadWhole();
     void answerLargerThanTheLimitFails_data();
     void answerLargerThanTheLimitFails();
@@ -398,6 +399,45 @@ void RequestCoreTest::slowAnswerThatKeepsMovingIsNotCut()
         QCOMPARE(read[at]["id"].get<int>(), int(at) + 1);
         QCOMPARE(QString::fromStdString(read[at]["nom"].get<std::string>()), QStringLiteral("Marché central"));
     }
+}
+
+// An answer is taken out of the client's buffers piece by piece as it arrives, so that nothing of
+// it waits there while the rest is on its way, and it is read whole at its end.
+void RequestCoreTest::answerIsTakenAsItArrives()
+{
+    QByteArray groups;
+    for (int id = 1; id <= 2000; ++id)
+        groups += (id > 1 ? "," : "") + QByteArray(R"({"id":)") + QByteArray::number(id) + R"(,"nom":"Marché"})";
+    ScriptedPeer peer;
+    peer.enqueue(ScriptedPeer::trickle(ScriptedPeer::json(200, "{\"groups\":[" + groups + "]}").bytes, 6, 100));
+    auto client = std::make_unique<NetworkClient>();
+    NetworkClient* network = client.get();
+    TontineApi api(peer.baseUrl(), std::move(client));
+    QString outcome;
+    size_t read = 0;
+    auto waiter = [&](QCoro::Task<Json> task) -> QCoro::Task<> {
+        try {
+            read = (co_await std::move(task)).size();
+            outcome = QStringLiteral("ok");
+        } catch (...) {
+            outcome = QStringLiteral("failed");
+        }
+    };
+    waiter(api.groups());
+    // The request's own handler was connected first, so it has run when this one runs.
+    QNetworkReply* reply = network->findChild<QNetworkReply*>();
+    QVERIFY(reply);
+    int pieces = 0;
+    qint64 mostWaiting = 0;
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [&] {
+        ++pieces;
+        mostWaiting = std::max(mostWaiting, reply->bytesAvailable());
+    });
+    QTRY_VERIFY(!outcome.isEmpty());
+    QCOMPARE(outcome, QStringLiteral("ok"));
+    QCOMPARE(read, size_t(2000));
+    QVERIFY2(pieces >= 3, qPrintable(QStringLiteral("%1 pieces").arg(pieces)));
+    QCOMPARE(mostWaiting, qint64(0));
 }
 
 // An answer of over a megabyte arrives as the server sent it; so does its error.
