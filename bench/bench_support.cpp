@@ -27,12 +27,12 @@ QCoro::Task<> MemoryStore::write(QString key, QByteArrayView utf8)
 
 namespace {
 
-// A finished answer read from memory.
+// An answer read from memory, arriving at once or in pieces.
 class MemoryReply : public QNetworkReply {
 public:
     MemoryReply(const QNetworkRequest& request, QNetworkAccessManager::Operation operation, QByteArray body,
                 MemoryNetwork& network)
-        : body(std::move(body))
+        : body(std::move(body)), network(network)
     {
         setRequest(request);
         setUrl(request.url());
@@ -40,39 +40,42 @@ public:
         setAttribute(QNetworkRequest::HttpStatusCodeAttribute, 200);
         setRawHeader("content-type", "application/json");
         setHeader(QNetworkRequest::ContentLengthHeader, this->body.size());
-        open(QIODevice::ReadOnly);
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
         QPointer<MemoryReply> self(this);
-        const auto answer = [self, &network] {
+        const auto arriveTo = [self](qint64 bytes) {
             if (self)
-                self->complete(network);
+                self->arriveTo(bytes);
         };
         if (network.holding)
-            network.held.push_back(answer);
+            network.held.push_back({arriveTo, this->body.size()});
         else
-            QTimer::singleShot(0, this, answer);
+            QTimer::singleShot(0, this, [arriveTo, size = this->body.size()] { arriveTo(size); });
     }
-    void complete(MemoryNetwork& network)
+    // The head comes with the first bytes, as the toolkit's reply tells it.
+    void arriveTo(qint64 bytes)
     {
-        Q_EMIT requestSent();
-        Q_EMIT metaDataChanged();
+        if (!headArrived) {
+            headArrived = true;
+            Q_EMIT requestSent();
+            Q_EMIT metaDataChanged();
+        }
+        arrived = std::clamp(bytes, arrived, body.size());
         Q_EMIT readyRead();
+        if (arrived < body.size())
+            return;
         setFinished(true);
         network.answeredAt.push_back(network.clock.nsecsElapsed());
         network.answered.push_back(body);
         Q_EMIT finished();
     }
     void abort() override {}
-    // The toolkit's HTTP reply holds a finished body in its buffer, and reading it all takes it in one
-    // piece. Read as a sequential device of unknown size, this body would come in 16 KiB pieces, the
-    // result grown at each one: for megabytes, milliseconds the program never spends. Of known size,
-    // it is read in one piece as well.
-    bool isSequential() const override { return false; }
-    qint64 size() const override { return body.size(); }
+    bool isSequential() const override { return true; }
+    qint64 bytesAvailable() const override { return arrived - offset; }
 
 protected:
     qint64 readData(char* data, qint64 size) override
     {
-        const qint64 count = std::min(size, body.size() - offset);
+        const qint64 count = std::min(size, arrived - offset);
         std::copy_n(body.constData() + offset, count, data);
         offset += count;
         return count;
@@ -80,6 +83,9 @@ protected:
 
 private:
     QByteArray body;
+    MemoryNetwork& network;
+    bool headArrived = false;
+    qint64 arrived = 0;
     qint64 offset = 0;
 };
 
@@ -94,8 +100,24 @@ QNetworkReply* MemoryNetwork::createRequest(Operation operation, const QNetworkR
 
 void MemoryNetwork::release()
 {
-    for (std::function<void()>& answer : std::exchange(held, {}))
-        QTimer::singleShot(0, this, std::move(answer));
+    for (const Held& answer : std::exchange(held, {}))
+        QTimer::singleShot(0, this, [answer] { answer.arriveTo(answer.size); });
+}
+
+void MemoryNetwork::releaseAllButLast(qint64 piece)
+{
+    for (bool more = true; more;) {
+        more = false;
+        for (Held& answer : held) {
+            const qint64 last = std::max<qint64>(0, answer.size - piece);
+            if (answer.arrived >= last)
+                continue;
+            answer.arrived = std::min(answer.arrived + piece, last);
+            answer.arriveTo(answer.arrived);
+            more = true;
+        }
+        QCoreApplication::processEvents();
+    }
 }
 
 void runToEnd(QCoro::Task<>&& task)

@@ -42,7 +42,17 @@ public:
     bool holding = false;
     // Every answer held so far is complete once the event loop runs, in the order asked.
     void release();
-    std::vector<std::function<void()>> held;
+    // Every answer held so far arrives now but for its last `piece` bytes: `piece` bytes at a time,
+    // the answers in turn, the event loop run between, as the toolkit's network thread hands over
+    // transfers under way. The rest stays held.
+    void releaseAllButLast(qint64 piece);
+    // An answer held: `arriveTo(n)` makes its first n bytes arrived, the whole answer complete.
+    struct Held {
+        std::function<void(qint64 bytes)> arriveTo;
+        qint64 size = 0;
+        qint64 arrived = 0;
+    };
+    std::vector<Held> held;
 
 protected:
     QNetworkReply* createRequest(Operation operation, const QNetworkRequest& request, QIODevice* body) override;

@@ -149,9 +149,11 @@ std::map<QString, QByteArray> cut(const std::map<QString, QByteArray>& answers, 
 // as the program makes a tab's page inside its home screen: a page put there afterwards would be
 // styled a second time, which the program never does. Given `answering`, the page is made and shown
 // with its four requests under way, as the program shows it when the tab is chosen, and the time
-// runs from the moment their answers are all in hand at once.
+// runs from the moment their answers are all in hand. Given a `piece` size as well, the answers
+// first arrive in pieces of that size but for their last one, as over a link, and the time runs
+// from the moment those last pieces are in hand; without, each comes in one piece.
 double firstFrame(Navigator& window, QPointer<AdminManagementPage>& page,
-                  const std::function<AdminManagementPage*()>& make, MemoryNetwork* answering = nullptr)
+                  const std::function<AdminManagementPage*()>& make, MemoryNetwork* answering = nullptr, qint64 piece = 0)
 {
     FrameWatch watch(&window, [&page]() -> QWidget* {
         return page && page->content() ? page->content()->clientList()->viewport() : nullptr;
@@ -174,6 +176,10 @@ double firstFrame(Navigator& window, QPointer<AdminManagementPage>& page,
     if (answering->held.size() != std::size(listNames)) {
         std::fprintf(stderr, "the page asked for %zu answers, not four\n", answering->held.size());
         return -1;
+    }
+    if (piece > 0) {
+        answering->releaseAllButLast(piece);
+        settle();
     }
     clock.start();
     answering->release();
@@ -265,10 +271,12 @@ int measure(const QString& baseUrl, int limit, bool wholeTab)
 
     // The answers' bytes are in hand: the requests are answered from memory, and the page reads
     // them as it reads the service's, the request core's parse included. They come while the page
-    // waits for them; and, apart, with the page made once they are in hand.
-    std::vector<double> fromBytes, madeWithBytes;
-    for (int run = 0; run < 12; ++run) {
-        const bool waiting = run % 2 == 0;
+    // waits for them, in 64 KiB pieces (a large read of the toolkit's network thread from a socket),
+    // and, apart, each in one piece, or with the page made once they are in hand.
+    const qint64 piece = 64 * 1024;
+    std::vector<double> fromBytes, wholeBytes, madeWithBytes;
+    for (int run = 0; run < 18; ++run) {
+        const bool waiting = run % 3 != 2, inPieces = run % 3 == 0;
         auto network =
             std::make_unique<MemoryNetwork>([&answers](const QString& path) { return answers[path.section(u'/', -1)]; });
         MemoryNetwork* served = network.get();
@@ -276,12 +284,12 @@ int measure(const QString& baseUrl, int limit, bool wholeTab)
             std::make_unique<TontineApi>(baseUrl, std::move(network), [&store]() -> KeyValueStore& { return store; }));
         TontineApi& api = *byteClients.back();
         const auto make = [&api, &window] { return new AdminManagementPage(api, &window); };
-        const double took = firstFrame(window, page, make, waiting ? served : nullptr);
+        const double took = firstFrame(window, page, make, waiting ? served : nullptr, inPieces ? piece : 0);
         if (took < 0) {
             std::fprintf(stderr, "the client tiles were never painted from the answers' bytes\n");
             return 1;
         }
-        (waiting ? fromBytes : madeWithBytes).push_back(took);
+        (inPieces ? fromBytes : waiting ? wholeBytes : madeWithBytes).push_back(took);
         settle();
         served->answered.clear();
     }
@@ -298,6 +306,7 @@ int measure(const QString& baseUrl, int limit, bool wholeTab)
     std::printf("operations=%zu\n", operationCount);
     printValue("first_paint_ms", median(std::vector<double>(paints.begin() + 1, paints.end())));
     printValue("bytes_first_paint_ms", median(std::vector<double>(fromBytes.begin() + 1, fromBytes.end())));
+    printValue("bytes_whole_first_paint_ms", median(std::vector<double>(wholeBytes.begin() + 1, wholeBytes.end())));
     printValue("bytes_made_first_paint_ms", median(std::vector<double>(madeWithBytes.begin() + 1, madeWithBytes.end())));
     printValue("parser_ms", parserMs);
     printValue("keystroke_median_ms", median(strokes));
