@@ -106,16 +106,18 @@ void MemoryNetwork::release()
 
 void MemoryNetwork::releaseAllButLast(qint64 piece)
 {
-    for (bool more = true; more;) {
-        more = false;
-        for (Held& answer : held) {
-            const qint64 last = std::max<qint64>(0, answer.size - piece);
-            if (answer.arrived >= last)
-                continue;
-            answer.arrived = std::min(answer.arrived + piece, last);
-            answer.arriveTo(answer.arrived);
-            more = true;
+    // At each turn, every answer not yet up to its last piece gets one piece more.
+    for (qint64 upTo = piece;; upTo += piece) {
+        bool more = false;
+        for (const Held& answer : held) {
+            const qint64 last = answer.size - piece;
+            if (upTo - piece < last) {
+                answer.arriveTo(std::min(upTo, last));
+                more = true;
+            }
         }
+        if (!more)
+            return;
         QCoreApplication::processEvents();
     }
 }

@@ -50,7 +50,6 @@ public:
     struct Held {
         std::function<void(qint64 bytes)> arriveTo;
         qint64 size = 0;
-        qint64 arrived = 0;
     };
     std::vector<Held> held;
 
