@@ -26,6 +26,9 @@ CollectionSheetView::CollectionSheetView(CollectionSheetModel* model, QWidget* p
     setFocusPolicy(Qt::StrongFocus);
     setFrameShape(QFrame::NoFrame);
     setMouseTracking(true);
+    // The current line changes with the keyboard (goTo scrolls to it) and with a click, which must
+    // never scroll the line under the pointer away before it acts on it.
+    setAutoScroll(false);
     setAccessibleName(QStringLiteral("Lignes de la collecte"));
 
     editor->setObjectName(QStringLiteral("collectionAmount"));
@@ -82,16 +85,35 @@ void CollectionSheetView::refreshEditor()
 void CollectionSheetView::placeEditor()
 {
     const QModelIndex current = currentIndex();
-    const QRect row = current.isValid() ? visualRect(current) : QRect();
-    if (row.isEmpty()) {
+    if (!current.isValid()) {
         const bool focused = editor->hasFocus();
         editor->hide();
         if (focused)
             setFocus(Qt::OtherFocusReason);
         return;
     }
+    // A line not laid out yet has no place: a long sheet lays out in batches, at first and again
+    // after a change of its lines. The editor then keeps its place, and the digits being typed,
+    // until updateGeometries places it.
+    const QRect row = visualRect(current);
+    if (row.isEmpty())
+        return;
     editor->setGeometry(CollectionLineDelegate::amountRect(row));
     editor->show();
+}
+
+void CollectionSheetView::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles)
+{
+    // Lines never change height, so a change is only repainted. The list's own handling lays the whole
+    // sheet out again, in batches on a long one, and meanwhile its scroll range shrinks: the sheet
+    // jumped, and the line being typed in lost its place, at the first digit.
+    QAbstractItemView::dataChanged(topLeft, bottomRight, roles);
+}
+
+void CollectionSheetView::updateGeometries()
+{
+    QListView::updateGeometries();
+    placeEditor();
 }
 
 void CollectionSheetView::currentChanged(const QModelIndex& current, const QModelIndex& previous)
@@ -120,6 +142,10 @@ void CollectionSheetView::resizeEvent(QResizeEvent* event)
 void CollectionSheetView::focusInEvent(QFocusEvent* event)
 {
     QListView::focusInEvent(event);
+    // A click gives the focus to the line under the pointer itself (mousePressEvent, which comes
+    // next): going to the current line first would scroll another line under the pointer.
+    if (event->reason() == Qt::MouseFocusReason)
+        return;
     // Arriving on the sheet lands on the amount of the current line, the first one at first.
     if (!currentIndex().isValid() && lines->rowCount() > 0)
         setCurrentIndex(lines->index(0));
@@ -133,14 +159,28 @@ void CollectionSheetView::focusInEvent(QFocusEvent* event)
 
 void CollectionSheetView::mousePressEvent(QMouseEvent* event)
 {
-    const QModelIndex index = indexAt(event->position().toPoint());
+    const QPoint at = event->position().toPoint();
+    const QModelIndex index = indexAt(at);
     event->accept();
     if (event->button() != Qt::LeftButton || !index.isValid())
         return;
+    // The line stays where it is, half hidden or not: what was clicked is what the pointer was on.
+    const bool onTick = CollectionLineDelegate::tickRect(visualRect(index)).contains(at);
     setCurrentIndex(index);
-    if (CollectionLineDelegate::tickRect(visualRect(index)).contains(event->position().toPoint()))
+    if (onTick)
         lines->toggleTick(index.row());
     editor->setFocus(Qt::MouseFocusReason);
+}
+
+void CollectionSheetView::mouseMoveEvent(QMouseEvent* event)
+{
+    // A drag with a button held moves nothing: the list's own drag would make the line under the
+    // pointer current and carry the amount editor away from the line that was clicked.
+    if (event->buttons() != Qt::NoButton) {
+        event->accept();
+        return;
+    }
+    QListView::mouseMoveEvent(event);
 }
 
 void CollectionSheetView::mouseDoubleClickEvent(QMouseEvent* event)
