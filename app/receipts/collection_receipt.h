@@ -4,6 +4,8 @@
 #include <QList>
 #include <QString>
 
+#include <vector>
+
 // The facts of a collector's round, as the manager's program knows them once it was sent: the sheet,
 // when, by whom, and every deposit sent with its amount and what became of it.
 struct CollectionReceipt {
@@ -15,6 +17,9 @@ struct CollectionReceipt {
         double amount = 0;
         Outcome outcome = Outcome::Recorded;
         QString refusal; // the server's message for a refused deposit
+        // A recorded deposit that went after an unknown sending of the same card in this round: the
+        // card may have it twice.
+        bool afterUnknown = false;
     };
 
     QString sheetName;    // "Groupe : …" or "Périodicité : …"
@@ -22,6 +27,14 @@ struct CollectionReceipt {
     QString managerName;
     QList<Line> lines;
 
+    std::vector<double> amountsOf(Line::Outcome outcome) const
+    {
+        std::vector<double> amounts;
+        for (const Line& line : lines)
+            if (line.outcome == outcome)
+                amounts.push_back(line.amount);
+        return amounts;
+    }
     double totalOf(Line::Outcome outcome) const
     {
         double sum = 0;
@@ -35,6 +48,13 @@ struct CollectionReceipt {
         int count = 0;
         for (const Line& line : lines)
             count += line.outcome == outcome;
+        return count;
+    }
+    int recordedAfterUnknown() const
+    {
+        int count = 0;
+        for (const Line& line : lines)
+            count += line.afterUnknown;
         return count;
     }
 };

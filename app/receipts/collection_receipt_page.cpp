@@ -24,6 +24,16 @@ const QColor unknownTint(0xFFFFF3E0);
 
 // The width of an A4 page in points.
 constexpr qreal pageWidthPoints = 595.0;
+// Pages are laid out on a sheet of this width in its own units (tenths of a point) and drawn scaled
+// to the device, so that a preview of a few hundred pixels and a 300 dpi file break their pages at
+// the same lines: laid out in each device's pixels, rounded font sizes gave a 300-line round 10
+// pages on screen and 11 in the file.
+constexpr qreal layoutWidth = 10 * pageWidthPoints;
+
+QRectF layoutSheet(const QRectF& page)
+{
+    return QRectF(0, 0, layoutWidth, page.width() > 0 ? page.height() * layoutWidth / page.width() : 0);
+}
 
 QFont font(qreal points, QFont::Weight weight, const QRectF& page)
 {
@@ -145,7 +155,7 @@ void paintLine(QPainter& painter, const Layout& layout, qreal top, const Collect
     drawCell(painter, cells[0], layout.text, ink, line.holderName);
     drawCell(painter, cells[1], layout.text, ink, line.holderCode);
     drawCell(painter, cells[2], layout.text, ink, line.cardCode);
-    drawCell(painter, cells[3], layout.bold, ink, text_format::amountText(line.amount), Qt::AlignRight);
+    drawCell(painter, cells[3], layout.bold, ink, text_format::exactAmountSum({line.amount}), Qt::AlignRight);
     drawCell(painter, cells[4], unknown ? layout.bold : layout.text,
              unknown ? unknownInk : (line.outcome == Outcome::Refused ? grey : ink), outcomeText(line));
 }
@@ -234,7 +244,8 @@ void paintPage(QPainter& painter, const QRectF& page, int index, const QImage& l
 QString outcomeText(const CollectionReceipt::Line& line)
 {
     switch (line.outcome) {
-    case Outcome::Recorded: return QStringLiteral("Enregistré");
+    case Outcome::Recorded:
+        return line.afterUnknown ? QStringLiteral("Enregistré (renvoi)") : QStringLiteral("Enregistré");
     case Outcome::Refused: return QStringLiteral("Refusé : ") + line.refusal;
     case Outcome::Unknown: return QStringLiteral("INCONNU : à vérifier");
     }
@@ -246,14 +257,18 @@ QStringList totals(const CollectionReceipt& receipt)
     QStringList result;
     const int recorded = receipt.countOf(Outcome::Recorded);
     result << plural(recorded, "Total enregistré : %1 dépôt, ", "Total enregistré : %1 dépôts, ")
-                  + text_format::amountText(receipt.totalOf(Outcome::Recorded));
+                  + text_format::exactAmountSum(receipt.amountsOf(Outcome::Recorded));
+    if (const int again = receipt.recordedAfterUnknown())
+        result << plural(again,
+                         "À vérifier : dont %1 renvoyé après un résultat inconnu de la même carte, peut-être en double",
+                         "À vérifier : dont %1 renvoyés après un résultat inconnu de la même carte, peut-être en double");
     if (const int unknown = receipt.countOf(Outcome::Unknown))
         result << plural(unknown, "À vérifier avant de compter la caisse : %1 dépôt au résultat inconnu, ",
                          "À vérifier avant de compter la caisse : %1 dépôts au résultat inconnu, ")
-                      + text_format::amountText(receipt.totalOf(Outcome::Unknown));
+                      + text_format::exactAmountSum(receipt.amountsOf(Outcome::Unknown));
     if (const int refused = receipt.countOf(Outcome::Refused))
         result << plural(refused, "Refusé, non enregistré : %1 dépôt, ", "Refusés, non enregistrés : %1 dépôts, ")
-                      + text_format::amountText(receipt.totalOf(Outcome::Refused));
+                      + text_format::exactAmountSum(receipt.amountsOf(Outcome::Refused));
     return result;
 }
 
@@ -270,15 +285,21 @@ ReceiptDocument document(const CollectionReceipt& receipt)
     result.title = title;
     result.fileName = fileName(receipt);
     result.pageSize = QPageSize::A4;
-    result.pageCount = [shared](const QRectF& page) { return int(pagesFor(*shared, page).rows.size()); };
+    result.pageCount = [shared](const QRectF& page) { return int(pagesFor(*shared, layoutSheet(page)).rows.size()); };
     result.paint = [shared](QPainter& painter, const QRectF& page, int index, const QImage& logo) {
-        const Pages pages = pagesFor(*shared, page);
-        if (index >= 0 && size_t(index) < pages.rows.size())
-            paintPage(painter, page, index, logo, *shared, pages);
+        const QRectF sheet = layoutSheet(page);
+        const Pages pages = pagesFor(*shared, sheet);
+        if (index < 0 || size_t(index) >= pages.rows.size() || page.width() <= 0)
+            return;
+        painter.save();
+        painter.translate(page.topLeft());
+        painter.scale(page.width() / layoutWidth, page.width() / layoutWidth);
+        paintPage(painter, sheet, index, logo, *shared, pages);
+        painter.restore();
     };
     QStringList said{title, receipt.sheetName};
     for (const CollectionReceipt::Line& line : receipt.lines)
-        said << line.holderName + QStringLiteral(" ") + text_format::amountText(line.amount) + QStringLiteral(" ")
+        said << line.holderName + QStringLiteral(" ") + text_format::exactAmountSum({line.amount}) + QStringLiteral(" ")
                     + outcomeText(line);
     said << totals(receipt);
     result.spokenText = said.join(QStringLiteral(", "));

@@ -2,6 +2,7 @@
 
 #include "tontine_api/failures.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <string>
@@ -55,6 +56,52 @@ QString wholeNumber(double value)
 QString amountText(double value)
 {
     return wholeNumber(value) + QStringLiteral(" FCFA");
+}
+
+QString exactAmountSum(const std::vector<double>& amounts)
+{
+    double rounded = 0;
+    // Whole digits and decimals, as realText writes each amount; a column per decimal place.
+    std::vector<std::pair<std::string, std::string>> parts;
+    size_t wholeWidth = 1;
+    size_t decimalWidth = 0;
+    for (const double amount : amounts) {
+        rounded += amount;
+        if (!std::isfinite(amount) || amount < 0)
+            return amountText(rounded);
+        const std::string text = realText(amount).toStdString();
+        const size_t point = text.find('.');
+        std::string decimals = text.substr(point + 1);
+        while (!decimals.empty() && decimals.back() == '0')
+            decimals.pop_back();
+        parts.emplace_back(text.substr(0, point), std::move(decimals));
+        wholeWidth = std::max(wholeWidth, parts.back().first.size());
+        decimalWidth = std::max(decimalWidth, parts.back().second.size());
+    }
+    // Column by column from the last decimal, with room for the carries of up to 10^9 amounts.
+    const size_t width = wholeWidth + 10 + decimalWidth;
+    std::vector<quint64> columns(width, 0);
+    for (const auto& [whole, decimals] : parts) {
+        const size_t wholeStart = wholeWidth + 10 - whole.size();
+        for (size_t i = 0; i < whole.size(); ++i)
+            columns[wholeStart + i] += quint64(whole[i] - '0');
+        for (size_t i = 0; i < decimals.size(); ++i)
+            columns[wholeWidth + 10 + i] += quint64(decimals[i] - '0');
+    }
+    for (size_t i = width - 1; i > 0; --i) {
+        columns[i - 1] += columns[i] / 10;
+        columns[i] %= 10;
+    }
+    std::string digits;
+    for (const quint64 digit : columns)
+        digits += char('0' + digit);
+    std::string whole = digits.substr(0, wholeWidth + 10);
+    std::string decimals = digits.substr(wholeWidth + 10);
+    whole.erase(0, std::min(whole.find_first_not_of('0'), whole.size() - 1));
+    while (!decimals.empty() && decimals.back() == '0')
+        decimals.pop_back();
+    const std::string text = decimals.empty() ? whole : whole + '.' + decimals;
+    return QString::fromLatin1(text.data(), qsizetype(text.size())) + QStringLiteral(" FCFA");
 }
 
 QString amountText(const Json& value)

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <vector>
+
 // How every screen writes values from the server.
 namespace text_format {
 
@@ -12,6 +14,12 @@ namespace text_format {
 // TypeFailure.
 QString amountText(const Json& value);
 QString amountText(double value);
+
+// The sum of amounts as they go to the server, each in realText's digits, added exactly in decimal and
+// written with the decimals it has, then " FCFA": 2500, 1e3 and 5000.5 make "8500.5 FCFA" (amountText
+// rounds that to 8501), 0.1 and 0.2 make "0.3 FCFA". Amounts are finite and not negative; a sum of
+// anything else is written as amountText writes it.
+QString exactAmountSum(const std::vector<double>& amounts);
 
 // The number alone, as amountText writes it, without " FCFA".
 QString wholeNumber(double value);

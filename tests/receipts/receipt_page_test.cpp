@@ -4,6 +4,8 @@
 
 #include <QFileInfo>
 #include <QImage>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -40,6 +42,8 @@ private slots:
     void fileNames();
     void unwritableFileIsReported();
     void collectionRunsOnOverPages();
+    void previewAndFileHaveTheSamePages_data();
+    void previewAndFileHaveTheSamePages();
 };
 
 void ReceiptPageTest::pdfHoldsEveryFact()
@@ -147,6 +151,42 @@ void ReceiptPageTest::collectionRunsOnOverPages()
     QVERIFY(pages >= 3);
     QVERIFY(text.contains(QStringLiteral("Page %1 sur %1").arg(pages)));
     QVERIFY(text.indexOf(QStringLiteral("Signature du collecteur")) > text.indexOf(QStringLiteral("CG-0070")));
+}
+
+void ReceiptPageTest::previewAndFileHaveTheSamePages_data()
+{
+    QTest::addColumn<int>("deposits");
+    for (const int deposits : {1, 24, 25, 26, 60, 120, 299, 300, 301, 333})
+        QTest::addRow("%d deposits", deposits) << deposits;
+}
+
+// The receipt dialog's preview (340 × 482 pixels) counts the pages the written file has.
+void ReceiptPageTest::previewAndFileHaveTheSamePages()
+{
+    QFETCH(int, deposits);
+    CollectionReceipt round;
+    round.sheetName = QStringLiteral("Groupe : Marché central");
+    round.recordedAt = QDateTime(QDate(2026, 12, 16), QTime(17, 30, 0));
+    for (int k = 1; k <= deposits; ++k) {
+        CollectionReceipt::Line line;
+        line.holderName = QStringLiteral("Client %1").arg(k);
+        line.cardCode = QStringLiteral("K-%1").arg(k);
+        line.amount = 500;
+        line.outcome =
+            k % 7 == 0 ? CollectionReceipt::Line::Outcome::Unknown : CollectionReceipt::Line::Outcome::Recorded;
+        round.lines.append(line);
+    }
+    const ReceiptDocument document = collection_receipt_page::document(round);
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("collecte.pdf"));
+    QVERIFY(receipt_document::savePdf(document, QImage(), path));
+    QProcess info;
+    info.start(QStringLiteral("pdfinfo"), {path});
+    QVERIFY(info.waitForFinished(30000));
+    const QRegularExpressionMatch pages =
+        QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(QString::fromLatin1(info.readAllStandardOutput()));
+    QVERIFY(pages.hasMatch());
+    QCOMPARE(document.pageCount(QRectF(0, 0, 340, 482)), pages.captured(1).toInt());
 }
 
 QTEST_MAIN(ReceiptPageTest)

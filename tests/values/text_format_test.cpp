@@ -15,6 +15,8 @@ private slots:
     void plainText();
     void amountsKeepTheirRounding_data();
     void amountsKeepTheirRounding();
+    void exactSums_data();
+    void exactSums();
 };
 
 // clang-format off
@@ -75,6 +77,29 @@ void TextFormatTest::amountsKeepTheirRounding()
     QFETCH(QByteArray, answer);
     QFETCH(QString, shown);
     QCOMPARE(text_format::amountText(Json::parse(answer.toStdString())), shown);
+}
+
+// clang-format off
+void TextFormatTest::exactSums_data()
+{
+    QTest::addColumn<std::vector<double>>("amounts");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("none") << std::vector<double>{} << "0 FCFA";
+    QTest::newRow("whole") << std::vector<double>{5000, 1000, 500} << "6500 FCFA";
+    QTest::newRow("a half that amountText would round") << std::vector<double>{2500, 1e3, 5000.5} << "8500.5 FCFA";
+    QTest::newRow("decimals that binary reals do not add") << std::vector<double>{0.1, 0.2} << "0.3 FCFA";
+    QTest::newRow("carries across the point") << std::vector<double>{0.75, 0.25, 99.5, 0.5} << "101 FCFA";
+    QTest::newRow("beyond 2^53") << std::vector<double>{9007199254740992.0, 1, 1} << "9007199254740994 FCFA";
+    QTest::newRow("a sum with a negative is rounded") << std::vector<double>{10, -2.5} << "8 FCFA";
+}
+// clang-format on
+
+// The sum a manager confirms is the sum of the amounts as they go out, digit for digit.
+void TextFormatTest::exactSums()
+{
+    QFETCH(std::vector<double>, amounts);
+    QFETCH(QString, shown);
+    QCOMPARE(text_format::exactAmountSum(amounts), shown);
 }
 
 QTEST_GUILESS_MAIN(TextFormatTest)

@@ -37,6 +37,18 @@ QString textAt(const Json& record, const char* key)
 
 }
 
+QString periodicityLabel(const QString& code)
+{
+    static const std::pair<const char*, const char*> labels[] = {
+        {"JOURNALIERE", "Journalière"},     {"HEBDOMADAIRE", "Hebdomadaire"}, {"BIMENSUELLE", "Bimensuelle"},
+        {"QUINZAINE", "Quinzaine"},         {"MENSUELLE", "Mensuelle"},       {"BIMESTRIELLE", "Bimestrielle"},
+        {"TRIMESTRIELLE", "Trimestrielle"}, {"SEMESTRIELLE", "Semestrielle"}, {"ANNUELLE", "Annuelle"}};
+    for (const auto& [known, label] : labels)
+        if (code == QLatin1String(known))
+            return QString::fromUtf8(label);
+    return code;
+}
+
 std::vector<CollectionChoice> from(const Json& cards)
 {
     // Keyed so that each group or periodicity gathers its cards in the list's order.
@@ -63,7 +75,7 @@ std::vector<CollectionChoice> from(const Json& cards)
         const QString periodicity = textAt(card, "periodicite_mise");
         CollectionChoice& choice = periodicities[periodicity];
         choice.kind = CollectionChoice::Kind::Periodicity;
-        choice.title = periodicity.isEmpty() ? QStringLiteral("Sans périodicité") : periodicity;
+        choice.title = periodicity.isEmpty() ? QStringLiteral("Sans périodicité") : periodicityLabel(periodicity);
         choice.cards.push_back(index - 1);
     }
     QCollator byName{QLocale(QLocale::French)};

@@ -12,7 +12,7 @@
 struct CollectionChoice {
     enum class Kind { Group, Periodicity };
     Kind kind = Kind::Group;
-    // The group's name, or the periodicity as the server words it.
+    // The group's name, or the periodicity in French words (its code as sent when unknown).
     QString title;
     // Indexes in the company's card list, in its order.
     std::vector<size_t> cards;
@@ -30,6 +30,10 @@ std::vector<CollectionChoice> from(const Json& cards);
 // One line per card of the choice, its holder found among `clients` by the card's "client_id" (the
 // card's own "client" name when the holder is not in the list); the amount starts as the "mise".
 std::vector<CollectionLine> lines(const Json& cards, const Json& clients, const CollectionChoice& choice);
+
+// A periodicity code of the server in French words ("JOURNALIERE" is "Journalière"); an unknown code
+// as it was sent.
+QString periodicityLabel(const QString& code);
 
 // The expected amount as the amount field shows it: plain digits, a point for a fraction.
 QString amountFieldText(double amount);

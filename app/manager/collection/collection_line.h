@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <optional>
+#include <vector>
 
 // One card of a collection sheet: whose it is, what is expected, what the manager typed and ticked,
 // and what became of its deposit.
@@ -15,6 +16,13 @@ struct CollectionLine {
         Refused,  // "Refusé : …": the server said no; nothing was recorded
         Unknown,  // the request went out and no readable answer came: it may have been recorded
         NotSent,  // nothing reached the server
+    };
+
+    // One sending of the line's deposit that came to an end, in the order they went.
+    struct Send {
+        double amount = 0;
+        Outcome outcome = Outcome::Recorded; // recorded, refused or unknown
+        QString refusal;
     };
 
     std::optional<qint64> cardId;
@@ -32,4 +40,7 @@ struct CollectionLine {
     QString refusal;         // the server's message for a refused line
     double sentAmount = 0;   // the amount of the line's last request
     bool wasUnknown = false; // ticked again after an unknown outcome: the question names it
+    // Every sending that reached the server or may have, the earlier unknown ones included: the
+    // receipt lists them all, for the cash count.
+    std::vector<Send> sends;
 };

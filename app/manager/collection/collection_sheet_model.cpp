@@ -3,6 +3,8 @@
 #include "manager/typed_number.h"
 #include "values/text_format.h"
 
+#include <algorithm>
+
 using Outcome = CollectionLine::Outcome;
 
 CollectionSheetModel::CollectionSheetModel(std::vector<CollectionLine> lines, QObject* parent)
@@ -73,12 +75,31 @@ double CollectionSheetModel::amountOf(int row) const
     return typed_number::read(line(row).amountText);
 }
 
-double CollectionSheetModel::tickedSum() const
+QString CollectionSheetModel::tickedSumText() const
 {
-    double sum = 0;
+    std::vector<double> amounts;
     for (const int row : rowsToSend())
-        sum += amountOf(row);
-    return sum;
+        amounts.push_back(amountOf(row));
+    return text_format::exactAmountSum(amounts);
+}
+
+QString CollectionSheetModel::recordedSumText() const
+{
+    std::vector<double> amounts;
+    for (const CollectionLine& at : lines)
+        for (const CollectionLine::Send& send : at.sends)
+            if (send.outcome == Outcome::Recorded)
+                amounts.push_back(send.amount);
+    return text_format::exactAmountSum(amounts);
+}
+
+int CollectionSheetModel::recordedCount() const
+{
+    int count = 0;
+    for (const CollectionLine& at : lines)
+        count += int(std::count_if(at.sends.begin(), at.sends.end(),
+                                   [](const CollectionLine::Send& send) { return send.outcome == Outcome::Recorded; }));
+    return count;
 }
 
 int CollectionSheetModel::countOf(Outcome outcome) const
@@ -106,6 +127,8 @@ void CollectionSheetModel::setOutcome(int row, Outcome outcome, const QString& r
         at.sentAmount = amountOf(row);
     at.outcome = outcome;
     at.refusal = outcome == Outcome::Refused ? refusal : QString();
+    if (outcome == Outcome::Recorded || outcome == Outcome::Refused || outcome == Outcome::Unknown)
+        at.sends.push_back({at.sentAmount, outcome, at.refusal});
     // An unknown line goes again only when the manager, having checked, ticks it again. A refused
     // line, or one that never left, stays ticked as typed.
     if (outcome == Outcome::Unknown)

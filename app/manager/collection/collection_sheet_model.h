@@ -35,7 +35,11 @@ public:
     std::vector<int> rowsToSend() const;
     double amountOf(int row) const;
     int tickedCount() const { return int(rowsToSend().size()); }
-    double tickedSum() const;
+    // The sum of the ticked amounts exactly as they will be sent ("8500.5 FCFA"), never rounded.
+    QString tickedSumText() const;
+    // The deposits recorded by this sheet so far, every sending counted, and their exact sum.
+    int recordedCount() const;
+    QString recordedSumText() const;
     int countOf(CollectionLine::Outcome outcome) const;
     // The lines sent by this sheet so far (with an outcome other than none).
     bool anySent() const;

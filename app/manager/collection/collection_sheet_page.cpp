@@ -146,13 +146,21 @@ CollectionSheetPage::CollectionSheetPage(TontineApi& api, QString sheetName, std
     footer->setSpacing(12);
     auto* figures = new QVBoxLayout;
     figures->setSpacing(2);
-    total = new QLabel(holder);
-    total->setFont(theme::font(12, QFont::Bold));
+    // Once something was sent, what was recorded is the bold figure, then the lines that need the
+    // manager's eye by name, then what is ticked for the next sending.
     summary = new QLabel(holder);
-    summary->setFont(theme::font(10));
-    theme::setKind(summary, theme::Kind::MutedText);
-    figures->addWidget(total);
+    summary->setTextFormat(Qt::PlainText);
+    summary->setFont(theme::font(12, QFont::Bold));
+    attention = new QLabel(holder);
+    attention->setTextFormat(Qt::PlainText);
+    attention->setWordWrap(true);
+    attention->setFont(theme::font(10));
+    theme::setKind(attention, theme::Kind::ErrorText);
+    total = new QLabel(holder);
+    total->setTextFormat(Qt::PlainText);
     figures->addWidget(summary);
+    figures->addWidget(attention);
+    figures->addWidget(total);
     footer->addLayout(figures, 1);
     stop = new QPushButton(QStringLiteral("Arrêter l’envoi"), holder);
     stop->setObjectName(QStringLiteral("text"));
@@ -194,11 +202,11 @@ void CollectionSheetPage::showEvent(QShowEvent* event)
     }
 }
 
-QString CollectionSheetPage::question(int count, double sum)
+QString CollectionSheetPage::question(int count, const QString& sumText)
 {
     return plural(count, QStringLiteral("Enregistrer %1 dépôt pour un total de "),
                   QStringLiteral("Enregistrer %1 dépôts pour un total de "))
-           + text_format::amountText(sum) + QStringLiteral(" ?");
+           + sumText + QStringLiteral(" ?");
 }
 
 QString CollectionSheetPage::unknownBeforeText(int unknownBefore)
@@ -223,17 +231,14 @@ void CollectionSheetPage::save()
         snack_bar::show(this, QStringLiteral("Aucun dépôt coché."));
         return;
     }
-    double sum = 0;
     int unknownBefore = 0;
-    for (const int row : rows) {
-        sum += model->amountOf(row);
+    for (const int row : rows)
         unknownBefore += model->line(row).wasUnknown;
-    }
     QString detail = QStringLiteral("Les dépôts partent l’un après l’autre ; aucun n’est renvoyé sans vous.");
     if (unknownBefore > 0)
         detail = unknownBeforeText(unknownBefore) + u'\n' + detail;
-    auto* dialog = new dialogs::Frame(this, question(int(rows.size()), sum), wrappedText(detail, nullptr),
-                                      QStringLiteral("Enregistrer"));
+    auto* dialog = new dialogs::Frame(this, question(int(rows.size()), model->tickedSumText()),
+                                      wrappedText(detail, nullptr), QStringLiteral("Enregistrer"));
     dialog->setObjectName(QStringLiteral("collectionQuestion"));
     connect(dialog, &Overlay::closed, this, [this, rows](bool accepted) {
         if (accepted && !model->isSending())
@@ -308,6 +313,14 @@ void CollectionSheetPage::endRound(const std::vector<int>& rows)
                                  [this, outcome](int row) { return model->line(row).outcome == outcome; }));
     };
     const int unknown = count(Outcome::Unknown);
+    // The first line of the round that needs the manager's eye comes into view, wherever the round
+    // ended.
+    const auto needsEye = std::find_if(rows.begin(), rows.end(), [this](int row) {
+        const Outcome outcome = model->line(row).outcome;
+        return outcome == Outcome::Unknown || outcome == Outcome::Refused || outcome == Outcome::NotSent;
+    });
+    if (needsEye != rows.end())
+        view->bringIntoView(*needsEye);
     if (count(Outcome::NotSent) > 0) {
         snack_bar::showUntilDismissed(this, QStringLiteral("Serveur injoignable : l’envoi s’est arrêté. Les dépôts "
                                                            "non partis restent cochés ; ce qui est saisi est gardé."));
@@ -352,27 +365,59 @@ QCoro::Task<> CollectionSheetPage::reachServer(QPointer<CollectionSheetPage> sel
     snack_bar::show(self, QStringLiteral("Serveur joint : la collecte peut être envoyée."));
 }
 
-void CollectionSheetPage::updateTotals()
+QString CollectionSheetPage::attentionText() const
 {
-    const int count = model->tickedCount();
-    total->setText(count == 0 ? QStringLiteral("Aucun dépôt coché")
-                              : plural(count, QStringLiteral("%1 dépôt coché · "), QStringLiteral("%1 dépôts cochés · "))
-                                    + text_format::amountText(model->tickedSum()));
-    QStringList outcomes;
     const struct {
         Outcome outcome;
         const char* label;
-    } counted[] = {{Outcome::Recorded, "Enregistrés : %1"},
-                   {Outcome::Refused, "Refusés : %1"},
-                   {Outcome::Unknown, "Résultat inconnu : %1"},
-                   {Outcome::NotSent, "Non envoyés : %1"}};
-    for (const auto& each : counted)
-        if (const int found = model->countOf(each.outcome))
-            outcomes << QString::fromUtf8(each.label).arg(found);
-    summary->setText(outcomes.join(QStringLiteral(" · ")));
-    summary->setVisible(!outcomes.isEmpty());
+    } kinds[] = {{Outcome::Unknown, "Résultat inconnu"}, {Outcome::Refused, "Refusé"}, {Outcome::NotSent, "Non envoyé"}};
+    constexpr int namesShown = 3;
+    QStringList parts;
+    for (const auto& kind : kinds) {
+        QStringList names;
+        int count = 0;
+        for (int row = 0; row < model->rowCount(); ++row) {
+            const CollectionLine& line = model->line(row);
+            if (line.outcome != kind.outcome)
+                continue;
+            if (++count <= namesShown)
+                names << (line.cardCode.isEmpty() ? line.holderName
+                                                  : line.holderName + QStringLiteral(" (") + line.cardCode + u')');
+        }
+        if (count == 0)
+            continue;
+        QString part = QString::fromUtf8(kind.label);
+        if (count > 1)
+            part += QStringLiteral(" (%1)").arg(count);
+        part += QStringLiteral(" : ") + names.join(QStringLiteral(", "));
+        if (count > namesShown)
+            part += plural(count - namesShown, QStringLiteral(" et %1 autre"), QStringLiteral(" et %1 autres"));
+        parts << part;
+    }
+    return parts.join(QStringLiteral(" · "));
+}
+
+void CollectionSheetPage::updateTotals()
+{
+    const int count = model->tickedCount();
+    const QString ticked =
+        count == 0 ? QStringLiteral("Aucun dépôt coché")
+                   : plural(count, QStringLiteral("%1 dépôt coché · "), QStringLiteral("%1 dépôts cochés · "))
+                         + model->tickedSumText();
+    total->setText(ticked);
+    const bool sent = model->anySent();
+    total->setFont(sent ? theme::font(10.5) : theme::font(12, QFont::Bold));
+    const int recorded = model->recordedCount();
+    summary->setText(recorded == 0 ? QStringLiteral("Aucun dépôt enregistré")
+                                   : plural(recorded, QStringLiteral("Enregistré : %1 dépôt · "),
+                                            QStringLiteral("Enregistrés : %1 dépôts · "))
+                                         + model->recordedSumText());
+    summary->setVisible(sent);
+    const QString needsEye = attentionText();
+    attention->setText(needsEye);
+    attention->setVisible(!needsEye.isEmpty());
     // Offered once something was sent, and not while a round runs.
-    receiptAction->setVisible(model->anySent());
+    receiptAction->setVisible(sent);
     receiptAction->setEnabled(!model->isSending());
 }
 
@@ -416,21 +461,27 @@ CollectionReceipt CollectionSheetPage::receipt() const
     facts.sheetName = sheetName;
     facts.recordedAt = lastRoundEnd;
     facts.managerName = desk.managerName;
+    // Every sending of every line, in the sheet's order: an unknown one stays on the receipt after the
+    // line was sent again, for the cash count.
     for (int row = 0; row < model->rowCount(); ++row) {
         const CollectionLine& line = model->line(row);
-        CollectionReceipt::Line printed;
-        switch (line.outcome) {
-        case Outcome::Recorded: printed.outcome = CollectionReceipt::Line::Outcome::Recorded; break;
-        case Outcome::Refused: printed.outcome = CollectionReceipt::Line::Outcome::Refused; break;
-        case Outcome::Unknown: printed.outcome = CollectionReceipt::Line::Outcome::Unknown; break;
-        default: continue; // never left: not part of the round
+        bool unknownBefore = false;
+        for (const CollectionLine::Send& send : line.sends) {
+            CollectionReceipt::Line printed;
+            switch (send.outcome) {
+            case Outcome::Recorded: printed.outcome = CollectionReceipt::Line::Outcome::Recorded; break;
+            case Outcome::Refused: printed.outcome = CollectionReceipt::Line::Outcome::Refused; break;
+            default: printed.outcome = CollectionReceipt::Line::Outcome::Unknown; break;
+            }
+            printed.holderName = line.holderName;
+            printed.holderCode = line.holderCode;
+            printed.cardCode = line.cardCode;
+            printed.amount = send.amount;
+            printed.refusal = send.refusal;
+            printed.afterUnknown = unknownBefore && send.outcome == Outcome::Recorded;
+            unknownBefore = unknownBefore || send.outcome == Outcome::Unknown;
+            facts.lines.append(printed);
         }
-        printed.holderName = line.holderName;
-        printed.holderCode = line.holderCode;
-        printed.cardCode = line.cardCode;
-        printed.amount = line.sentAmount;
-        printed.refusal = line.refusal;
-        facts.lines.append(printed);
     }
     return facts;
 }

@@ -41,6 +41,7 @@ public:
     QPushButton* retryButton() const { return retry; }
     QLabel* totalLabel() const { return total; }
     QLabel* summaryLabel() const { return summary; }
+    QLabel* attentionLabel() const { return attention; }
     QPushButton* receiptButton() const { return receiptAction; }
     QPushButton* stopButton() const { return stop; }
     BusyButton* saveButton() const { return saveAction; }
@@ -55,8 +56,8 @@ public:
     // "Reçu de collecte".
     void showReceipt();
 
-    // The question's text for `count` deposits of `sum`, `unknownBefore` of them unknown before.
-    static QString question(int count, double sum);
+    // The question's text for `count` deposits adding up to `sumText`.
+    static QString question(int count, const QString& sumText);
     static QString unknownBeforeText(int unknownBefore);
 
 protected:
@@ -72,6 +73,8 @@ private:
     void startRound(std::vector<int> rows);
     void endRound(const std::vector<int>& rows);
     void updateTotals();
+    // The lines whose last sending needs the manager's eye, by name, unknown ones first.
+    QString attentionText() const;
     bool mayLeave();
 
     TontineApi& api;
@@ -88,6 +91,7 @@ private:
     QPushButton* retry;
     QLabel* total;
     QLabel* summary;
+    QLabel* attention;
     QPushButton* receiptAction;
     QPushButton* stop;
     BusyButton* saveAction;

@@ -64,6 +64,14 @@ void CollectionSheetView::goTo(int row)
     editor->selectAll();
 }
 
+void CollectionSheetView::bringIntoView(int row)
+{
+    if (row < 0 || row >= lines->rowCount())
+        return;
+    setCurrentIndex(lines->index(row));
+    scrollTo(currentIndex(), QAbstractItemView::PositionAtCenter);
+}
+
 void CollectionSheetView::refreshEditor()
 {
     const QModelIndex current = currentIndex();
@@ -219,7 +227,9 @@ bool CollectionSheetView::sheetKey(const QKeyEvent* key)
     case Qt::Key_PageUp: goTo(qMax(0, row - page)); return true;
     case Qt::Key_PageDown: goTo(qMin(count - 1, qMax(0, row) + page)); return true;
     case Qt::Key_Space:
-        if (row >= 0)
+        // Space ticks while the amount stands as it was on arriving at the line, selected whole. Once
+        // the manager types in it or places the caret, a blank is no part of an amount: it is ignored.
+        if (row >= 0 && (!editor->hasFocus() || editor->selectedText() == editor->text()))
             lines->toggleTick(row);
         return true;
     case Qt::Key_Return:

@@ -7,9 +7,11 @@ class QLineEdit;
 
 // The lines of a collection sheet, keyboard first: one amount editor sits on the current line, its
 // text selected so that typing replaces the expected amount. Up and Down move between lines, Space
-// ticks or unticks the current one, Enter goes to the next line (after the last, `pastLastLine`),
-// typing an amount ticks the line. A click on a tick ticks; a click elsewhere on a line makes it the
-// current one. Only the lines on screen are painted, however long the sheet.
+// ticks or unticks the current one (a blank typed into an amount is ignored), Enter goes to the next
+// line (after the last, `pastLastLine`), typing an amount ticks the line. A click on a tick ticks; a
+// click elsewhere on a line makes it the current one. A click or the wheel acts on the line under the
+// pointer, and nothing scrolls between a click and the typing. Only the lines on screen are painted,
+// however long the sheet.
 class CollectionSheetView : public QListView {
     Q_OBJECT
 public:
@@ -19,6 +21,9 @@ public:
     CollectionSheetModel* sheet() const { return lines; }
     // Makes `row` the current line and gives its amount editor the focus.
     void goTo(int row);
+    // Makes `row` the current line and scrolls it to the middle of the sheet, the focus staying where
+    // it is.
+    void bringIntoView(int row);
     // The editor follows the line it sits on (after a change of the model's editable state).
     void refreshEditor();
 

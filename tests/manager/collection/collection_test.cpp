@@ -10,6 +10,7 @@
 #include "manager/receipt_desk/receipt_dialog.h"
 #include "manager/typed_number.h"
 #include "outcome.h"
+#include "receipts/collection_receipt_page.h"
 #include "ui/app_bar.h"
 #include "ui/async_view.h"
 #include "ui/busy_button.h"
@@ -22,6 +23,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -112,6 +114,8 @@ private slots:
     void amountRules_data();
     void amountRules();
     void eachLineOnceWithItsOutcome();
+    void sumIsWhatIsSent();
+    void roundEndsOnTheLineToLookAt();
     void roundStopsWhereNothingLeaves();
     void offlineCopyIsNotSent();
     void leavingAsksWhatIsAtStake();
@@ -141,8 +145,12 @@ void CollectionTest::choices()
     // Groups by name (accents as a French reader sorts them), then periodicities; a card keeps its
     // place in the list within its choice.
     QCOMPARE(found, QStringList({"Groupe : Ânes=3", "Groupe : Groupe n° 3=8", "Groupe : Sans numéro=6",
-                                 "Groupe : Zèbres=1,5", "Périodicité : JOURNALIERE=4", "Périodicité : MENSUELLE=2",
+                                 "Groupe : Zèbres=1,5", "Périodicité : Journalière=4", "Périodicité : Mensuelle=2",
                                  "Périodicité : Sans périodicité=7"}));
+    // Periodicities read as French words; an unknown code as it was sent.
+    QCOMPARE(collection_choices::periodicityLabel(QStringLiteral("HEBDOMADAIRE")), QStringLiteral("Hebdomadaire"));
+    QCOMPARE(collection_choices::periodicityLabel(QStringLiteral("TOUS_LES_3_JOURS")),
+             QStringLiteral("TOUS_LES_3_JOURS"));
 
     // A line's holder comes from the client list; the card's own name for one not in it; the mise
     // (0 when absent) fills the amount.
@@ -205,9 +213,15 @@ void CollectionTest::amountRules()
     QCOMPARE(line.ticked, ticked);
     QCOMPARE(page->sheet()->index(0).data(CollectionSheetModel::CurrentProblemRole).toString(), problem);
     QCOMPARE(page->totalLabel()->text(),
-             ticked ? QStringLiteral("1 dépôt coché · ") + text_format::amountText(typed_number::read(typed))
+             ticked ? QStringLiteral("1 dépôt coché · ") + text_format::exactAmountSum({typed_number::read(typed)})
                     : QStringLiteral("Aucun dépôt coché"));
-    // Space unticks a good line, and cannot tick a bad one.
+    // A blank typed after the amount is no tick: it is ignored.
+    QTest::keyClick(editor, Qt::Key_Space);
+    QCOMPARE(line.ticked, ticked);
+    QCOMPARE(editor->text(), typed);
+    // Back on the line, Space unticks a good line, and cannot tick a bad one.
+    QTest::keyClick(editor, Qt::Key_Down);
+    QTest::keyClick(editor, Qt::Key_Up);
     QTest::keyClick(editor, Qt::Key_Space);
     QCOMPARE(line.ticked, false);
     QCOMPARE(editor->text(), typed);
@@ -266,7 +280,12 @@ void CollectionTest::eachLineOnceWithItsOutcome()
     QCOMPARE(page->sheet()->line(1).ticked, true);
     QCOMPARE(page->sheet()->line(2).ticked, false);
     QCOMPARE(f.snack(), QStringLiteral("1 dépôt au résultat inconnu : vérifiez-le avant de recommencer."));
-    QCOMPARE(page->summaryLabel()->text(), QStringLiteral("Enregistrés : 1 · Refusés : 1 · Résultat inconnu : 1"));
+    // What was recorded comes first, then the lines to look at by name, then what is still ticked.
+    QCOMPARE(page->summaryLabel()->text(), QStringLiteral("Enregistré : 1 dépôt · 5000 FCFA"));
+    QCOMPARE(page->attentionLabel()->text(),
+             QStringLiteral("Résultat inconnu : Ama Kouassi (A14) · Refusé : Kossi Koné (A13)"));
+    QCOMPARE(page->totalLabel()->text(), QStringLiteral("1 dépôt coché · 1000 FCFA"));
+    QCOMPARE(view->currentIndex().row(), 1);
     // A recorded line no longer changes.
     QVERIFY(!page->sheet()->setAmountText(0, QStringLiteral("1")));
     // Typing on the unknown line does not tick it: only the manager's own tick does.
@@ -301,15 +320,93 @@ void CollectionTest::eachLineOnceWithItsOutcome()
     QCOMPARE(page->sheet()->countOf(Outcome::Recorded), 3);
     QCOMPARE(page->leaveQuestion(), QString());
 
-    // The receipt lists the lines sent with their last outcome and the total recorded.
+    QCOMPARE(page->summaryLabel()->text(), QStringLiteral("Enregistrés : 3 dépôts · 6600 FCFA"));
+    QVERIFY(page->attentionLabel()->isHidden());
+
+    // The receipt lists every sending, the unknown one before the line went again included, and says
+    // which recorded deposit followed an unknown one of the same card.
     QTest::mouseClick(page->receiptButton(), Qt::LeftButton);
     auto* receipt = f.navigator.findChild<ReceiptDialog*>();
     QVERIFY(receipt);
     QCOMPARE(receipt->title(), QStringLiteral("Reçu de collecte"));
     const CollectionReceipt facts = page->receipt();
-    QCOMPARE(facts.lines.size(), 3);
+    QStringList sends;
+    for (const CollectionReceipt::Line& line : facts.lines)
+        sends << line.cardCode + u' ' + QString::number(line.amount) + u' ' + collection_receipt_page::outcomeText(line);
+    QCOMPARE(sends, QStringList({"A12 5000 Enregistré", "A13 1000 Refusé : Carte introuvable.", "A13 1000 Enregistré",
+                                 "A14 500 INCONNU : à vérifier", "A14 600 Enregistré (renvoi)"}));
     QCOMPARE(facts.managerName, QStringLiteral("Moussa Koné"));
     QCOMPARE(facts.totalOf(CollectionReceipt::Line::Outcome::Recorded), 6600.0);
+    const QStringList totals = collection_receipt_page::totals(facts);
+    QCOMPARE(totals.value(0), QStringLiteral("Total enregistré : 3 dépôts, 6600 FCFA"));
+    QCOMPARE(totals.value(1), QStringLiteral("À vérifier : dont 1 renvoyé après un résultat inconnu de la même "
+                                             "carte, peut-être en double"));
+    QCOMPARE(totals.value(2),
+             QStringLiteral("À vérifier avant de compter la caisse : 1 dépôt au résultat inconnu, 500 FCFA"));
+}
+
+// The sum in the footer and in the question is the sum of the amounts exactly as they go out; blanks
+// typed in an amount are part of the typing, never a tick.
+void CollectionTest::sumIsWhatIsSent()
+{
+    CollectionFixture f;
+    CollectionSheetPage* page = f.openSheet();
+    QVERIFY(page);
+    CollectionSheetView* view = page->sheetView();
+    const char* const typed[] = {" 2500 ", "1e3", "5000.5"};
+    for (int row = 0; row < 3; ++row) {
+        view->goTo(row);
+        for (const QChar key : QString::fromLatin1(typed[row]))
+            QTest::keyClick(view->amountEditor(), key.toLatin1());
+        QVERIFY2(page->sheet()->line(row).ticked, typed[row]);
+    }
+    QCOMPARE(page->sheet()->line(0).amountText, QStringLiteral("2500"));
+    QCOMPARE(page->totalLabel()->text(), QStringLiteral("3 dépôts cochés · 8500.5 FCFA"));
+    page->save();
+    dialogs::Frame* question = f.question("collectionQuestion");
+    QVERIFY(question);
+    QCOMPARE(question->title(), QStringLiteral("Enregistrer 3 dépôts pour un total de 8500.5 FCFA ?"));
+    QSignalSpy finished(page, &CollectionSheetPage::roundFinished);
+    QTest::mouseClick(question->confirmButton(), Qt::LeftButton);
+    QVERIFY(finished.wait(15000));
+    QCOMPARE(f.depositBodies(),
+             QList<QByteArray>({depositBody(7, 3, "2500.0"), depositBody(8, 4, "1000.0"), depositBody(9, 5, "5000.5")}));
+    QCOMPARE(page->summaryLabel()->text(), QStringLiteral("Enregistrés : 3 dépôts · 8500.5 FCFA"));
+}
+
+// After a round of a long sheet, the first line that needs the manager's eye is brought into view
+// and named, wherever the list stood.
+void CollectionTest::roundEndsOnTheLineToLookAt()
+{
+    CollectionFixture f;
+    QByteArray cards = R"({"cards":[)";
+    QByteArray clients = R"({"clients":[)";
+    for (int k = 1; k <= 30; ++k) {
+        const QByteArray n = QByteArray::number(k);
+        cards += QByteArray(k > 1 ? "," : "") + R"({"id":)" + n + R"(,"code":"K-)" + n + R"(","client_id":)" + n
+                 + R"(,"group_id":1,"group":"Grand groupe","mise":100.0})";
+        clients += QByteArray(k > 1 ? "," : "") + R"({"id":)" + n + R"(,"code":"CL-)" + n
+                   + R"(","first_name":"Client","last_name":")" + n + R"("})";
+    }
+    f.defaults["GET /api/tontine/admin/cards"] = ScriptedPeer::json(200, cards + "]}");
+    f.defaults["GET /api/tontine/admin/clients"] = ScriptedPeer::json(200, clients + "]}");
+    CollectionSheetPage* page = f.openSheet(QStringLiteral("Grand groupe"));
+    QVERIFY(page);
+    CollectionSheetView* view = page->sheetView();
+    for (int row = 0; row < 30; ++row)
+        page->sheet()->toggleTick(row);
+    for (int k = 1; k <= 30; ++k)
+        f.answer("POST " + operationsPath, k == 26 ? ScriptedPeer::json(400, R"({"error":"Carte bloquée."})")
+                                                   : ScriptedPeer::json(201, R"({"ok":true})"));
+    view->verticalScrollBar()->setValue(0);
+    QSignalSpy finished(page, &CollectionSheetPage::roundFinished);
+    page->save();
+    QTest::mouseClick(f.question("collectionQuestion")->confirmButton(), Qt::LeftButton);
+    QVERIFY(finished.wait(15000));
+    QCOMPARE(page->summaryLabel()->text(), QStringLiteral("Enregistrés : 29 dépôts · 2900 FCFA"));
+    QCOMPARE(page->attentionLabel()->text(), QStringLiteral("Refusé : Client 26 (K-26)"));
+    QCOMPARE(view->currentIndex().row(), 25);
+    QVERIFY(view->viewport()->rect().contains(view->visualRect(view->currentIndex())));
 }
 
 // A line that cannot leave (the server cannot be reached) stops the round: it and the lines after it
