@@ -203,6 +203,7 @@ QCoro::Task<TontineApi::Answer> TontineApi::exchange(QByteArray method, QString 
 
     co_await ReplyFinished(reply.get());
     takeCookie();
+    answerDate = headSeen ? reply->rawHeader("date") : QByteArray();
     try {
         takeArrived(*reply, answerText);
         co_return readAnswer(*reply, headSeen, std::move(answerText));
@@ -374,7 +375,7 @@ TontineApi::Load TontineApi::managerList(const char* name)
 
 QCoro::Task<Json> TontineApi::adminOperations()
 {
-    co_return co_await cachedAdminList(QStringLiteral("operations"), managerList("operations"));
+    co_return (co_await adminOperationsWithOrigin()).value;
 }
 
 QCoro::Task<Json> TontineApi::adminGroups()
@@ -400,6 +401,11 @@ QCoro::Task<TontineApi::ManagerRead> TontineApi::adminClientsWithOrigin()
 QCoro::Task<TontineApi::ManagerRead> TontineApi::adminCardsWithOrigin()
 {
     co_return co_await cached(QStringLiteral("cards"), managerList("cards"), true);
+}
+
+QCoro::Task<TontineApi::ManagerRead> TontineApi::adminOperationsWithOrigin()
+{
+    co_return co_await cached(QStringLiteral("operations"), managerList("operations"), true);
 }
 
 QCoro::Task<> TontineApi::decideOperation(qint64 operationId, bool approve)

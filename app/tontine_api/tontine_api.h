@@ -62,9 +62,10 @@ public:
     QCoro::Task<Json> adminGroups();
     QCoro::Task<Json> adminClients();
     QCoro::Task<Json> adminCards();
-    // The same two reads, saying whether they came from the offline copy.
+    // The same reads, saying whether they came from the offline copy.
     QCoro::Task<ManagerRead> adminClientsWithOrigin();
     QCoro::Task<ManagerRead> adminCardsWithOrigin();
+    QCoro::Task<ManagerRead> adminOperationsWithOrigin();
 
     // Manager actions and reads that always go to the server
     QCoro::Task<> decideOperation(qint64 operationId, bool approve);
@@ -79,6 +80,9 @@ public:
 
     // Read-only view of the session, for tests and diagnostics; the value is never logged.
     const std::optional<QNetworkCookie>& currentSessionCookie() const { return sessionCookie; }
+    // The Date header of the last answer whose head came, as sent; empty when it had none. Read at
+    // once after a request ends, it is that request's.
+    const QByteArray& lastAnswerDate() const { return answerDate; }
 
 private:
     // An answer object and the text it was read from.
@@ -119,5 +123,6 @@ private:
 
     std::unique_ptr<QNetworkAccessManager> client;
     std::optional<QNetworkCookie> sessionCookie;
+    QByteArray answerDate;
     StoreOpener openStore;
 };

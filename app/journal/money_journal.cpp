@@ -1,0 +1,382 @@
+#include "money_journal.h"
+
+#include "journal/journal_unavailable.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStandardPaths>
+#include <QTimeZone>
+#include <QUuid>
+#include <QVariant>
+
+#include <array>
+
+namespace {
+
+using Kind = JournalEntry::Kind;
+using State = JournalEntry::State;
+using SettledBy = JournalEntry::SettledBy;
+
+// The codes the file holds: never the French texts, which may be reworded.
+constexpr std::array<std::pair<Kind, const char*>, 8> kindCodes{{{Kind::Deposit, "DEPOT"},
+                                                                 {Kind::Withdrawal, "RETRAIT"},
+                                                                 {Kind::Loan, "PRET"},
+                                                                 {Kind::RoundLine, "COLLECTE"},
+                                                                 {Kind::DirectLoan, "PRET_DIRECT"},
+                                                                 {Kind::Repayment, "REMBOURSEMENT"},
+                                                                 {Kind::Approval, "VALIDATION"},
+                                                                 {Kind::Rejection, "REJET"}}};
+constexpr std::array<std::pair<State, const char*>, 7> stateCodes{{{State::Pending, "EN_COURS"},
+                                                                   {State::Recorded, "ENREGISTREE"},
+                                                                   {State::Refused, "REFUSEE"},
+                                                                   {State::ToCheck, "A_VERIFIER"},
+                                                                   {State::NotSent, "NON_ENVOYEE"},
+                                                                   {State::Verified, "VERIFIEE"},
+                                                                   {State::NotRecorded, "NON_ENREGISTREE"}}};
+
+template <typename E, std::size_t N> QString codeOf(const std::array<std::pair<E, const char*>, N>& codes, E value)
+{
+    for (const auto& [known, code] : codes)
+        if (known == value)
+            return QString::fromLatin1(code);
+    return QString();
+}
+
+template <typename E, std::size_t N>
+std::optional<E> valueOf(const std::array<std::pair<E, const char*>, N>& codes, const QString& code)
+{
+    for (const auto& [known, text] : codes)
+        if (code == QLatin1String(text))
+            return known;
+    return std::nullopt;
+}
+
+// Times are kept in UTC to the millisecond, as ISO 8601 texts, which sort as the times do.
+QString timeText(const QDateTime& time)
+{
+    return time.isValid() ? time.toUTC().toString(Qt::ISODateWithMs) : QString();
+}
+
+QDateTime timeOf(const QVariant& value)
+{
+    if (value.isNull())
+        return {};
+    QDateTime time = QDateTime::fromString(value.toString(), Qt::ISODateWithMs);
+    return time.isValid() ? time.toLocalTime() : time;
+}
+
+QVariant optionalId(const std::optional<qint64>& id)
+{
+    return id ? QVariant(*id) : QVariant(QMetaType::fromType<qlonglong>());
+}
+
+std::optional<qint64> idOf(const QVariant& value)
+{
+    if (value.isNull())
+        return std::nullopt;
+    return value.toLongLong();
+}
+
+// The start of a local day, as the file's time text.
+QString dayStart(const QDate& day)
+{
+    return timeText(day.startOfDay());
+}
+
+// What the manager is told when the file cannot be written.
+QString reasonOf(const QSqlError& error)
+{
+    const int code = error.nativeErrorCode().toInt() & 0xff;
+    switch (code) {
+    case 13: return QStringLiteral("le disque est plein.");
+    case 5:
+    case 6: return QStringLiteral("le fichier est verrouillé.");
+    case 8: return QStringLiteral("le fichier est en lecture seule.");
+    default: return QStringLiteral("le fichier ne peut pas être écrit.");
+    }
+}
+
+[[noreturn]] void fail(const QSqlError& error)
+{
+    throw JournalUnavailable(reasonOf(error));
+}
+
+const char* const schema[] = {
+    // AUTOINCREMENT: a number is never given twice, and one whose entry was not written (its
+    // transaction undone) is given again, so the series has no gap.
+    "CREATE TABLE IF NOT EXISTS entries ("
+    " number INTEGER PRIMARY KEY AUTOINCREMENT, manager TEXT NOT NULL, service TEXT NOT NULL,"
+    " sent_at TEXT NOT NULL, kind TEXT NOT NULL, card_id INTEGER, client_id INTEGER, loan_id INTEGER,"
+    " operation_id INTEGER, card_code TEXT, client_code TEXT, loan_code TEXT, client_name TEXT,"
+    " amount REAL NOT NULL, interest REAL NOT NULL, opening_fee REAL NOT NULL, interest_mode TEXT,"
+    " contract_date TEXT, due_date TEXT, operation_type TEXT, resend_of INTEGER REFERENCES entries(number),"
+    " state TEXT NOT NULL, refusal TEXT, server_date TEXT, connection_closed INTEGER NOT NULL DEFAULT 0,"
+    " settled_by TEXT, settled_at TEXT)",
+    "CREATE INDEX IF NOT EXISTS entries_by_time ON entries(sent_at)",
+    "CREATE INDEX IF NOT EXISTS entries_by_state ON entries(state)",
+    "CREATE TRIGGER IF NOT EXISTS entries_are_kept BEFORE DELETE ON entries"
+    " BEGIN SELECT RAISE(ABORT, 'journal entries are kept'); END",
+    "CREATE TRIGGER IF NOT EXISTS facts_are_fixed BEFORE UPDATE OF number, manager, service, sent_at, kind,"
+    " card_id, client_id, loan_id, operation_id, card_code, client_code, loan_code, client_name, amount, interest,"
+    " opening_fee, interest_mode, contract_date, due_date, operation_type, resend_of ON entries"
+    " BEGIN SELECT RAISE(ABORT, 'journal facts are fixed'); END",
+    "CREATE TRIGGER IF NOT EXISTS state_moves_forward BEFORE UPDATE OF state ON entries WHEN NOT ("
+    " (OLD.state = 'EN_COURS' AND NEW.state IN ('ENREGISTREE', 'REFUSEE', 'A_VERIFIER', 'NON_ENVOYEE'))"
+    " OR (OLD.state = 'A_VERIFIER' AND NEW.state IN ('VERIFIEE', 'NON_ENREGISTREE')))"
+    " BEGIN SELECT RAISE(ABORT, 'journal states only move forward'); END",
+    "CREATE TRIGGER IF NOT EXISTS outcome_is_learnt_once BEFORE UPDATE OF refusal, server_date ON entries"
+    " WHEN (OLD.refusal IS NOT NULL AND NEW.refusal IS NOT OLD.refusal)"
+    " OR (OLD.server_date IS NOT NULL AND NEW.server_date IS NOT OLD.server_date)"
+    " BEGIN SELECT RAISE(ABORT, 'a learnt outcome is kept'); END",
+};
+
+const QString columns = QStringLiteral(
+    "number, manager, service, sent_at, kind, card_id, client_id, loan_id, operation_id, card_code, client_code,"
+    " loan_code, client_name, amount, interest, opening_fee, interest_mode, contract_date, due_date,"
+    " operation_type, resend_of, state, refusal, server_date, connection_closed, settled_by, settled_at");
+
+}
+
+MoneyJournal::MoneyJournal(QString filePath, QObject* parent)
+    : QObject(parent), filePath(std::move(filePath)),
+      connectionName(QStringLiteral("journal-") + QUuid::createUuid().toString(QUuid::WithoutBraces))
+{
+    open();
+}
+
+MoneyJournal::~MoneyJournal()
+{
+    close();
+}
+
+QString MoneyJournal::defaultFilePath()
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+    return folder.isEmpty() ? QString() : folder + QStringLiteral("/savo_vodariz_journal.sqlite");
+}
+
+void MoneyJournal::open()
+{
+    if (opened)
+        return;
+    unavailable.clear();
+    try {
+        if (filePath.isEmpty())
+            throw JournalUnavailable(QStringLiteral("aucun dossier de données pour cet utilisateur."));
+        const QFileInfo file(filePath);
+        if (!QDir().mkpath(file.absolutePath()))
+            throw JournalUnavailable(QStringLiteral("son dossier ne peut pas être créé."));
+        // The entries name clients and their money: the folder and the file are the user's alone.
+        QFile::setPermissions(file.absolutePath(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        // One program writes the journal at a time, so that its series is one and an entry "En cours"
+        // is known to be this program's own; a lock left by a program that ended is taken over.
+        lock = std::make_unique<QLockFile>(filePath + QStringLiteral(".lock"));
+        lock->setStaleLockTime(0);
+        if (!lock->tryLock(0)) {
+            const bool held = lock->error() == QLockFile::LockFailedError;
+            lock.reset();
+            throw JournalUnavailable(held ? QStringLiteral("il est ouvert par une autre fenêtre du programme.")
+                                          : QStringLiteral("son fichier de verrou ne peut pas être créé."));
+        }
+        QFile::setPermissions(filePath + QStringLiteral(".lock"), QFile::ReadOwner | QFile::WriteOwner);
+        if (!file.exists()) {
+            QFile create(filePath);
+            if (!create.open(QIODevice::WriteOnly))
+                throw JournalUnavailable(QStringLiteral("le fichier ne peut pas être créé."));
+        }
+        QFile::setPermissions(filePath, QFile::ReadOwner | QFile::WriteOwner);
+
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
+        db.setDatabaseName(filePath);
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=2000"));
+        if (!db.open())
+            fail(db.lastError());
+        QSqlQuery query(db);
+        // A rollback journal with full syncs: an entry is on disk when its insert returns, and one cut
+        // off by a crash is undone whole. The rollback file takes the file's own permissions.
+        for (const char* statement : {"PRAGMA journal_mode=DELETE", "PRAGMA synchronous=FULL"})
+            if (!query.exec(QString::fromLatin1(statement)))
+                fail(query.lastError());
+        for (const char* statement : schema)
+            if (!query.exec(QString::fromLatin1(statement)))
+                fail(query.lastError());
+        // A write that was out when the program ended has an unknown outcome; its connection ended with
+        // the program.
+        if (!query.exec(QStringLiteral(
+                "UPDATE entries SET state = 'A_VERIFIER', connection_closed = 1 WHERE state = 'EN_COURS'")))
+            fail(query.lastError());
+        opened = true;
+    } catch (const JournalUnavailable& failure) {
+        unavailable = failure.reason;
+        close();
+    }
+}
+
+void MoneyJournal::close()
+{
+    opened = false;
+    if (QSqlDatabase::contains(connectionName)) {
+        {
+            QSqlDatabase db = QSqlDatabase::database(connectionName, false);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(connectionName);
+    }
+    lock.reset();
+}
+
+qint64 MoneyJournal::begin(const JournalEntry& facts)
+{
+    open();
+    if (!opened)
+        throw JournalUnavailable(unavailable);
+    QSqlQuery query(QSqlDatabase::database(connectionName, false));
+    if (!query.prepare(QStringLiteral("INSERT INTO entries (manager, service, sent_at, kind, card_id, client_id,"
+                                      " loan_id, operation_id, card_code, client_code, loan_code, client_name, amount,"
+                                      " interest, opening_fee, interest_mode, contract_date, due_date, operation_type,"
+                                      " resend_of, state) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?,"
+                                      " ?, ?, ?, 'EN_COURS')")))
+        fail(query.lastError());
+    const QDateTime sentAt = facts.sentAt.isValid() ? facts.sentAt : QDateTime::currentDateTime();
+    for (const QVariant& value : {QVariant(facts.manager),       QVariant(facts.service),
+                                  QVariant(timeText(sentAt)),    QVariant(codeOf(kindCodes, facts.kind)),
+                                  optionalId(facts.cardId),      optionalId(facts.clientId),
+                                  optionalId(facts.loanId),      optionalId(facts.operationId),
+                                  QVariant(facts.cardCode),      QVariant(facts.clientCode),
+                                  QVariant(facts.loanCode),      QVariant(facts.clientName),
+                                  QVariant(facts.amount),        QVariant(facts.interest),
+                                  QVariant(facts.openingFee),    QVariant(facts.interestMode),
+                                  QVariant(facts.contractDate),  QVariant(facts.dueDate),
+                                  QVariant(facts.operationType), optionalId(facts.resendOf)})
+        query.addBindValue(value);
+    if (!query.exec())
+        fail(query.lastError());
+    const qint64 number = query.lastInsertId().toLongLong();
+    emit changed();
+    return number;
+}
+
+bool MoneyJournal::settle(qint64 number, JournalEntry::State to, const QString& refusal, const QDateTime& serverDate,
+                          bool connectionClosed, JournalEntry::SettledBy by)
+{
+    open();
+    if (!opened)
+        throw JournalUnavailable(unavailable);
+    QStringList from;
+    for (const auto& [state, code] : stateCodes)
+        if (JournalEntry::movesForward(state, to))
+            from.append(u'\'' + QLatin1String(code) + u'\'');
+    QSqlQuery query(QSqlDatabase::database(connectionName, false));
+    if (!query.prepare(QStringLiteral("UPDATE entries SET state = ?, refusal = COALESCE(refusal, ?),"
+                                      " server_date = COALESCE(server_date, ?), connection_closed = ?,"
+                                      " settled_by = ?, settled_at = ? WHERE number = ? AND state IN (")
+                       + from.join(u',') + u')'))
+        fail(query.lastError());
+    query.addBindValue(codeOf(stateCodes, to));
+    query.addBindValue(refusal.isNull() ? QVariant(QMetaType::fromType<QString>()) : QVariant(refusal));
+    query.addBindValue(serverDate.isValid() ? QVariant(timeText(serverDate)) : QVariant(QMetaType::fromType<QString>()));
+    query.addBindValue(connectionClosed ? 1 : 0);
+    query.addBindValue(by == SettledBy::ReadBack  ? QVariant(QStringLiteral("RELECTURE"))
+                       : by == SettledBy::Manager ? QVariant(QStringLiteral("RESPONSABLE"))
+                                                  : QVariant(QMetaType::fromType<QString>()));
+    query.addBindValue(timeText(QDateTime::currentDateTime()));
+    query.addBindValue(number);
+    if (!query.exec())
+        fail(query.lastError());
+    const bool moved = query.numRowsAffected() == 1;
+    if (moved)
+        emit changed();
+    return moved;
+}
+
+std::vector<JournalEntry> MoneyJournal::select(const QString& where, const QVariantList& values) const
+{
+    std::vector<JournalEntry> found;
+    if (!opened)
+        return found;
+    QSqlQuery query(QSqlDatabase::database(connectionName, false));
+    query.setForwardOnly(true);
+    if (!query.prepare(QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM entries WHERE ") + where
+                       + QStringLiteral(" ORDER BY number")))
+        return found;
+    for (const QVariant& value : values)
+        query.addBindValue(value);
+    if (!query.exec())
+        return found;
+    while (query.next()) {
+        JournalEntry entry;
+        int column = 0;
+        const auto next = [&query, &column] { return query.value(column++); };
+        entry.number = next().toLongLong();
+        entry.manager = next().toString();
+        entry.service = next().toString();
+        entry.sentAt = timeOf(next());
+        entry.kind = valueOf(kindCodes, next().toString()).value_or(Kind::Deposit);
+        entry.cardId = idOf(next());
+        entry.clientId = idOf(next());
+        entry.loanId = idOf(next());
+        entry.operationId = idOf(next());
+        entry.cardCode = next().toString();
+        entry.clientCode = next().toString();
+        entry.loanCode = next().toString();
+        entry.clientName = next().toString();
+        entry.amount = next().toDouble();
+        entry.interest = next().toDouble();
+        entry.openingFee = next().toDouble();
+        entry.interestMode = next().toString();
+        entry.contractDate = next().toString();
+        entry.dueDate = next().toString();
+        entry.operationType = next().toString();
+        entry.resendOf = idOf(next());
+        // An unknown code (a later version's) is shown as still to be checked, never as recorded.
+        entry.state = valueOf(stateCodes, next().toString()).value_or(State::ToCheck);
+        entry.refusal = next().toString();
+        entry.serverDate = timeOf(next());
+        entry.connectionClosed = next().toInt() != 0;
+        const QString by = next().toString();
+        entry.settledBy = by == u"RELECTURE"     ? SettledBy::ReadBack
+                          : by == u"RESPONSABLE" ? SettledBy::Manager
+                                                 : SettledBy::None;
+        entry.settledAt = timeOf(next());
+        found.push_back(std::move(entry));
+    }
+    return found;
+}
+
+std::optional<JournalEntry> MoneyJournal::entry(qint64 number) const
+{
+    std::vector<JournalEntry> found = select(QStringLiteral("number = ?"), {number});
+    if (found.empty())
+        return std::nullopt;
+    return std::move(found.front());
+}
+
+std::vector<JournalEntry> MoneyJournal::entriesOn(const QDate& day) const
+{
+    return select(QStringLiteral("sent_at >= ? AND sent_at < ?"), {dayStart(day), dayStart(day.addDays(1))});
+}
+
+std::vector<JournalEntry> MoneyJournal::entriesFrom(const QDate& first) const
+{
+    return select(QStringLiteral("sent_at >= ?"), {dayStart(first)});
+}
+
+std::vector<JournalEntry> MoneyJournal::waiting() const
+{
+    return select(QStringLiteral("state = 'A_VERIFIER'"), {});
+}
+
+int MoneyJournal::waitingCount() const
+{
+    if (!opened)
+        return 0;
+    QSqlQuery query(QSqlDatabase::database(connectionName, false));
+    if (!query.exec(QStringLiteral("SELECT COUNT(*) FROM entries WHERE state = 'A_VERIFIER'")) || !query.next())
+        return 0;
+    return query.value(0).toInt();
+}

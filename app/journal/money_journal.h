@@ -1,0 +1,69 @@
+#pragma once
+
+#include "journal/journal_entry.h"
+
+#include <QDate>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QLockFile;
+
+// The journal of money writes: one SQLite file of its own, readable by the user alone, holding one
+// entry per attempt in one continuous series. An entry is on disk (full sync) before its request
+// leaves; its facts are never rewritten nor deleted, and its state only moves forward (the file's
+// own triggers refuse anything else, whoever writes). One program at a time writes it: a second copy
+// finds it locked and sends no money. Failures to write are JournalUnavailable; reads of a journal
+// that cannot be used give nothing.
+class MoneyJournal : public QObject {
+    Q_OBJECT
+public:
+    // Opens (and creates) the file; entries left "En cours" by a program that ended while a write was
+    // out become "À vérifier". A file that cannot be used leaves the journal unavailable, and each
+    // `begin` tries again.
+    explicit MoneyJournal(QString filePath, QObject* parent = nullptr);
+    ~MoneyJournal() override;
+
+    // savo_vodariz_journal.sqlite beside the offline copy, in the per-user application-data folder.
+    static QString defaultFilePath();
+
+    bool isAvailable() const { return opened; }
+    // Why the journal cannot be written, as a French phrase; empty while it can.
+    QString problem() const { return unavailable; }
+    const QString filePath;
+
+    // Writes `facts` as a new entry "En cours" and returns its number. Nothing of the state is taken
+    // from `facts`. Throws JournalUnavailable.
+    qint64 begin(const JournalEntry& facts);
+    // Moves the entry's state forward to `to`, with what was learnt: a refusal's message, the server's
+    // time, whether the connection has ended, who settled it. False when the entry is not in a state
+    // that moves to `to` (it was settled meanwhile). Throws JournalUnavailable.
+    bool settle(qint64 number, JournalEntry::State to, const QString& refusal = {}, const QDateTime& serverDate = {},
+                bool connectionClosed = true, JournalEntry::SettledBy by = JournalEntry::SettledBy::None);
+
+    std::optional<JournalEntry> entry(qint64 number) const;
+    // The entries sent on the local day `day`, in their series' order.
+    std::vector<JournalEntry> entriesOn(const QDate& day) const;
+    // The entries sent on the local days from `first` on, in order.
+    std::vector<JournalEntry> entriesFrom(const QDate& first) const;
+    // Every entry "À vérifier", whatever its day, in order.
+    std::vector<JournalEntry> waiting() const;
+    int waitingCount() const;
+
+signals:
+    // An entry was added or its state moved.
+    void changed();
+
+private:
+    void open();
+    void close();
+    std::vector<JournalEntry> select(const QString& where, const QVariantList& values) const;
+
+    QString connectionName;
+    std::unique_ptr<QLockFile> lock;
+    bool opened = false;
+    QString unavailable;
+};
