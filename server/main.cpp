@@ -36,6 +36,8 @@ struct Options {
     int collectionGroupCards = 0;
     bool printPort = false;
     std::string webUrl = "https://tontine.example.com";
+    // The header of a manager's write that makes sending it again safe; empty: none.
+    std::string idempotencyHeader;
     // Both set: the service speaks https with this certificate chain and key (PEM files).
     std::string tlsCertificate;
     std::string tlsKey;
@@ -45,6 +47,7 @@ void printUsage(std::ostream& out)
 {
     out << "Usage : tontine_server [--host 127.0.0.1] [--port 8765] [--db FICHIER] [--demo | --large-company]\n"
            "                       [--company-size N] [--web-url https://...] [--print-port] [--tls-cert FICHIER --tls-key FICHIER]\n"
+           "                       [--idempotency-header NOM]\n"
            "  --host           adresse d’écoute, de bouclage uniquement (127.0.0.1, ::1, localhost)\n"
            "  --port           port TCP ; 0 choisit un port libre\n"
            "  --db             fichier SQLite, créé avec les données choisies s’il est vide ou absent\n"
@@ -57,6 +60,9 @@ void printUsage(std::ostream& out)
            "  --print-port     écrit « PORT <n> » sur la sortie standard une fois à l’écoute\n"
            "  --tls-cert       certificat du service (PEM, chaîne comprise) : le service parle https\n"
            "  --tls-key        clé privée de ce certificat (PEM)\n"
+           "  --idempotency-header NOM  une écriture du responsable portant cet en-tête n’est faite qu’une fois par\n"
+           "                   clé : la même requête renvoyée reçoit la première réponse, une autre requête de même\n"
+           "                   clé est refusée (422), comme une requête dont la première est en cours (409)\n"
            "Le mot de passe du responsable de démonstration vient de "
         << passwordVariable << " (sinon " << demoAdminPassword << ").\n";
 }
@@ -156,6 +162,19 @@ std::optional<Options> parseOptions(int argc, char** argv)
                 return std::nullopt;
             }
             (argument == "--tls-cert" ? options.tlsCertificate : options.tlsKey) = *path;
+        } else if (argument == "--idempotency-header") {
+            const auto name = value();
+            if (!name)
+                return std::nullopt;
+            const bool token =
+                !name->empty()
+                && name->find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-")
+                       == std::string::npos;
+            if (!token) {
+                std::cerr << "tontine_server : nom d’en-tête invalide « " << *name << " ».\n";
+                return std::nullopt;
+            }
+            options.idempotencyHeader = *name;
         } else if (argument == "--print-port") {
             options.printPort = true;
         } else if (argument == "--web-url") {
@@ -258,7 +277,7 @@ int main(int argc, char** argv)
         Database db(options->database);
         prepareDatabase(db, *options);
 
-        TontineService service(db, options->webUrl);
+        TontineService service(db, options->webUrl, options->idempotencyHeader);
         const bool secure = !options->tlsCertificate.empty();
         std::unique_ptr<httplib::Server> listening;
         if (secure) {

@@ -203,7 +203,10 @@ Json clientJson(const Statement& row)
 
 } // namespace
 
-TontineService::TontineService(Database& db, std::string webUrl) : db(db), webUrl(std::move(webUrl)) {}
+TontineService::TontineService(Database& db, std::string webUrl, std::string idempotencyHeader)
+    : db(db), webUrl(std::move(webUrl)), idempotencyHeader(std::move(idempotencyHeader))
+{
+}
 
 void TontineService::install(httplib::Server& server)
 {
@@ -313,10 +316,36 @@ void TontineService::answerError(const httplib::Request& request, httplib::Respo
 void TontineService::serve(const httplib::Request& request, httplib::Response& response, Access access, Handler handler,
                            const std::string& body)
 {
+    // A manager's write may carry a key that makes sending it again safe (when the service was
+    // started with the header's name).
+    std::string key;
+    if (!idempotencyHeader.empty() && request.method == "POST" && access == Access::Admin
+        && request.has_header(idempotencyHeader))
+        key = request.get_header_value(idempotencyHeader);
+    bool claimed = false;
     Json answer;
     try {
         std::lock_guard lock(mutex);
         const Session session = authorize(request, access);
+        if (!key.empty()) {
+            if (key.size() > 255)
+                throw ServiceError(400, "Clé d’idempotence invalide.");
+            // The same key means the same request of the same manager, and nothing else.
+            const IdempotencyKeys::Claim claim =
+                idempotency.claim(key, session.role + ':' + std::to_string(session.userId) + '\n' + request.method + ' '
+                                           + request.path + '\n' + body);
+            switch (claim.kind) {
+            case IdempotencyKeys::Claim::Kind::Replay:
+                response.status = claim.answer.status;
+                response.set_content(claim.answer.body, contentType);
+                return;
+            case IdempotencyKeys::Claim::Kind::Mismatch:
+                throw ServiceError(422, "Cette clé d’idempotence a déjà servi pour une autre requête.");
+            case IdempotencyKeys::Claim::Kind::InProgress:
+                throw ServiceError(409, "Une requête de même clé d’idempotence est en cours : réessayez plus tard.");
+            case IdempotencyKeys::Claim::Kind::New: claimed = true; break;
+            }
+        }
         response.status = 200;
         answer = (this->*handler)(request, response, session, body);
     } catch (const ServiceError& error) {
@@ -328,6 +357,14 @@ void TontineService::serve(const httplib::Request& request, httplib::Response& r
         answer = Json{{"error", "Erreur interne du serveur."}};
     }
     writeJson(response, answer);
+    if (!claimed)
+        return;
+    // An internal error changed nothing that stays (its transaction rolled back): the same key may
+    // then be tried again. Any other answer is the answer to that key from now on.
+    if (response.status >= 500)
+        idempotency.release(key);
+    else
+        idempotency.finish(key, {response.status, response.body, {}});
 }
 
 TontineService::Session TontineService::authorize(const httplib::Request& request, Access access)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "idempotency_keys.h"
+
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
@@ -23,7 +25,9 @@ class Statement;
 // consistent and costs nothing at the load a local service sees.
 class TontineService {
 public:
-    TontineService(Database& db, std::string webUrl);
+    // `idempotencyHeader` names the header of a manager's write that makes sending it again safe;
+    // empty, no header is looked at.
+    TontineService(Database& db, std::string webUrl, std::string idempotencyHeader = {});
 
     void install(httplib::Server& server);
 
@@ -96,6 +100,8 @@ private:
 
     Database& db;
     std::string webUrl;
+    std::string idempotencyHeader;
+    IdempotencyKeys idempotency;
     std::mutex mutex;
     std::vector<std::pair<std::string, std::regex>> routes;
 };

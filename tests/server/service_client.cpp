@@ -41,9 +41,11 @@ Reply ServiceClient::get(const std::string& target)
     return finish(http.Get(target, headers()));
 }
 
-Reply ServiceClient::post(const std::string& path, const nlohmann::json& body)
+Reply ServiceClient::post(const std::string& path, const nlohmann::json& body, const httplib::Headers& extraHeaders)
 {
-    return postText(path, body.dump());
+    httplib::Headers all = headers();
+    all.insert(extraHeaders.begin(), extraHeaders.end());
+    return finish(http.Post(path, all, body.dump(), "application/json; charset=utf-8"));
 }
 
 Reply ServiceClient::postText(const std::string& path, const std::string& body)

@@ -23,7 +23,7 @@ public:
     explicit ServiceClient(int port);
 
     Reply get(const std::string& target);
-    Reply post(const std::string& path, const nlohmann::json& body);
+    Reply post(const std::string& path, const nlohmann::json& body, const httplib::Headers& extraHeaders = {});
     Reply postText(const std::string& path, const std::string& body);
     Reply postWithoutBody(const std::string& path);
     Reply send(const std::string& method, const std::string& path, const httplib::Headers& extraHeaders = {});
