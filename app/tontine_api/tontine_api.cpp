@@ -158,61 +158,94 @@ QCoro::Task<TontineApi::Answer> TontineApi::exchange(QByteArray method, QString 
     const QUrl url(baseUrl + path, QUrl::StrictMode);
     if (!url.isValid())
         throw FormatFailure("unusable address for " + path.toStdString());
+    auto* network = qobject_cast<NetworkClient*>(client.get());
+    // A request goes out again at most once for each of two reasons, both of which mean the server
+    // never saw it: a proxy turned it away for want of credentials, or (for a read only) the server
+    // had closed the kept connection it went out on before any answer.
+    bool sentAgainForProxy = false;
+    bool sentAgainOnNewConnection = false;
+    while (true) {
+        // While the user is asked for a proxy's credentials, a request waits for the answer rather
+        // than meet the same question.
+        if (network && !co_await network->proxyQuestionSettled())
+            throw ConnectionFailure("the HTTP client went away");
 
-    QNetworkRequest request(url);
-    request.setRawHeader("content-type", "application/json; charset=utf-8");
-    request.setRawHeader("accept", "application/json");
-    // The client's own cookie jar stays out of the way: only the one session cookie goes out.
-    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
-    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    if (sessionCookie)
-        request.setRawHeader("cookie", sessionCookie->name() + '=' + sessionCookie->value());
+        QNetworkRequest request(url);
+        request.setRawHeader("content-type", "application/json; charset=utf-8");
+        request.setRawHeader("accept", "application/json");
+        // The client's own cookie jar stays out of the way: only the one session cookie goes out.
+        request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+        request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+        if (sessionCookie)
+            request.setRawHeader("cookie", sessionCookie->name() + '=' + sessionCookie->value());
+        if (sentAgainOnNewConnection)
+            request.setAttribute(NetworkClient::newConnectionAttribute, true);
 
-    // Every request, with or without a body, carries a body device that cannot be rewound, so the
-    // client fails it rather than sending it a second time.
-    request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
-    request.setHeader(QNetworkRequest::ContentLengthHeader, bodyText.size());
-    auto* device = new OneShotBody(bodyText);
-    std::unique_ptr<QNetworkReply, DeleteLater> reply(client->sendCustomRequest(request, method, device));
-    device->setParent(reply.get());
+        // Every request, with or without a body, carries a body device that cannot be rewound, so the
+        // client fails it rather than sending it a second time by itself.
+        request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+        request.setHeader(QNetworkRequest::ContentLengthHeader, bodyText.size());
+        auto* device = new OneShotBody(bodyText);
+        std::unique_ptr<QNetworkReply, DeleteLater> reply(client->sendCustomRequest(request, method, device));
+        device->setParent(reply.get());
 
-    // The session cookie is taken as soon as the answer's head arrives, whatever the status and even
-    // if the body then fails, so the last answer carrying a cookie wins.
-    bool headSeen = false;
-    const auto takeCookie = [this, &headSeen, r = reply.get()] {
-        if (headSeen || !r->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
-            return;
-        headSeen = true;
-        rememberCookie(r->rawHeader("set-cookie"));
-    };
-    QByteArray answerText;
-    // The handlers read this frame's locals, and the reply is only deleted later (an aborted one may
-    // still signal after the frame has ended): they are cut off with the frame.
-    QObject frameScope;
-    QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, &frameScope, takeCookie);
-    // The answer is taken from the client's buffers as it arrives: a long list is then copied out
-    // while the rest of it is on its way rather than after its last byte, and it is never held
-    // twice, in those buffers and in its text.
-    QObject::connect(reply.get(), &QNetworkReply::readyRead, &frameScope,
-                     [&answerText, r = reply.get()] { takeArrived(*r, answerText); });
-    // Whether the request went out decides what a failure means for a write: nothing reached the
-    // server, or the server may have acted on it.
-    bool sent = false;
-    QObject::connect(reply.get(), &QNetworkReply::requestSent, &frameScope, [&sent] { sent = true; });
+        // The session cookie is taken as soon as the answer's head arrives, whatever the status and
+        // even if the body then fails, so the last answer carrying a cookie wins. A proxy's refusal
+        // is no answer of the server's.
+        bool headSeen = false;
+        const auto takeCookie = [this, &headSeen, r = reply.get()] {
+            const QVariant status = r->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+            if (headSeen || !status.isValid() || (status.toInt() == 407 && r->hasRawHeader("proxy-authenticate")))
+                return;
+            headSeen = true;
+            rememberCookie(r->rawHeader("set-cookie"));
+        };
+        QByteArray answerText;
+        // The handlers read this frame's locals, and the reply is only deleted later (an aborted one
+        // may still signal after the frame has ended): they are cut off with the frame.
+        QObject frameScope;
+        QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, &frameScope, takeCookie);
+        // The answer is taken from the client's buffers as it arrives: a long list is then copied out
+        // while the rest of it is on its way rather than after its last byte, and it is never held
+        // twice, in those buffers and in its text.
+        QObject::connect(reply.get(), &QNetworkReply::readyRead, &frameScope,
+                         [&answerText, r = reply.get()] { takeArrived(*r, answerText); });
+        // Whether the request went out decides what a failure means for a write: nothing reached the
+        // server, or the server may have acted on it.
+        bool sent = false;
+        QObject::connect(reply.get(), &QNetworkReply::requestSent, &frameScope, [&sent] { sent = true; });
 
-    co_await ReplyFinished(reply.get());
-    takeCookie();
-    answerDate = headSeen ? reply->rawHeader("date") : QByteArray();
-    try {
-        takeArrived(*reply, answerText);
-        co_return readAnswer(*reply, headSeen, std::move(answerText));
-    } catch (Failure& failure) {
-        // The client tells when a body went out, but not when a request without one did: a request
-        // without a body that met the deadline may well have reached the server.
-        const bool cutByDeadline = reply->error() == QNetworkReply::OperationCanceledError;
-        failure.afterSending = sent || headSeen || (cutByDeadline && bodyText.isEmpty());
-        throw;
+        co_await ReplyFinished(reply.get());
+        if (network && NetworkClient::refusedByProxy(*reply)) {
+            // The proxy passed nothing on, a write's body included: once the user has typed a pair,
+            // the request goes out again with it.
+            if (!sentAgainForProxy) {
+                sentAgainForProxy = true;
+                if (co_await network->credentialsAfterRefusal(*reply))
+                    continue;
+            }
+            ConnectionFailure refused("the proxy wants credentials the client does not have");
+            refused.afterSending = false;
+            throw refused;
+        }
+        takeCookie();
+        if (network && !sentAgainOnNewConnection && method == "GET" && !headSeen && answerText.isEmpty()
+            && NetworkClient::lostKeptConnection(*reply)) {
+            sentAgainOnNewConnection = true;
+            continue;
+        }
+        answerDate = headSeen ? reply->rawHeader("date") : QByteArray();
+        try {
+            takeArrived(*reply, answerText);
+            co_return readAnswer(*reply, headSeen, std::move(answerText));
+        } catch (Failure& failure) {
+            // The client tells when a body went out, but not when a request without one did: a
+            // request without a body that met the deadline may well have reached the server.
+            const bool cutByDeadline = reply->error() == QNetworkReply::OperationCanceledError;
+            failure.afterSending = sent || headSeen || (cutByDeadline && bodyText.isEmpty());
+            throw;
+        }
     }
 }
 

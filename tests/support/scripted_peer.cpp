@@ -99,6 +99,13 @@ ScriptedPeer::Answer ScriptedPeer::json(int status, const QByteArray& body, cons
     return {Answer::Kind::Bytes, bytes};
 }
 
+ScriptedPeer::Answer ScriptedPeer::keptOpen(int status, const QByteArray& body, const QList<QByteArray>& headers)
+{
+    QByteArray bytes = json(status, body, headers).bytes;
+    bytes.replace("connection: close\r\n", "");
+    return {Answer::Kind::KeepOpen, bytes};
+}
+
 ScriptedPeer::Answer ScriptedPeer::raw(const QByteArray& bytes)
 {
     return {Answer::Kind::Bytes, bytes};
@@ -184,6 +191,7 @@ void ScriptedPeer::onConnection()
         ++connections;
         socket->setParent(this);
         socket->setProperty("buffer", QByteArray());
+        socket->setProperty("connection", connections);
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onData(socket); });
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
     }
@@ -199,6 +207,7 @@ void ScriptedPeer::onData(QTcpSocket* socket)
         return;
     }
     socket->setProperty("buffer", buffer.mid(end));
+    request.connection = socket->property("connection").toInt();
     requests.append(request);
     answer(socket, request);
 }
@@ -223,6 +232,10 @@ void ScriptedPeer::answer(QTcpSocket* socket, const RecordedRequest& request)
         held.push_back(socket);
         break;
     case Answer::Kind::Trickle: trickle(socket, next.bytes, next.pieces, next.interval); break;
+    case Answer::Kind::KeepOpen:
+        socket->write(next.bytes);
+        socket->flush();
+        break;
     }
 }
 

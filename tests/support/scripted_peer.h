@@ -21,6 +21,8 @@ struct RecordedRequest {
     QByteArray target;
     QList<QPair<QByteArray, QByteArray>> headers; // names lower-cased, in wire order
     QByteArray body;
+    // Which of the peer's connections carried it, counted from 1.
+    int connection = 0;
 
     QByteArray header(const QByteArray& name) const;
     bool hasHeader(const QByteArray& name) const;
@@ -35,7 +37,7 @@ class ScriptedPeer : public QObject {
     Q_OBJECT
 public:
     struct Answer {
-        enum class Kind { Bytes, CloseAfterRequest, Hold, StallAfter, Trickle };
+        enum class Kind { Bytes, CloseAfterRequest, Hold, StallAfter, Trickle, KeepOpen };
         Kind kind = Kind::Bytes;
         QByteArray bytes;
         // Trickle: the bytes go in this many pieces, one every `interval` milliseconds.
@@ -46,6 +48,8 @@ public:
     static Answer json(int status, const QByteArray& body, const QList<QByteArray>& headers = {});
     // Exactly these bytes, then the connection closes.
     static Answer raw(const QByteArray& bytes);
+    // A complete JSON answer after which the connection stays open for the next request.
+    static Answer keptOpen(int status, const QByteArray& body, const QList<QByteArray>& headers = {});
     static Answer closeAfterRequest();
     static Answer hold();
     // These bytes, then silence with the connection left open (an answer that stalls midway).
