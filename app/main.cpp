@@ -2,6 +2,7 @@
 #include "platform/components.h"
 #include "savo_vodariz_app.h"
 #include "sv_app_module.h"
+#include "tontine_api/network_client.h"
 #include "ui/assets.h"
 #include "ui/theme.h"
 
@@ -45,6 +46,9 @@ void register_(const SvAppEngine& engine)
 
 void main(const SvAppEngine& engine)
 {
+    // Before anything reaches the network: the toolkit's warnings that print a proxy's user name stay
+    // off the output.
+    NetworkClient::keepCredentialsOffTheOutput();
     auto* view = static_cast<QWidget*>(engine.root_view);
     assets::setFolder(QString::fromUtf8(engine.assets_path ? engine.assets_path : "data/assets"));
     if (auto* application = qobject_cast<QApplication*>(QCoreApplication::instance()))
