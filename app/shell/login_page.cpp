@@ -19,6 +19,7 @@
 #include "values/answer_values.h"
 #include "values/display_name.h"
 
+#include <QApplication>
 #include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
@@ -31,6 +32,8 @@
 #include <QShowEvent>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace {
 
@@ -173,13 +176,38 @@ bool LoginPage::validate()
     // A password is taken exactly as typed: blanks count.
     const bool passwordOk = !isAdmin || !password->text().isEmpty();
     password->setError(passwordOk ? QString() : QStringLiteral("Mot de passe requis."));
+    // The cursor goes to the first field to fill in.
+    if (!identifierOk)
+        identifier->edit()->setFocus(Qt::OtherFocusReason);
+    else if (!passwordOk)
+        password->edit()->setFocus(Qt::OtherFocusReason);
     return identifierOk && passwordOk;
 }
 
 void LoginPage::setBusy(bool value)
 {
+    const bool hadFocus = signIn->hasFocus();
     busy = value;
     signIn->setBusy(value);
+    // Disabled, the button hands the focus on to the next control ("Découvrir Klasio"): remembered,
+    // so that the focus comes back after a failure unless the user moved it meanwhile.
+    if (value)
+        focusHandedOn = hadFocus ? QApplication::focusWidget() : nullptr;
+}
+
+void LoginPage::refocusAfterFailure(bool refused)
+{
+    const QPointer<QWidget> handedOn = std::exchange(focusHandedOn, nullptr);
+    if (!handedOn || QApplication::focusWidget() != handedOn || !isVisible())
+        return;
+    // A refused code or password is typed again; on a failed connection, Enter tries again.
+    if (refused) {
+        QLineEdit* field = isAdmin ? password->edit() : identifier->edit();
+        field->setFocus(Qt::OtherFocusReason);
+        field->selectAll();
+    } else {
+        signIn->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void LoginPage::showError(const QString& text)
@@ -202,6 +230,7 @@ QCoro::Task<> LoginPage::submit()
     const QString secret = password->text();
     QPointer<LoginPage> self(this);
     QString failure;
+    bool refused = false;
     try {
         // (Two awaits in one conditional expression are miscompiled by GCC 12: one statement each.)
         Json answer;
@@ -219,8 +248,9 @@ QCoro::Task<> LoginPage::submit()
         // there, with the home shell under it in place of this screen.
         if (Navigator* navigator = Navigator::of(this))
             navigator->replace(this, shell_screens::home(api, tabs, admin, name));
-    } catch (const TontineApiException& refused) {
-        failure = refused.message;
+    } catch (const TontineApiException& refusal) {
+        failure = refusal.message;
+        refused = true;
     } catch (const std::exception&) {
         failure = QStringLiteral("Connexion au serveur impossible.");
     }
@@ -229,6 +259,8 @@ QCoro::Task<> LoginPage::submit()
     if (!failure.isEmpty())
         showError(failure);
     setBusy(false);
+    if (!failure.isEmpty())
+        refocusAfterFailure(refused);
 }
 
 void LoginPage::openKlasio()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 #include <qcoro/qcorotask.h>
 
@@ -39,6 +40,7 @@ private:
     bool validate();
     void setBusy(bool value);
     void showError(const QString& text);
+    void refocusAfterFailure(bool refused);
     void openKlasio();
 
     TontineApi& api;
@@ -47,6 +49,8 @@ private:
     bool busy = false;
     // Shown, and the connection not yet opened ahead.
     bool openAheadOnScreen = false;
+    // Where the focus went when the button was disabled under it, during a sign-in.
+    QPointer<QWidget> focusHandedOn;
 
     SegmentedSwitch* role;
     TextField* identifier;

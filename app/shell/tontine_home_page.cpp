@@ -2,6 +2,7 @@
 
 #include "platform/components.h"
 #include "platform/url_launcher.h"
+#include "shell/offline_mark.h"
 #include "shell/role_tabs.h"
 #include "shell/shell_screens.h"
 #include "tontine_api/failures.h"
@@ -15,6 +16,7 @@
 #include "ui/tab_page.h"
 
 #include <QApplication>
+#include <QBoxLayout>
 #include <QPointer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -33,6 +35,10 @@ TontineHomePage::TontineHomePage(TontineApi& api, const RoleTabTables& tables, b
         QStringLiteral("SAVO-VODARIZ · ") + (isAdmin ? QStringLiteral("Responsable") : QStringLiteral("Client")), this);
     web = bar->addAction(QStringLiteral("public"), QStringLiteral("Ouvrir le site Web"));
     leave = bar->addAction(QStringLiteral("logout"), QStringLiteral("Déconnexion"));
+    // Beside the actions, after the title that takes the rest of the bar.
+    offline = new OfflineMark(api.httpClient(), bar);
+    if (auto* row = qobject_cast<QBoxLayout*>(bar->QWidget::layout()))
+        row->insertWidget(1, offline);
     layout->addWidget(bar);
 
     body = new QVBoxLayout;

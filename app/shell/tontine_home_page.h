@@ -5,6 +5,7 @@
 
 class AppBar;
 class NavigationBar;
+class OfflineMark;
 class QToolButton;
 class QVBoxLayout;
 class TabPage;
@@ -31,6 +32,7 @@ public:
     TabPage* currentPage() const { return page; }
     QToolButton* webButton() const { return web; }
     QToolButton* signOutButton() const { return leave; }
+    OfflineMark* offlineMark() const { return offline; }
 
     const bool isAdmin;
     const QString displayName;
@@ -45,6 +47,7 @@ private:
     NavigationBar* tabs;
     QToolButton* web;
     QToolButton* leave;
+    OfflineMark* offline;
     QVBoxLayout* body;
     TabPage* page = nullptr;
     int selectedIndex = 0;

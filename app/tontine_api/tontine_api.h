@@ -83,6 +83,9 @@ public:
     // The Date header of the last answer whose head came, as sent; empty when it had none. Read at
     // once after a request ends, it is that request's.
     const QByteArray& lastAnswerDate() const { return answerDate; }
+    // The HTTP client every request goes through: its `finished` tells a screen whether the service
+    // answered. Nothing may be sent through it but by this class.
+    QNetworkAccessManager& httpClient() const { return *client; }
 
 private:
     // An answer object and the text it was read from.

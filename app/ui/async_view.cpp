@@ -1,12 +1,45 @@
 #include "async_view.h"
 
+#include "accessibility.h"
 #include "progress_indicator.h"
+#include "slow_link.h"
+#include "theme.h"
 #include "ui/api_error.h"
+#include "widget_kind.h"
 
+#include <QLabel>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <cstdio>
 #include <exception>
+
+namespace {
+
+// The spinner of a first load; once the wait has lasted, a line under it says the link is slow and
+// the program still waits (the request ends only after its deadline of silence).
+QWidget* waitingIndicator()
+{
+    auto* waiting = new QWidget;
+    auto* column = new QVBoxLayout(waiting);
+    column->setContentsMargins(24, 24, 24, 24);
+    column->setSpacing(16);
+    column->addWidget(new ProgressIndicator(40), 0, Qt::AlignHCenter);
+    // Made only when needed: most loads end long before.
+    QTimer::singleShot(slow_link::noticeDelay(), waiting, [waiting, column] {
+        auto* line = new QLabel(slow_link::notice(), waiting);
+        line->setObjectName(QStringLiteral("slowLinkNotice"));
+        line->setAlignment(Qt::AlignCenter);
+        line->setFont(theme::font(10.5));
+        theme::setKind(line, theme::Kind::MutedText);
+        accessibility::setRole(line, QAccessible::Notification);
+        column->addWidget(line, 0, Qt::AlignHCenter);
+        line->show();
+    });
+    return waiting;
+}
+
+}
 
 AsyncView::AsyncView(QWidget* parent, QString errorText)
     : QWidget(parent), errorText(std::move(errorText)), layout(new QVBoxLayout(this))
@@ -30,7 +63,7 @@ void AsyncView::load(Builder build)
     loading = true;
     // A fresh view waits behind a progress indicator; a view with an outcome keeps it meanwhile.
     if (!shown)
-        showWidget(new ProgressIndicator(40), true);
+        showWidget(waitingIndicator(), true);
     run(QPointer<AsyncView>(this), std::move(build), number);
 }
 

@@ -1,6 +1,7 @@
 #include "snack_bar.h"
 
 #include "accessibility.h"
+#include "navigation_bar.h"
 #include "theme.h"
 
 #include <QEnterEvent>
@@ -17,17 +18,18 @@ namespace {
 
 const char* const snackBarName = "snackBar";
 const char* const actionName = "snackAction";
-const char* const lastingProperty = "snackLasting";
 constexpr int gap = 8;
+// From the window's bottom edge, or from the top of its bottom navigation.
+constexpr int marginBelow = 24;
+constexpr int marginAboveNavigation = 12;
 
-// Keeps the bar at the bottom of the window as the window is resized.
+// Keeps the bar at the bottom of the window, above its navigation, as both change.
 class SnackBar : public QLabel {
 public:
-    SnackBar(QWidget* window, const QString& message, const QString& actionText = QString(),
+    SnackBar(QWidget* window, QWidget* source, const QString& message, const QString& actionText = QString(),
              std::function<void()> action = {}, bool lasting = false)
-        : QLabel(message, window)
+        : QLabel(message, window), source(source), lasting(lasting)
     {
-        setProperty(lastingProperty, lasting);
         setObjectName(QString::fromLatin1(snackBarName));
         // Messages often come from the server: shown as written, never as markup.
         setTextFormat(Qt::PlainText);
@@ -43,35 +45,58 @@ public:
             // A click leaves the focus where it was (inside an open dialog, say); Tab still reaches it.
             button->setFocusPolicy(Qt::TabFocus);
             connect(button, &QPushButton::clicked, this, [this, action] {
-                hide();
-                deleteLater();
+                dismiss();
                 action();
             });
         }
         window->installEventFilter(this);
+        // Its place follows the navigation: shown with its screen, gone under a screen opened over it.
+        for (NavigationBar* navigation : window->findChildren<NavigationBar*>())
+            navigation->installEventFilter(this);
+        // A bar shown from the window itself goes with it as its child.
+        if (source != window) {
+            source->installEventFilter(this);
+            connect(source, &QObject::destroyed, this, &SnackBar::dismiss);
+        }
         place();
         show();
         raise();
         life.setSingleShot(true);
         // A bar with an action stays longer: a keyboard user needs the time to Tab to it.
         life.setInterval(button ? 10000 : 4000);
-        connect(&life, &QTimer::timeout, this, &QObject::deleteLater);
+        connect(&life, &QTimer::timeout, this, &SnackBar::dismiss);
         if (!lasting)
             life.start();
         if (button)
             button->installEventFilter(this);
     }
 
+    bool isLasting() const { return lasting; }
+    bool isFrom(const QWidget* widget) const { return source == widget; }
+
+    void dismiss()
+    {
+        hide();
+        deleteLater();
+    }
+
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::Resize && watched == parentWidget())
+        const QEvent::Type type = event->type();
+        if (watched == parentWidget() && type == QEvent::Resize)
             place();
-        if (isLasting())
+        if (qobject_cast<NavigationBar*>(watched)
+            && (type == QEvent::Show || type == QEvent::Hide || type == QEvent::Move || type == QEvent::Resize))
+            place();
+        // The screen it was shown from was left; a minimised window is not.
+        if (lasting && watched == source && type == QEvent::Hide && !event->spontaneous())
+            dismiss();
+        if (lasting)
             return false;
         // While its action has the focus the bar waits; it goes its time after the focus leaves.
-        if (watched == button && event->type() == QEvent::FocusIn)
+        if (watched == button && type == QEvent::FocusIn)
             life.stop();
-        if (watched == button && event->type() == QEvent::FocusOut)
+        if (watched == button && type == QEvent::FocusOut)
             life.start();
         return false;
     }
@@ -85,24 +110,34 @@ protected:
     }
     void leaveEvent(QEvent*) override
     {
-        if (button && !button->hasFocus() && !isLasting())
+        if (button && !button->hasFocus() && !lasting)
             life.start();
     }
 
 private:
-    bool isLasting() const { return property(lastingProperty).toBool(); }
-
     // Transient bars sit above a lasting one, which keeps the bottom of the window.
     int lastingHeightBelow() const
     {
-        if (isLasting())
+        if (lasting)
             return 0;
         int height = 0;
         for (QLabel* bar :
-             parentWidget()->findChildren<QLabel*>(QString::fromLatin1(snackBarName), Qt::FindDirectChildrenOnly))
-            if (bar != this && !bar->isHidden() && bar->property(lastingProperty).toBool())
-                height += bar->height() + gap;
+             parentWidget()->findChildren<QLabel*>(QString::fromLatin1(snackBarName), Qt::FindDirectChildrenOnly)) {
+            const auto* other = dynamic_cast<SnackBar*>(bar);
+            if (other && other != this && !other->isHidden() && other->lasting)
+                height += other->height() + gap;
+        }
         return height;
+    }
+
+    // Where the free part of the window ends: the top of a navigation bar on show, or its bottom.
+    int freeBottom() const
+    {
+        QWidget* window = parentWidget();
+        for (NavigationBar* navigation : window->findChildren<NavigationBar*>())
+            if (navigation->isVisible())
+                return navigation->mapTo(window, QPoint(0, 0)).y() - marginAboveNavigation;
+        return window->height() - marginBelow;
     }
 
     void place()
@@ -116,81 +151,78 @@ private:
             setContentsMargins(0, 0, button->width() + 4, 0);
         }
         adjustSize();
-        move((window->width() - width) / 2, window->height() - height() - 24 - lastingHeightBelow());
+        move((window->width() - width) / 2, freeBottom() - height() - lastingHeightBelow());
         if (button)
             button->move(width - button->width() - 8, (height() - button->height()) / 2);
     }
 
+    QPointer<QWidget> source;
+    const bool lasting;
     QPushButton* button = nullptr;
     QTimer life;
 };
 
-QWidget* windowOf(QWidget* widget)
+QList<SnackBar*> barsOf(QWidget* window)
 {
-    return widget ? widget->window() : nullptr;
+    QList<SnackBar*> bars;
+    for (QLabel* label : window->findChildren<QLabel*>(QString::fromLatin1(snackBarName), Qt::FindDirectChildrenOnly))
+        if (auto* bar = dynamic_cast<SnackBar*>(label); bar && !bar->isHidden())
+            bars.append(bar);
+    return bars;
 }
 
+// Removes the bars the new one replaces: every transient one, and a lasting one when the new bar
+// lasts too or comes from the same source.
+void replaceBars(QWidget* window, const QWidget* source, bool lasting)
+{
+    for (SnackBar* old : barsOf(window))
+        if (!old->isLasting() || lasting || old->isFrom(source))
+            old->dismiss();
 }
 
-void show(QWidget* anywhereInWindow, const QString& message)
+void showBar(QWidget* source, const QString& message, const QString& actionText, std::function<void()> action,
+             bool lasting)
 {
-    show(anywhereInWindow, message, QString(), {});
-}
-
-// Removes the bars the new one replaces: every transient one, and the lasting one too when the new
-// bar lasts.
-void replaceBars(QWidget* window, bool lasting)
-{
-    for (QLabel* old : window->findChildren<QLabel*>(QString::fromLatin1(snackBarName), Qt::FindDirectChildrenOnly)) {
-        if (old->property(lastingProperty).toBool() && !lasting)
-            continue;
-        old->hide();
-        old->deleteLater();
-    }
-}
-
-void show(QWidget* anywhereInWindow, const QString& message, const QString& actionText, std::function<void()> action)
-{
-    QWidget* window = windowOf(anywhereInWindow);
+    QWidget* window = source ? source->window() : nullptr;
     if (!window)
         return;
-    replaceBars(window, false);
-    new SnackBar(window, message, actionText, std::move(action));
+    replaceBars(window, source, lasting);
+    new SnackBar(window, source, message, actionText, std::move(action), lasting);
 }
 
-void showUntilDismissed(QWidget* anywhereInWindow, const QString& message)
+}
+
+void show(QWidget* source, const QString& message)
 {
-    QWidget* window = windowOf(anywhereInWindow);
-    if (!window)
-        return;
-    replaceBars(window, true);
-    new SnackBar(
-        window, message, QStringLiteral("Fermer"), [] {}, true);
+    showBar(source, message, QString(), {}, false);
+}
+
+void show(QWidget* source, const QString& message, const QString& actionText, std::function<void()> action)
+{
+    showBar(source, message, actionText, std::move(action), false);
+}
+
+void showUntilDismissed(QWidget* source, const QString& message)
+{
+    showBar(
+        source, message, QStringLiteral("Fermer"), [] {}, true);
 }
 
 QString current(QWidget* anywhereInWindow)
 {
-    QWidget* window = windowOf(anywhereInWindow);
-    if (!window)
+    if (!anywhereInWindow)
         return QString();
     // The newest bar shown: a transient one over a lasting one.
-    QString text;
-    for (QLabel* bar : window->findChildren<QLabel*>(QString::fromLatin1(snackBarName), Qt::FindDirectChildrenOnly))
-        if (!bar->isHidden())
-            text = bar->text();
-    return text;
+    const QList<SnackBar*> bars = barsOf(anywhereInWindow->window());
+    return bars.isEmpty() ? QString() : bars.last()->text();
 }
 
 QPushButton* currentAction(QWidget* anywhereInWindow)
 {
-    QWidget* window = windowOf(anywhereInWindow);
-    if (!window)
+    if (!anywhereInWindow)
         return nullptr;
-    QPushButton* action = nullptr;
-    for (QLabel* bar : window->findChildren<QLabel*>(QString::fromLatin1(snackBarName), Qt::FindDirectChildrenOnly))
-        if (!bar->isHidden())
-            action = bar->findChild<QPushButton*>(QString::fromLatin1(actionName));
-    return action;
+    const QList<SnackBar*> bars = barsOf(anywhereInWindow->window());
+    return bars.isEmpty() ? nullptr : bars.last()->findChild<QPushButton*>(QString::fromLatin1(actionName));
 }
 
 }

@@ -1,9 +1,12 @@
 #include "outcome.h"
 #include "scripted_peer.h"
 #include "shell/login_page.h"
+#include "shell/offline_mark.h"
 #include "shell/tontine_home_page.h"
 #include "test_fixtures.h"
 #include "ui/app_bar.h"
+#include "ui/async_view.h"
+#include "ui/detached.h"
 #include "ui/navigation_bar.h"
 #include "ui/navigator.h"
 #include "ui/snack_bar.h"
@@ -68,6 +71,9 @@ private slots:
     void webLinkAnsweredAfterShellClosed();
     void iconButtonsAreNamedByTheirTooltips_data();
     void iconButtonsAreNamedByTheirTooltips();
+    void offlineMarkFollowsTheLastAttempt_data();
+    void offlineMarkFollowsTheLastAttempt();
+    void offlineMarkWaitsForRequestsUnderWay();
 };
 
 // clang-format off
@@ -348,6 +354,76 @@ void HomeShellTest::iconButtonsAreNamedByTheirTooltips()
     // Text buttons of the navigation bar are named by their label.
     for (int index = 0; index < f.home->navigationBar()->count(); ++index)
         QCOMPARE(f.home->navigationBar()->button(index)->accessibleName(), f.home->navigationBar()->label(index));
+}
+
+// The shell once its first tab has loaded: no request of its own is under way.
+void waitForTheFirstPage(const ShellFixture& f)
+{
+    auto* view = f.home->currentPage()->findChild<AsyncView*>();
+    QVERIFY(view);
+    QTRY_VERIFY(!view->isLoading());
+}
+
+// Runs a request to its end, and the work queued behind it.
+void endRequest(QCoro::Task<> request)
+{
+    outcomeOf(std::move(request));
+    QCoreApplication::sendPostedEvents();
+}
+
+// clang-format off
+void HomeShellTest::offlineMarkFollowsTheLastAttempt_data()
+{
+    QTest::addColumn<ScriptedPeer::Answer>("answer");
+    QTest::addColumn<bool>("offline");
+    QTest::newRow("closed before any answer") << ScriptedPeer::closeAfterRequest() << true;
+    QTest::newRow("server error") << ScriptedPeer::json(500, R"({"error":"Erreur serveur"})") << false;
+    QTest::newRow("answer cut midway") << ScriptedPeer::raw("HTTP/1.1 200 OK\r\nContent-Length: 90\r\n\r\n{\"ok\"") << false;
+    QTest::newRow("not JSON") << ScriptedPeer::json(200, "<html/>") << false;
+}
+// clang-format on
+
+// The title bar says "Hors connexion" while the last request met no answer at all; any answer of
+// the service, an error one included, clears it.
+void HomeShellTest::offlineMarkFollowsTheLastAttempt()
+{
+    QFETCH(ScriptedPeer::Answer, answer);
+    QFETCH(bool, offline);
+    ShellFixture f;
+    waitForTheFirstPage(f);
+    OfflineMark* mark = f.home->offlineMark();
+    QVERIFY(mark && !mark->isVisible());
+    f.answer("/api/tontine/logout", answer);
+    endRequest(f.api->logout());
+    QTRY_COMPARE(mark->isOffline(), offline);
+    QCOMPARE(mark->isVisible(), offline);
+    QVERIFY(!offline || f.home->appBar()->isAncestorOf(mark));
+    f.answer("/api/tontine/logout", ScriptedPeer::json(200, "{}"));
+    endRequest(f.api->logout());
+    QVERIFY(!mark->isOffline());
+    QVERIFY(!mark->isVisible());
+}
+
+// Requests that end together decide by the last one: a failure while another request is still on
+// its way waits for it (a read sent again on a new connection, say).
+void HomeShellTest::offlineMarkWaitsForRequestsUnderWay()
+{
+    ShellFixture f;
+    waitForTheFirstPage(f);
+    OfflineMark* mark = f.home->offlineMark();
+    QString signIn;
+    bool signInSent = false;
+    f.answer("/api/tontine/login", ScriptedPeer::hold());
+    runDetached(recordOutcome(f.api->loginWithCode(QStringLiteral("CL-0001")), signIn, signInSent));
+    QTRY_COMPARE(f.peer.heldCount(), 1);
+    f.answer("/api/tontine/logout", ScriptedPeer::closeAfterRequest());
+    endRequest(f.api->logout());
+    QVERIFY(!mark->isOffline());
+    // The one under way then meets no answer either: now the link is down.
+    f.peer.releaseHeld(ScriptedPeer::closeAfterRequest());
+    QTRY_VERIFY(!signIn.isEmpty());
+    QTRY_VERIFY(mark->isOffline());
+    QVERIFY(mark->isVisible());
 }
 
 QTEST_MAIN(HomeShellTest)

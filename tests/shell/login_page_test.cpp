@@ -7,11 +7,13 @@
 #include "ui/busy_button.h"
 #include "ui/navigator.h"
 #include "ui/segmented_switch.h"
+#include "ui/slow_link.h"
 #include "ui/text_field.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -72,6 +74,10 @@ private slots:
     void silentServerEndsTheSignIn();
     void opensTheConnectionAhead();
     void showsTheLogo();
+    void failedSignInGivesTheFocusBack_data();
+    void failedSignInGivesTheFocusBack();
+    void invalidFieldTakesTheFocus();
+    void longSignInSaysItStillWaits();
 };
 
 // clang-format off
@@ -360,6 +366,90 @@ void LoginPageTest::showsTheLogo()
                           + std::abs(qAlpha(a) - qAlpha(b));
         }
     QVERIFY2(difference / (shown.width() * shown.height() * 4) < 4, qPrintable(QString::number(difference)));
+}
+
+// clang-format off
+void LoginPageTest::failedSignInGivesTheFocusBack_data()
+{
+    QTest::addColumn<bool>("manager");
+    QTest::addColumn<QByteArray>("response");
+    QTest::addColumn<QString>("focus");
+    const QByteArray refused = ScriptedPeer::json(401, R"({"error":"Identifiants incorrects."})").bytes;
+    QTest::newRow("client code refused") << false << refused << "identifier";
+    QTest::newRow("manager's pair refused") << true << refused << "password";
+    QTest::newRow("no answer") << false << QByteArray() << "button";
+    QTest::newRow("no answer to a manager") << true << QByteArray() << "button";
+}
+// clang-format on
+
+// The button, disabled while it waits, passes the focus on to "Découvrir Klasio": after a failure
+// the focus comes back to the field to type again, or to the button, where Enter tries again.
+void LoginPageTest::failedSignInGivesTheFocusBack()
+{
+    QFETCH(bool, manager);
+    QFETCH(QByteArray, response);
+    QFETCH(QString, focus);
+    LoginFixture f;
+    f.navigator.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&f.navigator));
+    if (manager)
+        f.chooseManager();
+    f.type(f.page->identifierField(), QStringLiteral("CL-0001"));
+    if (manager)
+        f.type(f.page->passwordField(), QStringLiteral("secret"));
+    f.peer.enqueue(response.isEmpty() ? ScriptedPeer::closeAfterRequest() : ScriptedPeer::raw(response));
+    f.page->signInButton()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(f.page->signInButton(), Qt::Key_Space);
+    QTRY_VERIFY(f.page->isBusy());
+    QTRY_VERIFY(!f.page->errorText().isEmpty());
+    QLineEdit* field = (manager ? f.page->passwordField() : f.page->identifierField())->edit();
+    QWidget* expected = focus == u"button" ? static_cast<QWidget*>(f.page->signInButton()) : field;
+    QCOMPARE(QApplication::focusWidget(), expected);
+    if (focus != u"button") {
+        QVERIFY(field->hasSelectedText() && field->selectedText() == field->text());
+        return;
+    }
+    // Enter tries again rather than opening the sister product's page.
+    f.peer.enqueue(ScriptedPeer::hold());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTRY_COMPARE(f.peer.heldCount(), 1);
+    QCOMPARE(f.navigator.top(), f.page.data());
+}
+
+// A field left empty takes the cursor; a focus the user moved during a sign-in stays where it went.
+void LoginPageTest::invalidFieldTakesTheFocus()
+{
+    LoginFixture f;
+    f.navigator.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&f.navigator));
+    f.chooseManager();
+    f.type(f.page->identifierField(), QStringLiteral("admin"));
+    f.press();
+    QCOMPARE(f.page->passwordField()->error(), QStringLiteral("Mot de passe requis."));
+    QCOMPARE(QApplication::focusWidget(), f.page->passwordField()->edit());
+    f.type(f.page->passwordField(), QStringLiteral("secret"));
+    f.peer.enqueue(ScriptedPeer::hold());
+    f.press();
+    QTRY_COMPARE(f.peer.heldCount(), 1);
+    f.page->identifierField()->edit()->setFocus(Qt::MouseFocusReason);
+    f.peer.releaseHeld(ScriptedPeer::json(401, R"({"error":"Identifiants incorrects."})"));
+    QTRY_VERIFY(!f.page->isBusy());
+    QCOMPARE(QApplication::focusWidget(), f.page->identifierField()->edit());
+}
+
+// A sign-in that waits long says so on its button, and the button reads "Se connecter" again after.
+void LoginPageTest::longSignInSaysItStillWaits()
+{
+    slow_link::setNoticeDelay(std::chrono::milliseconds(20));
+    const auto restore = qScopeGuard([] { slow_link::setNoticeDelay(std::chrono::seconds(5)); });
+    LoginFixture f;
+    f.startHeldSignIn();
+    QTRY_COMPARE(f.page->signInButton()->waitingText(),
+                 QStringLiteral("Connexion lente… toujours en attente du serveur"));
+    f.peer.releaseHeld(ScriptedPeer::json(401, R"({"error":"Code client inconnu."})"));
+    QTRY_VERIFY(!f.page->isBusy());
+    QCOMPARE(f.page->signInButton()->waitingText(), QString());
+    QCOMPARE(f.page->signInButton()->text(), QStringLiteral("Se connecter"));
 }
 
 QTEST_MAIN(LoginPageTest)

@@ -5,8 +5,10 @@
 #include "ui/api_error.h"
 #include "ui/async_view.h"
 #include "ui/progress_indicator.h"
+#include "ui/slow_link.h"
 
 #include <QLabel>
+#include <QScopeGuard>
 #include <QTest>
 #include <QVBoxLayout>
 #include <qcoro/qcorosignal.h>
@@ -73,6 +75,8 @@ private slots:
     void serverRefusalShowsTheScreensOwnText();
     void previousOutcomeKeptDuringReload_data();
     void previousOutcomeKeptDuringReload();
+    void longWaitSaysTheLinkIsSlow_data();
+    void longWaitSaysTheLinkIsSlow();
 };
 
 void AsyncViewTest::freshViewShowsProgressThenContent()
@@ -285,6 +289,43 @@ void AsyncViewTest::previousOutcomeKeptDuringReload()
     QCOMPARE(f.view->shownError(), nextFails ? errorText : QString());
     QCOMPARE(shownText(*f.view), nextFails ? QString() : QStringLiteral("après"));
     QTRY_VERIFY(previousOutcome.isNull());
+}
+
+// The line under the spinner, when it shows.
+QString slowNotice(const AsyncView& view)
+{
+    auto* line = view.findChild<QLabel*>(QStringLiteral("slowLinkNotice"));
+    return line && line->isVisible() ? line->text() : QString();
+}
+
+void AsyncViewTest::longWaitSaysTheLinkIsSlow_data()
+{
+    QTest::addColumn<bool>("fails");
+    QTest::newRow("then the content") << false;
+    QTest::newRow("then the error text") << true;
+}
+
+// A first load that lasts is told as such under the spinner; the line goes with the spinner.
+void AsyncViewTest::longWaitSaysTheLinkIsSlow()
+{
+    QFETCH(bool, fails);
+    slow_link::setNoticeDelay(std::chrono::milliseconds(20));
+    const auto restore = qScopeGuard([] { slow_link::setNoticeDelay(std::chrono::seconds(5)); });
+    ViewFixture f;
+    Gate gate;
+    std::function<void()> failure;
+    if (fails)
+        failure = [] { throw ConnectionFailure("silence"); };
+    f.view->load(labelAfter(gate, QStringLiteral("groupes"), nullptr, failure));
+    QCOMPARE(slowNotice(*f.view), QString());
+    QTRY_COMPARE(slowNotice(*f.view), QStringLiteral("Connexion lente… toujours en attente du serveur."));
+    QVERIFY(f.showsProgress());
+    emit gate.opened();
+    QTRY_VERIFY(!f.view->isLoading());
+    QCOMPARE(slowNotice(*f.view), QString());
+    QVERIFY(!f.showsProgress());
+    QCOMPARE(fails ? f.view->shownError() : shownText(*f.view),
+             fails ? QStringLiteral("Impossible de charger les groupes.") : QStringLiteral("groupes"));
 }
 
 QTEST_MAIN(AsyncViewTest)

@@ -1,17 +1,22 @@
 #include "test_fixtures.h"
 #include "ui/app_bar.h"
+#include "ui/busy_button.h"
 #include "ui/card_fact.h"
 #include "ui/chip.h"
 #include "ui/dialogs.h"
 #include "ui/expandable_panel.h"
+#include "ui/navigation_bar.h"
 #include "ui/navigator.h"
+#include "ui/slow_link.h"
 #include "ui/snack_bar.h"
 #include "ui/theme.h"
 
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -108,6 +113,13 @@ private slots:
     void panelTrailingWidgetKeepsItsClicks();
     void serverTextsShowAsWritten();
     void lastingMessageStaysUntilClosed();
+    void laterMessageOfTheSameSourceReplacesALastingOne_data();
+    void laterMessageOfTheSameSourceReplacesALastingOne();
+    void messagesLeaveTheNavigationClickable();
+    void lastingMessageGoesWithItsScreen_data();
+    void lastingMessageGoesWithItsScreen();
+    void busyButtonSaysItStillWaits_data();
+    void busyButtonSaysItStillWaits();
     void doubleClickActsOnlyWhereItBegan();
     void cardFactShowsItsTextsInOrder_data();
     void cardFactShowsItsTextsInOrder();
@@ -262,18 +274,30 @@ void WidgetsTest::serverTextsShowAsWritten()
     QCOMPARE(snack->height(), plainSnack->height());
 }
 
-// A message that must not be missed outlives transient ones shown after it, which sit above it, and
-// goes only when its "Fermer" is pressed.
+// The texts of the messages on show in `window`, oldest first.
+QStringList shownMessages(QWidget& window)
+{
+    QStringList texts;
+    for (QLabel* bar : window.findChildren<QLabel*>(QStringLiteral("snackBar"), Qt::FindDirectChildrenOnly))
+        if (!bar->isHidden())
+            texts << bar->text();
+    return texts;
+}
+
+// A message that must not be missed outlives transient ones shown after it from elsewhere, which sit
+// above it, and goes when its "Fermer" is pressed.
 void WidgetsTest::lastingMessageStaysUntilClosed()
 {
     Window w;
+    QWidget* page = w.hold(new QWidget);
+    QWidget* other = w.hold(new QWidget);
     const QString lasting = QStringLiteral("L’opération a peut-être été enregistrée.");
-    snack_bar::showUntilDismissed(&w.window, lasting);
+    snack_bar::showUntilDismissed(page, lasting);
     QPushButton* close = snack_bar::currentAction(&w.window);
     QVERIFY(close);
     QCOMPARE(close->text(), QStringLiteral("Fermer"));
-    snack_bar::show(&w.window, QStringLiteral("Opération enregistrée."));
-    QCOMPARE(snack_bar::current(&w.window), QStringLiteral("Opération enregistrée."));
+    snack_bar::show(other, QStringLiteral("Reçu enregistré."));
+    QCOMPARE(snack_bar::current(&w.window), QStringLiteral("Reçu enregistré."));
     const auto bars = w.window.findChildren<QLabel*>(QStringLiteral("snackBar"), Qt::FindDirectChildrenOnly);
     QCOMPARE(bars.size(), 2);
     QVERIFY(bars[1]->geometry().bottom() < bars[0]->geometry().top());
@@ -281,6 +305,183 @@ void WidgetsTest::lastingMessageStaysUntilClosed()
     QTRY_COMPARE_WITH_TIMEOUT(snack_bar::current(&w.window), lasting, 8000);
     QTest::mouseClick(snack_bar::currentAction(&w.window), Qt::LeftButton);
     QTRY_COMPARE(snack_bar::current(&w.window), QString());
+}
+
+// clang-format off
+void WidgetsTest::laterMessageOfTheSameSourceReplacesALastingOne_data()
+{
+    QTest::addColumn<bool>("sameSource");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QStringList>("shown");
+    const QString unknown = QStringLiteral("Peut-être enregistrée.");
+    const QString later = QStringLiteral("Opération enregistrée.");
+    QTest::newRow("same source, transient") << true << "transient" << QStringList{later};
+    QTest::newRow("same source, with an action") << true << "action" << QStringList{later};
+    QTest::newRow("same source, lasting") << true << "lasting" << QStringList{later};
+    QTest::newRow("other source, transient") << false << "transient" << QStringList{unknown, later};
+    QTest::newRow("other source, lasting") << false << "lasting" << QStringList{later};
+}
+// clang-format on
+
+// The same action ending another way later (a retry that recorded the deposit) takes the place of
+// the message that it may have failed: the two never show together.
+void WidgetsTest::laterMessageOfTheSameSourceReplacesALastingOne()
+{
+    QFETCH(bool, sameSource);
+    QFETCH(QString, kind);
+    QFETCH(QStringList, shown);
+    Window w;
+    QWidget* page = w.hold(new QWidget);
+    QWidget* other = w.hold(new QWidget);
+    snack_bar::showUntilDismissed(page, QStringLiteral("Peut-être enregistrée."));
+    QWidget* source = sameSource ? page : other;
+    const QString later = QStringLiteral("Opération enregistrée.");
+    if (kind == u"lasting")
+        snack_bar::showUntilDismissed(source, later);
+    else if (kind == u"action")
+        snack_bar::show(source, later, QStringLiteral("Reçu"), [] {});
+    else
+        snack_bar::show(source, later);
+    QCOMPARE(shownMessages(w.window), shown);
+}
+
+// A page of a history with a navigation bar at its bottom, as the home shell lays it out, and a
+// second screen to open over it.
+struct NavigationScreens {
+    Navigator navigator;
+    QWidget* home = new QWidget;
+    QWidget* tab = new QWidget;
+    NavigationBar* tabs = new NavigationBar({{QStringLiteral("Tableau de bord"), QStringLiteral("dashboard")},
+                                             {QStringLiteral("Gestion"), QStringLiteral("manage_accounts")}},
+                                            home);
+    QWidget* over = new QWidget;
+    NavigationScreens()
+    {
+        auto* layout = new QVBoxLayout(home);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(tab, 1);
+        layout->addWidget(tabs);
+        navigator.resize(640, 480);
+        navigator.push(home);
+        navigator.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&navigator));
+    }
+    int navigationTop() const { return tabs->mapTo(&navigator, QPoint(0, 0)).y(); }
+    QLabel* bar() const { return navigator.findChild<QLabel*>(QStringLiteral("snackBar")); }
+};
+
+// A message never covers the bottom navigation: every destination still takes a click where it shows.
+// Under a screen opened over the page, it comes down to the window's bottom, and goes back up after.
+void WidgetsTest::messagesLeaveTheNavigationClickable()
+{
+    NavigationScreens s;
+    snack_bar::show(s.tab, QStringLiteral("Opération enregistrée. Un reçu est prêt à être ouvert."),
+                    QStringLiteral("Reçu"), [] {});
+    QLabel* bar = s.bar();
+    QVERIFY(bar && bar->isVisible());
+    QVERIFY(bar->geometry().bottom() < s.navigationTop());
+    for (int index = 0; index < s.tabs->count(); ++index) {
+        QToolButton* destination = s.tabs->button(index);
+        const QPoint middle = destination->mapTo(&s.navigator, destination->rect().center());
+        QWidget* hit = s.navigator.childAt(middle);
+        QVERIFY(hit == destination || destination->isAncestorOf(hit));
+        QSignalSpy chosen(s.tabs, &NavigationBar::destinationSelected);
+        QTest::mouseClick(hit, Qt::LeftButton, {}, hit->mapFrom(&s.navigator, middle));
+        QCOMPARE(chosen.count(), 1);
+    }
+    const int aboveNavigation = bar->geometry().bottom();
+    s.navigator.push(s.over);
+    QTRY_VERIFY(bar->geometry().bottom() > s.navigationTop());
+    s.navigator.pop();
+    QTRY_COMPARE(bar->geometry().bottom(), aboveNavigation);
+}
+
+void WidgetsTest::lastingMessageGoesWithItsScreen_data()
+{
+    QTest::addColumn<QString>("leaving");
+    QTest::addColumn<bool>("lasting");
+    QTest::addColumn<bool>("stays");
+    QTest::newRow("lasting, screen opened over it") << "cover" << true << false;
+    QTest::newRow("lasting, back") << "back" << true << false;
+    QTest::newRow("lasting, another tab") << "tab" << true << false;
+    QTest::newRow("transient, screen opened over it") << "cover" << false << true;
+    QTest::newRow("transient, back") << "back" << false << false;
+}
+
+// A lasting message is about the screen it was shown on: leaving that screen dismisses it, rather
+// than carrying it to screens it says nothing about. A transient one goes with its source.
+void WidgetsTest::lastingMessageGoesWithItsScreen()
+{
+    QFETCH(QString, leaving);
+    QFETCH(bool, lasting);
+    QFETCH(bool, stays);
+    NavigationScreens s;
+    QWidget* page = s.tab;
+    if (leaving == u"back") {
+        s.navigator.push(s.over);
+        page = s.over;
+    }
+    const QString message = QStringLiteral("Peut-être enregistrée.");
+    if (lasting)
+        snack_bar::showUntilDismissed(page, message);
+    else
+        snack_bar::show(page, message, QStringLiteral("Reçu"), [] {});
+    QCOMPARE(snack_bar::current(&s.navigator), message);
+    if (leaving == u"cover") {
+        s.navigator.push(s.over);
+    } else if (leaving == u"back") {
+        s.navigator.pop();
+    } else {
+        // As the home shell changes tabs: the page leaves, and another takes its place.
+        s.tab->hide();
+        s.tab->deleteLater();
+    }
+    QTRY_COMPARE(snack_bar::current(&s.navigator), stays ? message : QString());
+}
+
+void WidgetsTest::busyButtonSaysItStillWaits_data()
+{
+    QTest::addColumn<bool>("wide");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("a form's whole width") << true << "Connexion lente… toujours en attente du serveur";
+    QTest::newRow("a dialog's row") << false << "Toujours en attente…";
+}
+
+// After a while, the spinner of a busy button is joined by a line: the program still waits for the
+// server. A dialog's narrow button widens to say it whole. The next wait starts afresh.
+void WidgetsTest::busyButtonSaysItStillWaits()
+{
+    QFETCH(bool, wide);
+    QFETCH(QString, line);
+    slow_link::setNoticeDelay(std::chrono::milliseconds(20));
+    const auto restore = qScopeGuard([] { slow_link::setNoticeDelay(std::chrono::seconds(5)); });
+    Window w;
+    auto* button = new BusyButton(QStringLiteral("Valider"));
+    if (wide) {
+        w.hold(button);
+    } else {
+        // As a dialog lays out its buttons: pushed to the end of a row.
+        auto* row = new QHBoxLayout;
+        row->addStretch(1);
+        row->addWidget(new QPushButton(QStringLiteral("Annuler")));
+        row->addWidget(button);
+        w.layout->addLayout(row);
+        w.layout->addStretch(1);
+    }
+    QTRY_VERIFY(button->isVisible());
+    button->setBusy(true);
+    QVERIFY(button->text().isEmpty());
+    QCOMPARE(button->waitingText(), QString());
+    QTRY_COMPARE(button->waitingText(), line);
+    QVERIFY(button->width() >= QFontMetrics(button->font()).horizontalAdvance(line));
+    // Told whole, whatever the room.
+    QCOMPARE(button->accessibleDescription(), QStringLiteral("Connexion lente… toujours en attente du serveur"));
+    button->setBusy(false);
+    QCOMPARE(button->text(), QStringLiteral("Valider"));
+    QCOMPARE(button->waitingText(), QString());
+    button->setBusy(true);
+    QCOMPARE(button->waitingText(), QString());
+    QTRY_COMPARE(button->waitingText(), line);
 }
 
 void WidgetsTest::cardFactShowsItsTextsInOrder_data()
