@@ -5,8 +5,11 @@
 #include "tontine_api/network_client.h"
 #include "ui/assets.h"
 #include "ui/theme.h"
+#include "ui/toolkit_translation.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QVBoxLayout>
 
 #include <cstdio>
@@ -53,6 +56,9 @@ void main(const SvAppEngine& engine)
     assets::setFolder(QString::fromUtf8(engine.assets_path ? engine.assets_path : "data/assets"));
     if (auto* application = qobject_cast<QApplication*>(QCoreApplication::instance()))
         theme::apply(*application, assets::folder());
+    // The toolkit's own texts (a text field's menu, its dialogs' buttons) in French, from the copy
+    // shipped beside the assets when there is one.
+    toolkit_translation::install(QFileInfo(assets::folder()).dir().filePath(QStringLiteral("translations")));
     auto* layout = new QVBoxLayout(view);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(new SavoVodarizApp(view));

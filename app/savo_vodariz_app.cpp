@@ -30,7 +30,9 @@ bool openWithTheLauncher(const QUrl& file)
 SavoVodarizApp::SavoVodarizApp(QWidget* parent) : QWidget(parent), tabs(app_tabs::tables(&openWithTheLauncher))
 {
     setWindowTitle(title);
-    // The toolkit's own texts are English (United States); the program's are French literals.
+    // The program's texts are French literals, and the toolkit's come from its French translation
+    // (installed at start); numbers and dates the toolkit formats by itself follow English (United
+    // States).
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
 
     auto client = std::make_unique<NetworkClient>();

@@ -133,6 +133,9 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 list(JOIN font_packages ", " font_depends)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libqt6sql6-sqlite, ${font_depends}")
+# The toolkit's French translation (a text field's menu, its dialogs' buttons); without it those
+# texts stay English.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "programme de bureau d’un service d’épargne en tontine")
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "\
 SAVO-VODARIZ relie les clients et les responsables d’une société de collecte

@@ -1,7 +1,7 @@
 # Lays out beside savo_vodariz.exe what the Windows program loads, as Qt's deployment tool would: the
 # Qt libraries, the plug-ins (platform, style, SQL driver, TLS back-end, image formats), zlib (Qt is
 # built against Debian's zlib for Windows) and the compiler's runtime libraries, without their symbol
-# tables. bin/ is then the folder a user installs.
+# tables, and the toolkit's French translation. bin/ is then the folder a user installs.
 set(qt_prefix ${QT6_INSTALL_PREFIX})
 if(NOT qt_prefix)
     get_filename_component(qt_prefix "${Qt6_DIR}/../../.." ABSOLUTE)
@@ -49,4 +49,15 @@ foreach(runtime IN ITEMS ${libstdcxx} ${libgcc} ${libwinpthread} ${zlib_dll})
         COMMAND ${CMAKE_STRIP} --strip-unneeded ${bin}/${name}
         DEPENDS ${runtime})
 endforeach()
+# The toolkit's French translation (its menus, dialog buttons), taken from Debian's Qt translations
+# of the same version, where the app module looks first: data\translations.
+set(toolkit_translation /usr/share/qt6/translations/qtbase_fr.qm)
+if(NOT EXISTS ${toolkit_translation})
+    message(FATAL_ERROR "${toolkit_translation} is missing: scripts/setup installs qt6-translations-l10n")
+endif()
+list(APPEND deployed ${bin}/data/translations/qtbase_fr.qm)
+add_custom_command(OUTPUT ${bin}/data/translations/qtbase_fr.qm
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${bin}/data/translations
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${toolkit_translation} ${bin}/data/translations/
+    DEPENDS ${toolkit_translation})
 add_custom_target(windows_deployment ALL DEPENDS ${deployed})
