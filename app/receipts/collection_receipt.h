@@ -10,7 +10,8 @@
 // when, by whom, and every deposit sent with its amount and what became of it.
 struct CollectionReceipt {
     struct Line {
-        enum class Outcome { Recorded, Refused, Unknown };
+        // NotRecorded: an unknown one that the server, read back, does not hold.
+        enum class Outcome { Recorded, Refused, Unknown, NotRecorded };
         QString holderName;
         QString holderCode;
         QString cardCode;
@@ -20,6 +21,8 @@ struct CollectionReceipt {
         // A recorded deposit that went after an unknown sending of the same card in this round: the
         // card may have it twice.
         bool afterUnknown = false;
+        // A recorded one that was unknown until the server was read back.
+        bool verified = false;
     };
 
     QString sheetName;    // "Groupe : …" or "Périodicité : …"

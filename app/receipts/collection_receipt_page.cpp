@@ -245,7 +245,10 @@ QString outcomeText(const CollectionReceipt::Line& line)
 {
     switch (line.outcome) {
     case Outcome::Recorded:
+        if (line.verified)
+            return QStringLiteral("Enregistré (vérifié)");
         return line.afterUnknown ? QStringLiteral("Enregistré (renvoi)") : QStringLiteral("Enregistré");
+    case Outcome::NotRecorded: return QStringLiteral("Non enregistré (vérifié)");
     case Outcome::Refused: return QStringLiteral("Refusé : ") + line.refusal;
     case Outcome::Unknown: return QStringLiteral("INCONNU : à vérifier");
     }

@@ -10,19 +10,22 @@
 struct CollectionLine {
     // What the last sending of the line's deposit came to.
     enum class Outcome {
-        None,     // never sent
-        Sending,  // its request is under way
-        Recorded, // "Enregistré": the server took it
-        Refused,  // "Refusé : …": the server said no; nothing was recorded
-        Unknown,  // the request went out and no readable answer came: it may have been recorded
-        NotSent,  // nothing reached the server
+        None,        // never sent
+        Sending,     // its request is under way
+        Recorded,    // "Enregistré": the server took it
+        Refused,     // "Refusé : …": the server said no; nothing was recorded
+        Unknown,     // the request went out and no readable answer came: it may have been recorded
+        NotSent,     // nothing reached the server, or the journal could not record it first
+        Verified,    // "Enregistré (vérifié)": an unknown one that the server, read back, holds
+        NotRecorded, // "Non enregistré": an unknown one that the server, read back, does not hold
     };
 
     // One sending of the line's deposit that came to an end, in the order they went.
     struct Send {
         double amount = 0;
-        Outcome outcome = Outcome::Recorded; // recorded, refused or unknown
+        Outcome outcome = Outcome::Recorded; // recorded, refused, unknown, then verified or not recorded
         QString refusal;
+        qint64 entry = 0; // its number in the journal of money writes
     };
 
     std::optional<qint64> cardId;
@@ -37,10 +40,13 @@ struct CollectionLine {
     // The manager typed in the amount or tried to tick it: a bad amount then says why.
     bool touched = false;
     Outcome outcome = Outcome::None;
-    QString refusal;         // the server's message for a refused line
+    QString refusal;         // the server's message for a refused line, or why a line was not sent
     double sentAmount = 0;   // the amount of the line's last request
     bool wasUnknown = false; // ticked again after an unknown outcome: the question names it
     // Every sending that reached the server or may have, the earlier unknown ones included: the
     // receipt lists them all, for the cash count.
     std::vector<Send> sends;
+
+    // The server holds the line's deposit: it no longer changes.
+    bool isRecorded() const { return outcome == Outcome::Recorded || outcome == Outcome::Verified; }
 };

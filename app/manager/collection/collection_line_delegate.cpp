@@ -25,10 +25,12 @@ QColor statusColour(CollectionLine::Outcome outcome)
 {
     using Outcome = CollectionLine::Outcome;
     switch (outcome) {
-    case Outcome::Recorded: return recordedColour;
+    case Outcome::Recorded:
+    case Outcome::Verified: return recordedColour;
     case Outcome::Unknown: return unknownColour;
     case Outcome::Refused:
-    case Outcome::NotSent: return theme::error;
+    case Outcome::NotSent:
+    case Outcome::NotRecorded: return theme::error;
     default: return theme::muted;
     }
 }
@@ -89,7 +91,7 @@ void CollectionLineDelegate::paint(QPainter* painter, const QStyleOptionViewItem
     // The tick: a teal box with a check when paid, a green check once recorded.
     const QRect tick = tickRect(row);
     painter->setFont(icons::font(tickSize));
-    if (line.outcome == CollectionLine::Outcome::Recorded) {
+    if (line.isRecorded()) {
         painter->setPen(recordedColour);
         painter->drawText(tick, Qt::AlignCenter, QStringLiteral("check_circle"));
     } else if (line.ticked) {

@@ -15,7 +15,7 @@ CollectionSheetModel::CollectionSheetModel(std::vector<CollectionLine> lines, QO
 bool CollectionSheetModel::isEditable(int row) const
 {
     const CollectionLine& at = line(row);
-    return !sending && at.cardId && at.clientId && at.outcome != Outcome::Recorded && at.outcome != Outcome::Sending;
+    return !sending && at.cardId && at.clientId && !at.isRecorded() && at.outcome != Outcome::Sending;
 }
 
 QString CollectionSheetModel::problem(int row) const
@@ -64,7 +64,7 @@ std::vector<int> CollectionSheetModel::rowsToSend() const
     std::vector<int> rows;
     for (int row = 0; row < rowCount(); ++row) {
         const CollectionLine& at = line(row);
-        if (at.ticked && at.outcome != Outcome::Recorded && at.outcome != Outcome::Sending && problem(row).isEmpty())
+        if (at.ticked && !at.isRecorded() && at.outcome != Outcome::Sending && problem(row).isEmpty())
             rows.push_back(row);
     }
     return rows;
@@ -88,7 +88,7 @@ QString CollectionSheetModel::recordedSumText() const
     std::vector<double> amounts;
     for (const CollectionLine& at : lines)
         for (const CollectionLine::Send& send : at.sends)
-            if (send.outcome == Outcome::Recorded)
+            if (send.outcome == Outcome::Recorded || send.outcome == Outcome::Verified)
                 amounts.push_back(send.amount);
     return text_format::exactAmountSum(amounts);
 }
@@ -97,8 +97,9 @@ int CollectionSheetModel::recordedCount() const
 {
     int count = 0;
     for (const CollectionLine& at : lines)
-        count += int(std::count_if(at.sends.begin(), at.sends.end(),
-                                   [](const CollectionLine::Send& send) { return send.outcome == Outcome::Recorded; }));
+        count += int(std::count_if(at.sends.begin(), at.sends.end(), [](const CollectionLine::Send& send) {
+            return send.outcome == Outcome::Recorded || send.outcome == Outcome::Verified;
+        }));
     return count;
 }
 
@@ -120,15 +121,15 @@ void CollectionSheetModel::setSending(bool on)
         emit dataChanged(index(0), index(rowCount() - 1));
 }
 
-void CollectionSheetModel::setOutcome(int row, Outcome outcome, const QString& refusal)
+void CollectionSheetModel::setOutcome(int row, Outcome outcome, const QString& refusal, qint64 entry)
 {
     CollectionLine& at = lines[size_t(row)];
     if (outcome == Outcome::Sending)
         at.sentAmount = amountOf(row);
     at.outcome = outcome;
-    at.refusal = outcome == Outcome::Refused ? refusal : QString();
+    at.refusal = outcome == Outcome::Refused || outcome == Outcome::NotSent ? refusal : QString();
     if (outcome == Outcome::Recorded || outcome == Outcome::Refused || outcome == Outcome::Unknown)
-        at.sends.push_back({at.sentAmount, outcome, at.refusal});
+        at.sends.push_back({at.sentAmount, outcome, at.refusal, entry});
     // An unknown line goes again only when the manager, having checked, ticks it again. A refused
     // line, or one that never left, stays ticked as typed.
     if (outcome == Outcome::Unknown)
@@ -146,9 +147,34 @@ QString CollectionSheetModel::outcomeText(const CollectionLine& at)
     case Outcome::Recorded: return QStringLiteral("Enregistré");
     case Outcome::Refused: return QStringLiteral("Refusé : ") + at.refusal;
     case Outcome::Unknown: return QStringLiteral("Résultat inconnu : vérifiez avant de recommencer.");
-    case Outcome::NotSent: return QStringLiteral("Non envoyé : le serveur est injoignable.");
+    case Outcome::NotSent:
+        return at.refusal.isEmpty() ? QStringLiteral("Non envoyé : le serveur est injoignable.")
+                                    : QStringLiteral("Non envoyé. ") + at.refusal;
+    case Outcome::Verified: return QStringLiteral("Enregistré (vérifié)");
+    case Outcome::NotRecorded: return QStringLiteral("Non enregistré : vous pouvez le renvoyer.");
     }
     return QString();
+}
+
+bool CollectionSheetModel::settle(qint64 entry, bool recorded)
+{
+    for (int row = 0; row < rowCount(); ++row) {
+        CollectionLine& at = lines[size_t(row)];
+        for (CollectionLine::Send& send : at.sends) {
+            if (send.entry != entry || send.outcome != Outcome::Unknown)
+                continue;
+            send.outcome = recorded ? Outcome::Verified : Outcome::NotRecorded;
+            // The line itself shows the verdict while that sending is its last word.
+            if (at.outcome == Outcome::Unknown && &send == &at.sends.back()) {
+                at.outcome = send.outcome;
+                at.ticked = false;
+                at.wasUnknown = false;
+            }
+            changed(row);
+            return true;
+        }
+    }
+    return false;
 }
 
 int CollectionSheetModel::rowCount(const QModelIndex& parent) const

@@ -46,7 +46,12 @@ public:
 
     void setSending(bool sending);
     bool isSending() const { return sending; }
-    void setOutcome(int row, CollectionLine::Outcome outcome, const QString& refusal = QString());
+    // `refusal`: the server's message for a refused line, why nothing was sent for a line not sent.
+    // `entry`: the sending's number in the journal.
+    void setOutcome(int row, CollectionLine::Outcome outcome, const QString& refusal = QString(), qint64 entry = 0);
+    // The journal settled the unknown sending `entry`: the server holds it (`recorded`) or not. False
+    // when no sending of this sheet is that entry.
+    bool settle(qint64 entry, bool recorded);
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;

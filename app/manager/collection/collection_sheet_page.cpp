@@ -1,5 +1,6 @@
 #include "collection_sheet_page.h"
 
+#include "journal/journal_desk.h"
 #include "manager/collection/collection_line_delegate.h"
 #include "manager/collection/collection_sheet_model.h"
 #include "manager/collection/collection_sheet_view.h"
@@ -186,6 +187,17 @@ CollectionSheetPage::CollectionSheetPage(TontineApi& api, QString sheetName, std
     column->addLayout(footer);
 
     connect(model, &CollectionSheetModel::totalsChanged, this, &CollectionSheetPage::updateTotals);
+    // The journal settles an unknown line by reading the server back: the line shows the verdict.
+    connect(&JournalDesk::of(api), &JournalDesk::settled, this, [this](qint64 entry, JournalEntry::State state) {
+        const bool recorded = state == JournalEntry::State::Verified;
+        if (!model->settle(entry, recorded))
+            return;
+        view->refreshEditor();
+        snack_bar::showUntilDismissed(this, recorded ? QStringLiteral("Vérification faite : le dépôt est bien "
+                                                                      "enregistré sur le serveur.")
+                                                     : QStringLiteral("Vérification faite : le dépôt n’a pas été "
+                                                                      "enregistré. Cochez la ligne pour le renvoyer."));
+    });
     connect(view, &CollectionSheetView::pastLastLine, this, [this] { saveAction->setFocus(Qt::TabFocusReason); });
     for (const QKeyCombination key : {Qt::ControlModifier | Qt::Key_Return, Qt::ControlModifier | Qt::Key_Enter})
         screen_keys::bind(this, key, [this] { save(); });
@@ -263,34 +275,48 @@ void CollectionSheetPage::startRound(std::vector<int> rows)
 
 QCoro::Task<> CollectionSheetPage::sendRound(QPointer<CollectionSheetPage> self, TontineApi& api, std::vector<int> rows)
 {
+    // Each line goes through the journal of money writes: recorded there before it leaves, and an
+    // unknown outcome settled there by reading the server back.
+    JournalDesk& journal = JournalDesk::of(api);
     std::exception_ptr unexpected;
     for (const int row : rows) {
         if (!self || self->stopRequested)
             break;
         const CollectionLine& line = self->model->line(row);
-        const qint64 cardId = *line.cardId;
-        const qint64 clientId = *line.clientId;
-        const double amount = self->model->amountOf(row);
+        JournalEntry facts;
+        facts.kind = JournalEntry::Kind::RoundLine;
+        facts.cardId = line.cardId;
+        facts.clientId = line.clientId;
+        facts.cardCode = line.cardCode;
+        facts.clientCode = line.holderCode;
+        facts.clientName = line.holderName;
+        facts.amount = self->model->amountOf(row);
+        // Sent again once the server, read back, did not hold the first sending.
+        if (line.outcome == Outcome::NotRecorded && !line.sends.empty())
+            facts.resendOf = line.sends.back().entry;
         self->model->setOutcome(row, Outcome::Sending);
-        Outcome outcome = Outcome::Recorded;
-        QString refusal;
-        try {
-            co_await api.createAdminOperation(cardId, clientId, QStringLiteral("DEPOT"), amount, 0.0);
-        } catch (const TontineApiException& refused) {
-            outcome = Outcome::Refused;
-            refusal = refused.message;
-        } catch (const Failure& failure) {
-            outcome = failure.afterSending ? Outcome::Unknown : Outcome::NotSent;
-        } catch (...) {
-            // Not for the manager's eyes, but the money may have moved: the line is unknown.
-            outcome = Outcome::Unknown;
-            unexpected = std::current_exception();
-        }
+        const WriteOutcome sent = co_await journal.recordAndSend(std::move(facts));
         if (!self)
             break;
-        self->model->setOutcome(row, outcome, refusal);
-        // Nothing reached the server: the lines after it would not either.
-        if (outcome == Outcome::NotSent || unexpected)
+        switch (sent.kind) {
+        case WriteOutcome::Kind::Recorded: self->model->setOutcome(row, Outcome::Recorded, {}, sent.entry); break;
+        case WriteOutcome::Kind::Refused:
+            self->model->setOutcome(row, Outcome::Refused, sent.message, sent.entry);
+            break;
+        case WriteOutcome::Kind::Unknown:
+            self->model->setOutcome(row, Outcome::Unknown, {}, sent.entry);
+            // Not for the manager's eyes, but the money may have moved: the line is unknown.
+            if (sent.failure)
+                unexpected = sent.failure;
+            break;
+        case WriteOutcome::Kind::NotSent: self->model->setOutcome(row, Outcome::NotSent, {}, sent.entry); break;
+        // Nothing goes out that the journal did not record first.
+        case WriteOutcome::Kind::JournalUnavailable:
+            self->model->setOutcome(row, Outcome::NotSent, sent.message);
+            break;
+        }
+        // Nothing reached the server, or nothing may: the lines after it would not either.
+        if (sent.kind == WriteOutcome::Kind::NotSent || sent.kind == WriteOutcome::Kind::JournalUnavailable || unexpected)
             self->stopRequested = true;
     }
     if (self)
@@ -321,13 +347,24 @@ void CollectionSheetPage::endRound(const std::vector<int>& rows)
     });
     if (needsEye != rows.end())
         view->bringIntoView(*needsEye);
-    if (count(Outcome::NotSent) > 0) {
-        snack_bar::showUntilDismissed(this, QStringLiteral("Serveur injoignable : l’envoi s’est arrêté. Les dépôts "
-                                                           "non partis restent cochés ; ce qui est saisi est gardé."));
+    const auto notSent =
+        std::find_if(rows.begin(), rows.end(), [this](int row) { return model->line(row).outcome == Outcome::NotSent; });
+    if (notSent != rows.end()) {
+        // Why: the server out of reach, or the journal that must record each deposit before it leaves.
+        const QString why = model->line(*notSent).refusal;
+        snack_bar::showUntilDismissed(
+            this, why.isEmpty() ? QStringLiteral("Serveur injoignable : l’envoi s’est arrêté. Les dépôts non partis "
+                                                 "restent cochés ; ce qui est saisi est gardé.")
+                                : why
+                                      + QStringLiteral(" L’envoi s’est arrêté : les dépôts non partis restent cochés ; "
+                                                       "ce qui est saisi est gardé."));
     } else if (unknown > 0) {
         snack_bar::showUntilDismissed(
-            this, plural(unknown, QStringLiteral("%1 dépôt au résultat inconnu : vérifiez-le avant de recommencer."),
-                         QStringLiteral("%1 dépôts au résultat inconnu : vérifiez-les avant de recommencer.")));
+            this, plural(unknown,
+                         QStringLiteral("%1 dépôt au résultat inconnu : le programme vérifie sur le serveur s’il a été "
+                                        "enregistré. Ne le renvoyez pas."),
+                         QStringLiteral("%1 dépôts au résultat inconnu : le programme vérifie sur le serveur s’ils ont "
+                                        "été enregistrés. Ne les renvoyez pas.")));
     } else {
         QString told = QStringLiteral("Collecte envoyée : ")
                        + plural(count(Outcome::Recorded), QStringLiteral("%1 dépôt enregistré"),
@@ -365,12 +402,28 @@ QCoro::Task<> CollectionSheetPage::reachServer(QPointer<CollectionSheetPage> sel
     snack_bar::show(self, QStringLiteral("Serveur joint : la collecte peut être envoyée."));
 }
 
+namespace {
+
+// How many sendings of the line the server holds.
+int recordings(const CollectionLine& line)
+{
+    return int(std::count_if(line.sends.begin(), line.sends.end(), [](const CollectionLine::Send& send) {
+        return send.outcome == Outcome::Recorded || send.outcome == Outcome::Verified;
+    }));
+}
+
+}
+
 QString CollectionSheetPage::attentionText() const
 {
     const struct {
         Outcome outcome;
         const char* label;
-    } kinds[] = {{Outcome::Unknown, "Résultat inconnu"}, {Outcome::Refused, "Refusé"}, {Outcome::NotSent, "Non envoyé"}};
+    } kinds[] = {{Outcome::Unknown, "Résultat inconnu"},
+                 {Outcome::NotRecorded, "Non enregistré"},
+                 {Outcome::Refused, "Refusé"},
+                 {Outcome::NotSent, "Non envoyé"},
+                 {Outcome::Recorded, "Enregistré deux fois"}};
     constexpr int namesShown = 3;
     QStringList parts;
     for (const auto& kind : kinds) {
@@ -378,7 +431,10 @@ QString CollectionSheetPage::attentionText() const
         int count = 0;
         for (int row = 0; row < model->rowCount(); ++row) {
             const CollectionLine& line = model->line(row);
-            if (line.outcome != kind.outcome)
+            // A line whose unknown sending the server, read back, holds after it went again: its
+            // deposit is there twice.
+            const bool twice = kind.outcome == Outcome::Recorded;
+            if (twice ? recordings(line) < 2 : line.outcome != kind.outcome)
                 continue;
             if (++count <= namesShown)
                 names << (line.cardCode.isEmpty() ? line.holderName
@@ -469,17 +525,22 @@ CollectionReceipt CollectionSheetPage::receipt() const
         for (const CollectionLine::Send& send : line.sends) {
             CollectionReceipt::Line printed;
             switch (send.outcome) {
-            case Outcome::Recorded: printed.outcome = CollectionReceipt::Line::Outcome::Recorded; break;
+            case Outcome::Recorded:
+            case Outcome::Verified: printed.outcome = CollectionReceipt::Line::Outcome::Recorded; break;
             case Outcome::Refused: printed.outcome = CollectionReceipt::Line::Outcome::Refused; break;
+            case Outcome::NotRecorded: printed.outcome = CollectionReceipt::Line::Outcome::NotRecorded; break;
             default: printed.outcome = CollectionReceipt::Line::Outcome::Unknown; break;
             }
+            printed.verified = send.outcome == Outcome::Verified;
             printed.holderName = line.holderName;
             printed.holderCode = line.holderCode;
             printed.cardCode = line.cardCode;
             printed.amount = send.amount;
             printed.refusal = send.refusal;
+            // A deposit recorded after a sending that may have been recorded too: one that the server was
+            // read back to hold, or one still unknown.
             printed.afterUnknown = unknownBefore && send.outcome == Outcome::Recorded;
-            unknownBefore = unknownBefore || send.outcome == Outcome::Unknown;
+            unknownBefore = unknownBefore || send.outcome == Outcome::Unknown || send.outcome == Outcome::Verified;
             facts.lines.append(printed);
         }
     }

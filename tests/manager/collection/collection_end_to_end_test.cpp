@@ -1,3 +1,4 @@
+#include "journal/journal_desk.h"
 #include "manager/collection/collection_choice_page.h"
 #include "manager/collection/collection_line_delegate.h"
 #include "manager/collection/collection_sheet_model.h"
@@ -103,6 +104,7 @@ bool CollectionEndToEndTest::start(Round& round)
         return false;
     round.api = apiFor(round.service->baseUrl(), &round.store);
     finish(round.api->loginAsAdmin(QStringLiteral("admin"), QStringLiteral("demo1234")));
+    JournalDesk::of(*round.api).signIn(QStringLiteral("admin"));
     round.navigator = std::make_unique<Navigator>();
     round.navigator->resize(1280, 720);
     round.navigator->push(new QWidget);

@@ -1,4 +1,6 @@
 #include "../manager_pages_fixture.h"
+#include "journal/journal_desk.h"
+#include "journal/money_journal.h"
 #include "manager/collection/collection_choice_page.h"
 #include "manager/collection/collection_choices.h"
 #include "manager/collection/collection_line_delegate.h"
@@ -58,6 +60,7 @@ struct CollectionFixture : ManagerPagesFixture {
     {
         defaults["GET /api/tontine/admin/cards"] = ScriptedPeer::json(200, cardsAnswer);
         defaults["GET /api/tontine/admin/clients"] = ScriptedPeer::json(200, clientsAnswer);
+        JournalDesk::of(*api).signIn(QStringLiteral("admin"));
     }
 
     QList<QByteArray> depositBodies() const
@@ -116,6 +119,7 @@ private slots:
     void eachLineOnceWithItsOutcome();
     void sumIsWhatIsSent();
     void roundEndsOnTheLineToLookAt();
+    void journalVerdictShowsOnTheLine();
     void roundStopsWhereNothingLeaves();
     void offlineCopyIsNotSent();
     void leavingAsksWhatIsAtStake();
@@ -279,7 +283,8 @@ void CollectionTest::eachLineOnceWithItsOutcome()
     }
     QCOMPARE(page->sheet()->line(1).ticked, true);
     QCOMPARE(page->sheet()->line(2).ticked, false);
-    QCOMPARE(f.snack(), QStringLiteral("1 dépôt au résultat inconnu : vérifiez-le avant de recommencer."));
+    QCOMPARE(f.snack(), QStringLiteral("1 dépôt au résultat inconnu : le programme vérifie sur le serveur s’il a été "
+                                       "enregistré. Ne le renvoyez pas."));
     // What was recorded comes first, then the lines to look at by name, then what is still ticked.
     QCOMPARE(page->summaryLabel()->text(), QStringLiteral("Enregistré : 1 dépôt · 5000 FCFA"));
     QCOMPARE(page->attentionLabel()->text(),
@@ -407,6 +412,61 @@ void CollectionTest::roundEndsOnTheLineToLookAt()
     QCOMPARE(page->attentionLabel()->text(), QStringLiteral("Refusé : Client 26 (K-26)"));
     QCOMPARE(view->currentIndex().row(), 25);
     QVERIFY(view->viewport()->rect().contains(view->visualRect(view->currentIndex())));
+}
+
+// Each line is an entry of the journal of money writes. An unknown line shows the journal's verdict:
+// held by the server, it is recorded and no longer changes; not held, it may be ticked and sent
+// again, as a new entry that names the first; the receipt keeps both sendings.
+void CollectionTest::journalVerdictShowsOnTheLine()
+{
+    CollectionFixture f;
+    CollectionSheetPage* page = f.openSheet();
+    QVERIFY(page);
+    JournalDesk& journal = JournalDesk::of(*f.api);
+    journal.setReadBackDelays({});
+    page->sheet()->toggleTick(0);
+    page->sheet()->toggleTick(1);
+    f.answer("POST " + operationsPath, ScriptedPeer::closeAfterRequest());
+    f.answer("POST " + operationsPath, ScriptedPeer::closeAfterRequest());
+    QSignalSpy finished(page, &CollectionSheetPage::roundFinished);
+    page->save();
+    QTest::mouseClick(f.question("collectionQuestion")->confirmButton(), Qt::LeftButton);
+    QVERIFY(finished.wait(15000));
+    const qint64 first = page->sheet()->line(0).sends.back().entry;
+    const qint64 second = page->sheet()->line(1).sends.back().entry;
+    QVERIFY(first > 0 && second > first);
+    QCOMPARE(journal.journal().entry(first)->state, JournalEntry::State::ToCheck);
+    QCOMPARE(journal.journal().entry(first)->kind, JournalEntry::Kind::RoundLine);
+    QCOMPARE(journal.journal().entry(first)->clientName, QStringLiteral("Awa Diallo"));
+
+    QVERIFY(journal.decide(first, true));
+    QCOMPARE(CollectionSheetModel::outcomeText(page->sheet()->line(0)), QStringLiteral("Enregistré (vérifié)"));
+    QVERIFY(!page->sheet()->isEditable(0));
+    QVERIFY(f.snack().startsWith(QStringLiteral("Vérification faite : le dépôt est bien enregistré")));
+    QVERIFY(journal.decide(second, false));
+    QCOMPARE(CollectionSheetModel::outcomeText(page->sheet()->line(1)),
+             QStringLiteral("Non enregistré : vous pouvez le renvoyer."));
+    QCOMPARE(page->attentionLabel()->text(), QStringLiteral("Non enregistré : Kossi Koné (A13)"));
+    QCOMPARE(page->summaryLabel()->text(), QStringLiteral("Enregistré : 1 dépôt · 5000 FCFA"));
+
+    // Known not to be there, the line is paid like any other: typing ticks it.
+    page->sheetView()->goTo(1);
+    QTest::keyClicks(page->sheetView()->amountEditor(), QStringLiteral("1000"));
+    QVERIFY(page->sheet()->line(1).ticked);
+    page->save();
+    QTest::mouseClick(f.question("collectionQuestion")->confirmButton(), Qt::LeftButton);
+    QVERIFY(finished.wait(15000));
+    QCOMPARE(f.depositBodies().size(), 3);
+    const qint64 again = page->sheet()->line(1).sends.back().entry;
+    QCOMPARE(journal.journal().entry(again)->resendOf, std::optional<qint64>(second));
+    QCOMPARE(journal.journal().entry(again)->state, JournalEntry::State::Recorded);
+
+    QStringList sends;
+    for (const CollectionReceipt::Line& line : page->receipt().lines)
+        sends << line.cardCode + u' ' + collection_receipt_page::outcomeText(line);
+    QCOMPARE(sends, QStringList({"A12 Enregistré (vérifié)", "A13 Non enregistré (vérifié)", "A13 Enregistré"}));
+    QCOMPARE(collection_receipt_page::totals(page->receipt()).value(0),
+             QStringLiteral("Total enregistré : 2 dépôts, 6000 FCFA"));
 }
 
 // A line that cannot leave (the server cannot be reached) stops the round: it and the lines after it
