@@ -9,8 +9,11 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QLocale>
+#include <QNetworkAccessManager>
 #include <QRandomGenerator>
 #include <QSet>
+#include <QTimeZone>
 #include <QTimer>
 
 #include <algorithm>
@@ -28,13 +31,25 @@ std::map<const TontineApi*, QPointer<JournalDesk>>& desks()
     return all;
 }
 
+std::vector<int>& defaultDelays()
+{
+    // About 2, 6 and 18 s after an unknown outcome.
+    static std::vector<int> delays{2000, 6000, 18000};
+    return delays;
+}
+
 // The server's Date header ("Sun, 03 Jan 2027 08:02:13 GMT"); none when absent or unreadable.
 QDateTime serverTime(const QByteArray& header)
 {
     if (header.isEmpty())
         return {};
-    QDateTime time = QDateTime::fromString(QString::fromLatin1(header).trimmed(), Qt::RFC2822Date);
-    return time.isValid() ? time : QDateTime();
+    // The fixed form HTTP requires, always in GMT, with English names.
+    QDateTime time = QLocale::c().toDateTime(QString::fromLatin1(header).trimmed(),
+                                             QStringLiteral("ddd, dd MMM yyyy hh:mm:ss 'GMT'"));
+    if (!time.isValid())
+        return {};
+    time.setTimeZone(QTimeZone::utc());
+    return time;
 }
 
 // The ids the write of `facts` is sent with; a missing one fails before anything is recorded.
@@ -85,8 +100,9 @@ bool readsOperations(const JournalEntry& entry)
 }
 
 JournalDesk::JournalDesk(TontineApi& api, std::unique_ptr<MoneyJournal> journal, QObject* parent)
-    : QObject(parent), api(api), entries(std::move(journal))
+    : QObject(parent), api(api), entries(std::move(journal)), readBackDelays(defaultDelays())
 {
+    followServer();
     connect(entries.get(), &MoneyJournal::changed, this, [this] { emit waitingChanged(entries->waitingCount()); });
 }
 
@@ -106,6 +122,18 @@ JournalDesk& JournalDesk::of(TontineApi& api)
                                  QCoreApplication::instance());
     all[&api] = desk;
     return *desk;
+}
+
+void JournalDesk::followServer()
+{
+    // The desk goes with its server client: its read-backs never reach a client that has gone. The
+    // client's requests have all ended by then (it ends them first).
+    connect(&api.httpClient(), &QObject::destroyed, this, [this] { delete this; });
+}
+
+void JournalDesk::setDefaultReadBackDelays(std::vector<int> delays)
+{
+    defaultDelays() = std::move(delays);
 }
 
 void JournalDesk::install(TontineApi& api, std::unique_ptr<JournalDesk> desk)

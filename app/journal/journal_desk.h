@@ -64,6 +64,8 @@ public:
 
     // The automatic read-backs' delays in milliseconds, before jitter (tests shorten them).
     void setReadBackDelays(std::vector<int> delays) { readBackDelays = std::move(delays); }
+    // The delays of the desks `of` makes from now on (tests that script every request turn them off).
+    static void setDefaultReadBackDelays(std::vector<int> delays);
 
     // "Vérification faite : …" for an entry settled by a read-back.
     static QString verdictText(JournalEntry::State state);
@@ -76,6 +78,7 @@ signals:
     void waitingChanged(int count);
 
 private:
+    void followServer();
     QCoro::Task<> readBackOnce();
     void scheduleReadBacks();
     void nextReadBack();
@@ -87,7 +90,7 @@ private:
     bool checking = false;
     bool again = false;
     std::map<qint64, int> candidates;
-    std::vector<int> readBackDelays{2000, 6000, 18000};
+    std::vector<int> readBackDelays;
     // The automatic read-backs: the next one's index, and how long the last read took.
     std::size_t nextDelay = 0;
     bool readBacksPlanned = false;

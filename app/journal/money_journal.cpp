@@ -154,9 +154,26 @@ MoneyJournal::~MoneyJournal()
     close();
 }
 
+namespace {
+
+QString& defaultFolder()
+{
+    static QString folder;
+    return folder;
+}
+
+}
+
+void MoneyJournal::setDefaultFolder(const QString& folder)
+{
+    defaultFolder() = folder;
+}
+
 QString MoneyJournal::defaultFilePath()
 {
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+    const QString folder = defaultFolder().isEmpty()
+                               ? QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation)
+                               : defaultFolder();
     return folder.isEmpty() ? QString() : folder + QStringLiteral("/savo_vodariz_journal.sqlite");
 }
 
@@ -236,11 +253,12 @@ qint64 MoneyJournal::begin(const JournalEntry& facts)
     if (!opened)
         throw JournalUnavailable(unavailable);
     QSqlQuery query(QSqlDatabase::database(connectionName, false));
-    if (!query.prepare(QStringLiteral("INSERT INTO entries (manager, service, sent_at, kind, card_id, client_id,"
-                                      " loan_id, operation_id, card_code, client_code, loan_code, client_name, amount,"
-                                      " interest, opening_fee, interest_mode, contract_date, due_date, operation_type,"
-                                      " resend_of, state) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?,"
-                                      " ?, ?, ?, 'EN_COURS')")))
+    if (!query.prepare(QStringLiteral(
+            "INSERT INTO entries (manager, service, sent_at, kind, card_id, client_id,"
+            " loan_id, operation_id, card_code, client_code, loan_code, client_name, amount,"
+            " interest, opening_fee, interest_mode, contract_date, due_date, operation_type,"
+            " resend_of, state) VALUES (COALESCE(?, ''), COALESCE(?, ''), ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?,"
+            " ?, ?, ?, 'EN_COURS')")))
         fail(query.lastError());
     const QDateTime sentAt = facts.sentAt.isValid() ? facts.sentAt : QDateTime::currentDateTime();
     for (const QVariant& value : {QVariant(facts.manager),       QVariant(facts.service),

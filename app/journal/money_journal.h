@@ -29,6 +29,8 @@ public:
 
     // savo_vodariz_journal.sqlite beside the offline copy, in the per-user application-data folder.
     static QString defaultFilePath();
+    // Puts the default file in `folder` instead (tests run beside each other, each with its own).
+    static void setDefaultFolder(const QString& folder);
 
     bool isAvailable() const { return opened; }
     // Why the journal cannot be written, as a French phrase; empty while it can.

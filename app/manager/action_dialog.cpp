@@ -1,6 +1,6 @@
 #include "action_dialog.h"
 
-#include "tontine_api/failures.h"
+#include "journal/journal_desk.h"
 #include "ui/busy_button.h"
 #include "ui/detached.h"
 #include "ui/snack_bar.h"
@@ -13,8 +13,10 @@
 const QString ActionDialog::unknownOutcomeText = QStringLiteral(
     "Réponse du serveur illisible : l’opération a peut-être été enregistrée. Vérifiez avant de recommencer.");
 
-ActionDialog::ActionDialog(QWidget* page, const QString& title, QWidget* content, const QString& confirmText)
-    : dialogs::Frame(page, title, content, confirmText), busy(new BusyButton(confirmText, panel())), page(page)
+ActionDialog::ActionDialog(QWidget* page, JournalDesk& desk, const QString& title, QWidget* content,
+                           const QString& confirmText)
+    : dialogs::Frame(page, title, content, confirmText), desk(desk), busy(new BusyButton(confirmText, panel())),
+      page(page)
 {
     // The frame's plain confirm button gives way to one that shows the request under way.
     QPushButton* plain = confirmButton();
@@ -48,43 +50,54 @@ void ActionDialog::accept()
     if (isClosing() || isSending() || !ready())
         return;
     busy->setBusy(true);
-    runDetached(run(this, page, send(), afterUnknownOutcome));
+    runDetached(run(this, page, &desk, send(), afterUnknownOutcome));
 }
 
-QCoro::Task<> ActionDialog::run(QPointer<ActionDialog> self, QPointer<QWidget> page, QCoro::Task<> request,
-                                std::function<void()> afterUnknownOutcome)
+QCoro::Task<> ActionDialog::run(QPointer<ActionDialog> self, QPointer<QWidget> page, QPointer<JournalDesk> desk,
+                                QCoro::Task<WriteOutcome> request, std::function<void()> afterUnknownOutcome)
 {
+    WriteOutcome outcome;
     try {
-        co_await std::move(request);
-    } catch (const TontineApiException& refused) {
-        if (self)
-            self->busy->setBusy(false);
-        // Also after the dialog was dismissed: the manager learns that nothing was recorded.
-        if (page)
-            snack_bar::show(page, refused.message);
-        co_return;
-    } catch (const Failure& failure) {
-        if (self)
-            self->busy->setBusy(false);
-        if (!failure.afterSending)
-            throw;
-        // The server may have recorded the money: the manager is told to check before sending again,
-        // also after the dialog was dismissed.
-        if (page) {
-            snack_bar::showUntilDismissed(page, unknownOutcomeText);
-            if (afterUnknownOutcome)
-                afterUnknownOutcome();
-        }
-        co_return;
+        outcome = co_await std::move(request);
     } catch (...) {
         if (self)
             self->busy->setBusy(false);
         // Not for the manager's eyes: it goes to the report of uncaught errors.
         throw;
     }
+    if (self)
+        self->busy->setBusy(false);
+    switch (outcome.kind) {
+    case WriteOutcome::Kind::Recorded: break;
+    case WriteOutcome::Kind::Refused:
+    case WriteOutcome::Kind::JournalUnavailable:
+        // Also after the dialog was dismissed: the manager learns that nothing was recorded.
+        if (page)
+            snack_bar::show(page, outcome.message);
+        co_return;
+    case WriteOutcome::Kind::Unknown:
+        // The server may have recorded the money: the manager is told to check before sending again,
+        // also after the dialog was dismissed, and then what the journal's read-back found.
+        if (page) {
+            snack_bar::showUntilDismissed(page, unknownOutcomeText);
+            const qint64 entry = outcome.entry;
+            if (desk)
+                QObject::connect(desk, &JournalDesk::settled, page,
+                                 [page = page.data(), entry](qint64 number, JournalEntry::State state) {
+                                     if (number == entry)
+                                         snack_bar::showUntilDismissed(page, JournalDesk::verdictText(state));
+                                 });
+            if (afterUnknownOutcome)
+                afterUnknownOutcome();
+        }
+        co_return;
+    case WriteOutcome::Kind::NotSent:
+        if (outcome.failure)
+            std::rethrow_exception(outcome.failure);
+        co_return;
+    }
     if (!self || !page || self->isClosing())
         co_return;
-    self->busy->setBusy(false);
     self->dialogs::Frame::accept();
     emit self->recorded();
 }

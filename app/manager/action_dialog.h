@@ -1,5 +1,6 @@
 #pragma once
 
+#include "journal/write_outcome.h"
 #include "receipts/receipt.h"
 #include "ui/dialogs.h"
 
@@ -9,22 +10,25 @@
 #include <functional>
 
 class BusyButton;
+class JournalDesk;
 class TextField;
 
-// A dialog of the manager's pages that records one thing on the server when it is confirmed.
-// While its request is under way the confirm button is disabled and shows a progress indicator, so a
-// second click cannot record the same money twice; the fields and "Annuler" stay usable. A refusal
-// shows the server's message (while the page is open) and leaves the dialog as typed. A failure
-// after the request went out (an unreadable answer, a connection broken or an answer cut short)
-// leaves the outcome unknown: the page shows `unknownOutcomeText` at the bottom of the window until
-// the manager closes it, and the dialog stays as typed. A failure before anything was sent leaves it
-// as typed without a message.
+// A dialog of the manager's pages that records one thing on the server when it is confirmed, through
+// the journal: the attempt is on disk before it leaves, and a journal that cannot be written sends
+// nothing and says why ("Journal indisponible : …"). While its request is under way the confirm
+// button is disabled and shows a progress indicator, so a second click cannot record the same money
+// twice; the fields and "Annuler" stay usable. A refusal shows the server's message (while the page
+// is open) and leaves the dialog as typed. A failure after the request went out (an unreadable
+// answer, a connection broken or an answer cut short) leaves the outcome unknown: the page shows
+// `unknownOutcomeText` at the bottom of the window until the manager closes it, and the dialog stays
+// as typed; when the journal's read-back settles it, the verdict replaces that message. A failure
+// before anything was sent leaves it as typed without a message.
 // On success, if the page and the dialog are both still shown, the dialog closes and emits `recorded`.
 class ActionDialog : public dialogs::Frame {
     Q_OBJECT
 public:
-    // `page` is the page that opened the dialog.
-    ActionDialog(QWidget* page, const QString& title, QWidget* content, const QString& confirmText);
+    // `page` is the page that opened the dialog; `desk` records and sends.
+    ActionDialog(QWidget* page, JournalDesk& desk, const QString& title, QWidget* content, const QString& confirmText);
 
     static const QString unknownOutcomeText;
 
@@ -47,18 +51,20 @@ signals:
 protected:
     // Whether the values as typed may be sent.
     virtual bool ready() const = 0;
-    // Starts the request for the values as typed. It reads the dialog before its first wait only.
-    virtual QCoro::Task<> send() = 0;
+    // Records and sends the write of the values as typed, through `desk`. It reads the dialog before
+    // its first wait only.
+    virtual QCoro::Task<WriteOutcome> send() = 0;
 
     // Filled by send() before its first wait.
     Receipt sent;
+    JournalDesk& desk;
 
     // A labelled amount field (any text accepted; read when the dialog is confirmed).
     static TextField* numberField(const QString& label, const QString& icon, const QString& text, QWidget* parent);
 
 private:
-    static QCoro::Task<> run(QPointer<ActionDialog> self, QPointer<QWidget> page, QCoro::Task<> request,
-                             std::function<void()> afterUnknownOutcome);
+    static QCoro::Task<> run(QPointer<ActionDialog> self, QPointer<QWidget> page, QPointer<JournalDesk> desk,
+                             QCoro::Task<WriteOutcome> request, std::function<void()> afterUnknownOutcome);
 
     BusyButton* busy;
     QPointer<QWidget> page;

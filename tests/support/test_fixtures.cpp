@@ -1,6 +1,8 @@
 #include "test_fixtures.h"
 
 #include "app_tabs.h"
+#include "journal/journal_desk.h"
+#include "journal/money_journal.h"
 #include "platform/components.h"
 #include "scripted_peer.h"
 #include "tontine_api/failures.h"
@@ -11,6 +13,24 @@
 #include <QApplication>
 #include <QNetworkAccessManager>
 #include <QProcess>
+#include <QTemporaryDir>
+
+namespace {
+
+// Each test program keeps its money journal in a folder of its own, gone at its end: test programs
+// run beside each other, and the user's own journal is never touched. The journal reads back only
+// when a test asks: the pages' tests script every request the pages make.
+struct OwnJournalFolder {
+    QTemporaryDir folder;
+    OwnJournalFolder()
+    {
+        MoneyJournal::setDefaultFolder(folder.path());
+        JournalDesk::setDefaultReadBackDelays({});
+    }
+};
+const OwnJournalFolder ownJournalFolder;
+
+}
 
 std::optional<QByteArray> MemoryStore::read(const QString& key)
 {

@@ -1,10 +1,10 @@
 #include "card_operation_dialog.h"
 
+#include "journal/journal_desk.h"
 #include "manager/typed_number.h"
-#include "tontine_api/tontine_api.h"
 #include "ui/text_field.h"
 #include "values/answer_values.h"
-#include "values/text_format.h"
+#include "values/display_name.h"
 
 #include <QVBoxLayout>
 
@@ -57,9 +57,11 @@ CardOperationDialog::CardOperationDialog(QWidget* page, TontineApi& api, const J
 
 CardOperationDialog::CardOperationDialog(QWidget* page, TontineApi& api, const Json& client, const Json& card,
                                          const QString& type, Parts parts)
-    : ActionDialog(page, titleFor(card, type), parts.content, QStringLiteral("Valider")), api(api),
+    : ActionDialog(page, JournalDesk::of(api), titleFor(card, type), parts.content, QStringLiteral("Valider")),
       clientId(answer_values::tryId(client)), cardId(answer_values::tryId(card)), type(type),
-      cardCode(answer_values::tryText(card, "code").value_or(QString())), amount(parts.amount), interest(parts.interest)
+      cardCode(answer_values::tryText(card, "code").value_or(QString())), clientName(display_name::forClient(client)),
+      clientCode(answer_values::tryText(client, "code").value_or(QString())), amount(parts.amount),
+      interest(parts.interest)
 {
 }
 
@@ -68,17 +70,22 @@ bool CardOperationDialog::ready() const
     return typed_number::read(amount->text()) > 0;
 }
 
-QCoro::Task<> CardOperationDialog::send()
+QCoro::Task<WriteOutcome> CardOperationDialog::send()
 {
     // A deposit or a withdrawal has no interest field: its interest is the "0" it would have held.
-    const double value = typed_number::read(amount->text());
-    const double interestValue = interest ? typed_number::read(interest->text()) : 0.0;
-    const qint64 cardNumber = answer_values::requireId(cardId);
-    const qint64 clientNumber = answer_values::requireId(clientId);
+    JournalEntry facts;
+    facts.kind = JournalEntry::cardKind(type);
+    facts.cardId = cardId;
+    facts.clientId = clientId;
+    facts.cardCode = cardCode;
+    facts.clientCode = clientCode;
+    facts.clientName = clientName;
+    facts.amount = typed_number::read(amount->text());
+    facts.interest = interest ? typed_number::read(interest->text()) : 0.0;
     sent = Receipt{};
     sent.operation = labelOf(type);
-    sent.amount = value;
+    sent.amount = facts.amount;
     sent.referenceLabel = QStringLiteral("Carte");
     sent.reference = cardCode;
-    co_await api.createAdminOperation(cardNumber, clientNumber, type, value, interestValue);
+    co_return co_await desk.recordAndSend(std::move(facts));
 }

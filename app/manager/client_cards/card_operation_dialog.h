@@ -24,18 +24,20 @@ public:
 
 protected:
     bool ready() const override;
-    QCoro::Task<> send() override;
+    QCoro::Task<WriteOutcome> send() override;
 
 private:
     struct Parts;
     CardOperationDialog(QWidget* page, TontineApi& api, const Json& client, const Json& card, const QString& type,
                         Parts parts);
 
-    TontineApi& api;
     const std::optional<qint64> clientId;
     const std::optional<qint64> cardId;
     const QString type;
     const QString cardCode;
+    // The client as the page shows them, for the journal.
+    const QString clientName;
+    const QString clientCode;
     TextField* amount;
     TextField* interest;
 };

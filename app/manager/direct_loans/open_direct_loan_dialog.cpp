@@ -1,7 +1,7 @@
 #include "open_direct_loan_dialog.h"
 
+#include "journal/journal_desk.h"
 #include "manager/typed_number.h"
-#include "tontine_api/tontine_api.h"
 #include "ui/text_field.h"
 #include "ui/theme.h"
 #include "ui/widget_kind.h"
@@ -98,7 +98,8 @@ OpenDirectLoanDialog::OpenDirectLoanDialog(QWidget* page, TontineApi& api, std::
 }
 
 OpenDirectLoanDialog::OpenDirectLoanDialog(QWidget* page, TontineApi& api, std::optional<qint64> clientId, Parts parts)
-    : ActionDialog(page, QStringLiteral("Ouvrir un compte prêt"), parts.content, QStringLiteral("Créer")), api(api),
+    : ActionDialog(page, JournalDesk::of(api), QStringLiteral("Ouvrir un compte prêt"), parts.content,
+                   QStringLiteral("Créer")),
       clientId(clientId), principal(parts.principal), fee(parts.fee), mode(parts.mode), interest(parts.interest),
       contractDate(parts.contractDate), dueDate(parts.dueDate)
 {
@@ -117,25 +118,27 @@ bool OpenDirectLoanDialog::ready() const
            && !dueDate->text().trimmed().isEmpty();
 }
 
-QCoro::Task<> OpenDirectLoanDialog::send()
+QCoro::Task<WriteOutcome> OpenDirectLoanDialog::send()
 {
     // The contract date and the fee are the server's to judge: an empty date and a fee of 0 or less
     // go as they are.
-    const qint64 client = answer_values::requireId(clientId);
-    const QString contract = contractDate->text().trimmed();
-    const QString due = dueDate->text().trimmed();
-    const QString chosenMode = interestMode();
-    const double interestValue = typed_number::read(interest->text());
-    const double openingFee = typed_number::read(fee->text());
-    const double principalValue = typed_number::read(principal->text());
+    JournalEntry facts;
+    facts.kind = JournalEntry::Kind::DirectLoan;
+    facts.clientId = clientId;
+    facts.contractDate = contractDate->text().trimmed();
+    facts.dueDate = dueDate->text().trimmed();
+    facts.interestMode = interestMode();
+    facts.interest = typed_number::read(interest->text());
+    facts.openingFee = typed_number::read(fee->text());
+    facts.amount = typed_number::read(principal->text());
     sent = Receipt{};
     sent.operation = QStringLiteral("Ouverture d’un prêt direct");
-    sent.amount = principalValue;
+    sent.amount = facts.amount;
     sent.referenceLabel = QStringLiteral("Prêt");
     QPointer<OpenDirectLoanDialog> self(this);
-    const Json loan =
-        co_await api.createDirectLoan(client, contract, due, chosenMode, interestValue, openingFee, principalValue);
+    WriteOutcome outcome = co_await desk.recordAndSend(std::move(facts));
     // The loan's code comes with the answer; the dialog may have gone meanwhile.
-    if (self)
-        self->sent.reference = answer_values::tryText(loan, "code").value_or(QString());
+    if (self && outcome.kind == WriteOutcome::Kind::Recorded)
+        self->sent.reference = answer_values::tryText(outcome.answer, "code").value_or(QString());
+    co_return outcome;
 }

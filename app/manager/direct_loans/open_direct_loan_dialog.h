@@ -25,13 +25,12 @@ public:
 
 protected:
     bool ready() const override;
-    QCoro::Task<> send() override;
+    QCoro::Task<WriteOutcome> send() override;
 
 private:
     struct Parts;
     OpenDirectLoanDialog(QWidget* page, TontineApi& api, std::optional<qint64> clientId, Parts parts);
 
-    TontineApi& api;
     const std::optional<qint64> clientId;
     TextField* principal;
     TextField* fee;

@@ -1,10 +1,23 @@
 #include "repayment_dialog.h"
 
+#include "journal/journal_desk.h"
 #include "manager/typed_number.h"
-#include "tontine_api/tontine_api.h"
 #include "ui/text_field.h"
 #include "values/answer_values.h"
-#include "values/text_format.h"
+
+#include <cmath>
+
+namespace {
+
+std::optional<qint64> clientOf(const Json& loan)
+{
+    const std::optional<double> id = answer_values::tryNumber(loan, "client_id");
+    if (!id || *id != std::floor(*id))
+        return std::nullopt;
+    return qint64(*id);
+}
+
+}
 
 RepaymentDialog::RepaymentDialog(QWidget* page, TontineApi& api, const Json& loan)
     : RepaymentDialog(page, api, loan,
@@ -13,10 +26,11 @@ RepaymentDialog::RepaymentDialog(QWidget* page, TontineApi& api, const Json& loa
 }
 
 RepaymentDialog::RepaymentDialog(QWidget* page, TontineApi& api, const Json& loan, TextField* amount)
-    : ActionDialog(page, QStringLiteral("Remboursement ") + answer_values::tryText(loan, "code").value_or(QString()),
-                   amount, QStringLiteral("Enregistrer")),
-      api(api), loanId(answer_values::tryId(loan)), loanCode(answer_values::tryText(loan, "code").value_or(QString())),
-      amount(amount)
+    : ActionDialog(page, JournalDesk::of(api),
+                   QStringLiteral("Remboursement ") + answer_values::tryText(loan, "code").value_or(QString()), amount,
+                   QStringLiteral("Enregistrer")),
+      loanId(answer_values::tryId(loan)), loanCode(answer_values::tryText(loan, "code").value_or(QString())),
+      clientId(clientOf(loan)), amount(amount)
 {
 }
 
@@ -26,14 +40,18 @@ bool RepaymentDialog::ready() const
     return typed_number::read(amount->text()) > 0;
 }
 
-QCoro::Task<> RepaymentDialog::send()
+QCoro::Task<WriteOutcome> RepaymentDialog::send()
 {
-    const qint64 loan = answer_values::requireId(loanId);
-    const double value = typed_number::read(amount->text());
+    JournalEntry facts;
+    facts.kind = JournalEntry::Kind::Repayment;
+    facts.loanId = loanId;
+    facts.loanCode = loanCode;
+    facts.clientId = clientId;
+    facts.amount = typed_number::read(amount->text());
     sent = Receipt{};
     sent.operation = QStringLiteral("Remboursement de prêt direct");
-    sent.amount = value;
+    sent.amount = facts.amount;
     sent.referenceLabel = QStringLiteral("Prêt");
     sent.reference = loanCode;
-    co_await api.repayDirectLoan(loan, value);
+    co_return co_await desk.recordAndSend(std::move(facts));
 }

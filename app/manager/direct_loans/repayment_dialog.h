@@ -17,13 +17,14 @@ public:
 
 protected:
     bool ready() const override;
-    QCoro::Task<> send() override;
+    QCoro::Task<WriteOutcome> send() override;
 
 private:
     RepaymentDialog(QWidget* page, TontineApi& api, const Json& loan, TextField* amount);
 
-    TontineApi& api;
     const std::optional<qint64> loanId;
     const QString loanCode;
+    // The loan's client, for the journal and its read-back of the client's loans.
+    const std::optional<qint64> clientId;
     TextField* amount;
 };

@@ -1,7 +1,10 @@
 #include "admin_management_page.h"
 
+#include "journal/journal_desk.h"
+#include "manager/action_dialog.h"
 #include "manager/client_cards/client_record_pages.h"
 #include "manager/collection/collection_choice_page.h"
+#include "manager/management/admin_operation_list_model.h"
 #include "manager/management/client_record_list_model.h"
 #include "tontine_api/all_answers.h"
 #include "tontine_api/failures.h"
@@ -12,6 +15,7 @@
 #include "ui/screen_keys.h"
 #include "ui/snack_bar.h"
 #include "ui/text_field.h"
+#include "values/answer_values.h"
 
 #include <QLineEdit>
 #include <QTimer>
@@ -126,23 +130,43 @@ void AdminManagementPage::setDecidingId(std::optional<qint64> id)
 QCoro::Task<> AdminManagementPage::decide(qint64 operationId, bool approve)
 {
     QPointer<AdminManagementPage> self(this);
-    TontineApi& server = api;
-    setDecidingId(operationId);
-    std::exception_ptr unexpected;
-    try {
-        co_await server.decideOperation(operationId, approve);
-        if (self)
-            refresh();
-    } catch (const TontineApiException& refused) {
-        if (self)
-            snack_bar::show(self, refused.message);
-    } catch (...) {
-        unexpected = std::current_exception();
+    JournalDesk& journal = JournalDesk::of(api);
+    // The journal keeps the decided operation as the list showed it.
+    JournalEntry facts;
+    facts.kind = approve ? JournalEntry::Kind::Approval : JournalEntry::Kind::Rejection;
+    facts.operationId = operationId;
+    if (ManagementContent* shown = content()) {
+        if (const std::optional<Json> record = shown->operationModel()->recordWithId(operationId)) {
+            facts.operationType = answer_values::tryText(*record, "type").value_or(QString());
+            facts.amount = answer_values::tryNumber(*record, "amount").value_or(0.0);
+            facts.clientName = answer_values::tryText(*record, "client").value_or(QString());
+            facts.cardCode = answer_values::tryText(*record, "card_code").value_or(QString());
+        }
     }
-    // The end of any decision clears the busy mark, whichever card carries it.
-    if (self)
+    setDecidingId(operationId);
+    const WriteOutcome outcome = co_await journal.recordAndSend(std::move(facts));
+    if (self) {
+        switch (outcome.kind) {
+        case WriteOutcome::Kind::Recorded: refresh(); break;
+        case WriteOutcome::Kind::Refused:
+        case WriteOutcome::Kind::JournalUnavailable: snack_bar::show(self, outcome.message); break;
+        case WriteOutcome::Kind::Unknown: {
+            // The decision may have been taken: the lasting message says so, then what the journal's
+            // read-back found.
+            snack_bar::showUntilDismissed(self, ActionDialog::unknownOutcomeText);
+            const qint64 entry = outcome.entry;
+            connect(&journal, &JournalDesk::settled, self, [self, entry](qint64 number, JournalEntry::State state) {
+                if (number == entry && self)
+                    snack_bar::showUntilDismissed(self, JournalDesk::verdictText(state));
+            });
+            break;
+        }
+        case WriteOutcome::Kind::NotSent: break;
+        }
+        // The end of any decision clears the busy mark, whichever card carries it.
         setDecidingId(std::nullopt);
+    }
     // Any other failure shows nothing here and goes to the report of uncaught errors.
-    if (unexpected)
-        std::rethrow_exception(unexpected);
+    if (outcome.failure)
+        std::rethrow_exception(outcome.failure);
 }

@@ -56,6 +56,14 @@ std::optional<qint64> AdminOperationListModel::decisionId(int row) const
     return ids[size_t(row)];
 }
 
+std::optional<Json> AdminOperationListModel::recordWithId(qint64 id) const
+{
+    const int row = rowOf(id);
+    if (row < 0)
+        return std::nullopt;
+    return (*operations)[size_t(row)];
+}
+
 QString AdminOperationListModel::headline(const Json& operation)
 {
     const Json& amount = answer_values::at(operation, "amount");

@@ -27,6 +27,8 @@ public:
     void setOperations(std::shared_ptr<const std::vector<Json>> records);
     // The "id" of a row when the operation can be decided: an integer "id" and a numeric "amount".
     std::optional<qint64> decisionId(int row) const;
+    // The record of the operation with this decision "id", if the list holds it.
+    std::optional<Json> recordWithId(qint64 id) const;
     // Moves the busy mark to the operation with this "id" (none clears it).
     void setDecidingId(std::optional<qint64> id);
     std::optional<qint64> decidingId() const { return deciding; }

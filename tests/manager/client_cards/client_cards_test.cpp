@@ -1,4 +1,6 @@
 #include "../manager_pages_fixture.h"
+#include "journal/journal_desk.h"
+#include "journal/money_journal.h"
 #include "manager/card_tiles/card_tile_list.h"
 #include "manager/card_tiles/card_tile_model.h"
 #include "manager/client_cards/admin_card_operations_page.h"
@@ -35,6 +37,8 @@
 #include <QPrintDialog>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -179,6 +183,8 @@ private slots:
     void unknownOutcome_data();
     void unknownOutcome();
     void refusedConnectionKeepsDialogSilently();
+    void journalRecordsEachWriteFirst();
+    void unknownOutcomeEndsWithTheReadBacksVerdict();
     void dialogClosedWhileSending_data();
     void dialogClosedWhileSending();
     void doubleClickSendsOnce_data();
@@ -948,6 +954,84 @@ void ClientCardsTest::refusedConnectionKeepsDialogSilently()
         QCOMPARE(f.posts().size(), 0);
         QCOMPARE(f.requests("GET", loansPath).size(), loads);
     }
+}
+
+// Each dialog's write is in the journal with what the manager saw; a journal that cannot be written
+// sends nothing and says why, and the dialog stays as typed.
+void ClientCardsTest::journalRecordsEachWriteFirst()
+{
+    for (const char* kind : {"DEPOT", "PRET", "OPEN", "REPAY"}) {
+        ManagerPagesFixture f;
+        QPointer<ActionDialog> dialog =
+            openDialog(f, QString::fromLatin1(kind), Typed::amountOnly(QStringLiteral("3000"), QStringLiteral("5")));
+        QVERIFY(dialog);
+        MoneyJournal& journal = JournalDesk::of(*f.api).journal();
+        const size_t before = journal.entriesOn(QDate::currentDate()).size();
+        const QString holder = QStringLiteral("holder");
+        {
+            // Another program holds the journal's file.
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), holder);
+            db.setDatabaseName(journal.filePath);
+            QVERIFY(db.open());
+            QSqlQuery(db).exec(QStringLiteral("BEGIN EXCLUSIVE"));
+            QTest::mouseClick(dialog->confirm(), Qt::LeftButton);
+            QTRY_COMPARE_WITH_TIMEOUT(f.snack(), QStringLiteral("Journal indisponible : le fichier est verrouillé."),
+                                      10000);
+            QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(holder);
+        QCOMPARE(f.posts().size(), 0);
+        QVERIFY(dialog && !dialog->isClosing() && !dialog->isSending());
+
+        QTest::mouseClick(dialog->confirm(), Qt::LeftButton);
+        QTRY_VERIFY(!dialog || dialog->isClosing());
+        QCOMPARE(f.posts().size(), 1);
+        const std::vector<JournalEntry> today = journal.entriesOn(QDate::currentDate());
+        QCOMPARE(today.size(), before + 1);
+        const JournalEntry& entry = today.back();
+        QCOMPARE(entry.stateText(), QStringLiteral("Enregistrée"));
+        QCOMPARE(entry.amount, 3000.0);
+        QCOMPARE(entry.service, f.api->baseUrl);
+        if (kind == QByteArray("OPEN")) {
+            QCOMPARE(entry.kind, JournalEntry::Kind::DirectLoan);
+            QCOMPARE(entry.clientId, std::optional<qint64>(7));
+            QCOMPARE(entry.openingFee, 5000.0);
+            QCOMPARE(entry.interestMode, QStringLiteral("FIXE"));
+        } else if (kind == QByteArray("REPAY")) {
+            QCOMPARE(entry.kind, JournalEntry::Kind::Repayment);
+            QCOMPARE(entry.loanId, std::optional<qint64>(41));
+        } else {
+            QCOMPARE(entry.kind, JournalEntry::cardKind(QString::fromLatin1(kind)));
+            QCOMPARE(entry.cardCode, QStringLiteral("A12"));
+            QCOMPARE(entry.clientName, QStringLiteral("Awa Diallo"));
+            QCOMPARE(entry.clientCode, QStringLiteral("CL-0007"));
+            QCOMPARE(entry.interest, kind == QByteArray("PRET") ? 5.0 : 0.0);
+        }
+        if (kind == QByteArray("OPEN") || kind == QByteArray("REPAY"))
+            settleLoans(f);
+    }
+}
+
+// The lasting message of an unknown outcome gives way to what the journal's read-back found.
+void ClientCardsTest::unknownOutcomeEndsWithTheReadBacksVerdict()
+{
+    ManagerPagesFixture f;
+    f.answer(postFor(QStringLiteral("DEPOT")), ScriptedPeer::closeAfterRequest());
+    // An amount of this test's own: the journal of the test program holds the other tests' deposits.
+    QPointer<ActionDialog> dialog = openDialog(f, QStringLiteral("DEPOT"), Typed::amountOnly(QStringLiteral("3137")));
+    QVERIFY(dialog);
+    QTest::mouseClick(dialog->confirm(), Qt::LeftButton);
+    QTRY_COMPARE(f.snack(), ActionDialog::unknownOutcomeText);
+    const QByteArray today = QDate::currentDate().toString(Qt::ISODate).toLatin1();
+    f.answer("GET /api/tontine/admin/operations",
+             ScriptedPeer::json(200, R"({"operations":[{"id":80,"type":"DEPOT","amount":3137.0,"interest":0.0,)"
+                                     R"("client_id":7,"card_id":3,"status":"EN_ATTENTE","date":")"
+                                         + today + R"(T10:00:00"}]})"));
+    finish(JournalDesk::of(*f.api).checkNow());
+    QTRY_COMPARE(f.snack(), JournalDesk::verdictText(JournalEntry::State::Verified));
+    QCOMPARE(f.snack(), QStringLiteral("Vérification faite : l’opération est bien enregistrée sur le serveur."));
+    QCOMPARE(f.posts().size(), 1);
 }
 
 void ClientCardsTest::dialogClosedWhileSending_data()
