@@ -5,15 +5,20 @@
 #include "test_certificates.h"
 #include "test_fixtures.h"
 
+#include <QElapsedTimer>
+#include <QFile>
 #include <QNetworkProxy>
 #include <QRandomGenerator>
 #include <QSet>
+#include <QSslCertificate>
 #include <QSslConfiguration>
+#include <QSslKey>
 #include <QTest>
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <array>
 #include <memory>
 
 using namespace std::chrono_literals;
@@ -31,6 +36,32 @@ QString throughLink(const LinkProxy& link)
 int portOf(const ScriptedPeer& peer)
 {
     return QUrl(peer.baseUrl()).port();
+}
+
+QSslConfiguration serverSide(const TestCertificateAuthority::Issued& issued)
+{
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setLocalCertificateChain(QSslCertificate::fromPath(issued.certificatePath));
+    QFile key(issued.keyPath);
+    key.open(QIODevice::ReadOnly);
+    tls.setPrivateKey(QSslKey(&key, QSsl::Ec));
+    tls.setPeerVerifyMode(QSslSocket::VerifyNone);
+    return tls;
+}
+
+// Every message the program's output would show, for a test to look through.
+QStringList shownMessages;
+
+void recordMessage(QtMsgType, const QMessageLogContext&, const QString& message)
+{
+    shownMessages << message;
+}
+
+// How many of squid's log lines carry `text`.
+int squidLines(const SquidProxy& squid, const QByteArray& text)
+{
+    const QList<QByteArray> lines = squid.log();
+    return int(std::count_if(lines.begin(), lines.end(), [&](const QByteArray& line) { return line.contains(text); }));
 }
 
 // How many of the service's operations on `cardId` carry `amount`.
@@ -61,6 +92,10 @@ private slots:
     void keptConnectionDroppedWhileIdle();
     void throughAProxy_data();
     void throughAProxy();
+    void proxyCredentialsWorkTheFirstTime_data();
+    void proxyCredentialsWorkTheFirstTime();
+    void writeAfterAnUnknownOutcomeGoesOnAFreshConnection();
+    void readsAcrossTheServersIdleCloseAreAnswered();
 
 private:
     std::unique_ptr<TestCertificateAuthority> authority;
@@ -290,6 +325,167 @@ void RealNetworkTest::throughAProxy()
                            [](const QByteArray& line) { return line.contains(" CONNECT 127.0.0.1:"); });
     };
     QTRY_VERIFY(tunnelled());
+}
+
+void RealNetworkTest::proxyCredentialsWorkTheFirstTime_data()
+{
+    QTest::addColumn<bool>("tls");
+    QTest::newRow("plain http, the proxy reads every request") << false;
+    QTest::newRow("https, through the proxy's tunnels") << true;
+}
+
+// An office's squid that asks for a password, in front of a service that counts what reaches it.
+// A wrong pair is refused and forgotten; the right one, asked once more, lets the sign-in go on at
+// once; the four reads that follow at once on new connections, and a money write, go through
+// without a question; nothing reached the service twice, and the pair never reached the output.
+void RealNetworkTest::proxyCredentialsWorkTheFirstTime()
+{
+    QFETCH(bool, tls);
+    std::unique_ptr<ScriptedPeer> service =
+        tls ? std::make_unique<ScriptedPeer>(serverSide(certificate)) : std::make_unique<ScriptedPeer>();
+    service->setFallback([](const RecordedRequest& request) {
+        if (request.path().endsWith("/login"))
+            return ScriptedPeer::json(200, R"({"admin":{}})", {"set-cookie: sid=s1"});
+        if (request.method == "POST")
+            return ScriptedPeer::json(200, R"({"operation":{"id":9}})");
+        return ScriptedPeer::json(200, R"({"groups":[],"clients":[],"cards":[],"operations":[]})");
+    });
+    const QString user = QStringLiteral("caissier");
+    const QString password = QStringLiteral("mot-de-passe");
+    SquidProxy squid(portOf(*service), user, password);
+    QVERIFY2(squid.isRunning(), qPrintable(squid.startupLog()));
+
+    shownMessages.clear();
+    const QtMessageHandler before = qInstallMessageHandler(recordMessage);
+    NetworkClient::keepCredentialsOffTheOutput();
+    auto client = std::make_unique<NetworkClient>(testLink);
+    client->setProxy(QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), quint16(squid.port())));
+    int asks = 0;
+    client->setProxyCredentialsAsk([&](const QString&) -> std::optional<ProxyCredentials> {
+        ++asks;
+        return ProxyCredentials{user, asks == 1 ? QStringLiteral("faux-mot") : password};
+    });
+    MemoryStore store;
+    auto api = std::make_unique<TontineApi>(service->baseUrl(), std::move(client),
+                                            [&store]() -> KeyValueStore& { return store; });
+
+    QCOMPARE(outcomeOf(api->loginAsAdmin(QStringLiteral("admin"), QStringLiteral("demo1234"))),
+             QStringLiteral("connection"));
+    QCOMPARE(asks, 1);
+    QCOMPARE(service->requests.size(), 0);
+    QCOMPARE(outcomeOf(api->loginAsAdmin(QStringLiteral("admin"), QStringLiteral("demo1234"))), QStringLiteral("ok"));
+    QCOMPARE(asks, 2);
+
+    std::array<QString, 4> reads;
+    bool ignored = false;
+    recordOutcome(api->adminGroups(), reads[0], ignored);
+    recordOutcome(api->adminClients(), reads[1], ignored);
+    recordOutcome(api->adminCards(), reads[2], ignored);
+    recordOutcome(api->adminOperations(), reads[3], ignored);
+    QTRY_VERIFY(std::none_of(reads.begin(), reads.end(), [](const QString& read) { return read.isEmpty(); }));
+    // Nothing was stored before: each came from the service.
+    for (const QString& read : reads)
+        QCOMPARE(read, QStringLiteral("ok"));
+    QCOMPARE(outcomeOf(api->createAdminOperation(3, 7, QStringLiteral("DEPOT"), 2500, 0)), QStringLiteral("ok"));
+    QCOMPARE(asks, 2);
+    QCOMPARE(service->requestsTo("/api/tontine/admin/login").size(), 1);
+    QCOMPARE(service->requests.size(), 6);
+    QCOMPARE(service->requestsTo("/api/tontine/admin/operations", "POST").size(), 1);
+    api.reset();
+    qInstallMessageHandler(before);
+    for (const QString& message : std::as_const(shownMessages))
+        QVERIFY2(!message.contains(user) && !message.contains(password), qPrintable(message));
+
+    // Squid saw the wrong pair once and never again. Over plain http every request after the right
+    // pair carried it from its first byte; over https each new tunnel is first asked, and the
+    // toolkit answers with the pair before anything of the request goes out.
+    const QByteArray named = " " + user.toUtf8() + " ";
+    const auto refusedWithPair = [&] {
+        const QList<QByteArray> lines = squid.log();
+        return int(std::count_if(lines.begin(), lines.end(), [&](const QByteArray& line) {
+            return line.contains("/407 ") && line.contains(named);
+        }));
+    };
+    QCOMPARE(refusedWithPair(), 1);
+    if (tls) {
+        QTRY_COMPARE(squidLines(squid, "TCP_TUNNEL/200"), 6);
+    } else {
+        QCOMPARE(squidLines(squid, "/407 "), 3);
+        QCOMPARE(squidLines(squid, "TCP_MISS/200"), 6);
+    }
+    const QList<QByteArray> lines = squid.log();
+    for (const QByteArray& line : lines)
+        if (line.contains("/200 "))
+            QVERIFY2(line.contains(named), line.constData());
+}
+
+// A carrier's relay black-holes connections idle for 2.5 s; the client's expire after 2 s. One of two
+// connections works on while the other stands idle past both; then the link goes dark under a write,
+// whose outcome is unknown; a second write and a read sent at once right after go out on new
+// connections and are answered, the second write recorded once. (Real idle time: about 3 s.)
+void RealNetworkTest::writeAfterAnUnknownOutcomeGoesOnAFreshConnection()
+{
+    NginxFront patient(certificate, QUrl(service->baseUrl()).port(), NginxFront::Settings{60, 100});
+    QVERIFY2(patient.isRunning(), qPrintable(patient.errorLog()));
+    LinkProxy link(patient.port(), {QStringLiteral("--delay-ms"), QStringLiteral("20"),
+                                    QStringLiteral("--drop-idle-after-ms"), QStringLiteral("2500")});
+    QVERIFY(link.isRunning());
+    MemoryStore store;
+    auto api = apiFor(throughLink(link), &store, LinkTimings{2000ms, 2s});
+    QCOMPARE(outcomeOf(api->loginAsAdmin(QStringLiteral("admin"), QStringLiteral("demo1234"))), QStringLiteral("ok"));
+    QString first;
+    QString second;
+    bool ignored = false;
+    recordOutcome(api->adminDirectLoans(clientId), first, ignored);
+    recordOutcome(api->adminDirectLoans(clientId), second, ignored);
+    QTRY_VERIFY(!first.isEmpty() && !second.isEmpty());
+    QCOMPARE(link.stat(QStringLiteral("open")), qint64(2));
+    QElapsedTimer working;
+    working.start();
+    while (working.elapsed() < 3000) {
+        QCOMPARE(outcomeOf(api->adminDirectLoans(clientId)), QStringLiteral("ok"));
+        QTest::qWait(300);
+    }
+    link.command(QStringLiteral("blackhole"));
+    const double base = 50000 + QRandomGenerator::global()->bounded(10000) * 10;
+    QString lost;
+    bool lostAfterSending = false;
+    recordOutcome(api->createAdminOperation(cardId, clientId, QStringLiteral("DEPOT"), base + 1, 0), lost,
+                  lostAfterSending);
+    QTRY_VERIFY_WITH_TIMEOUT(!lost.isEmpty(), 10000);
+    QCOMPARE(lost, QStringLiteral("connection"));
+    QVERIFY(lostAfterSending);
+
+    QString write;
+    QString read;
+    recordOutcome(api->createAdminOperation(cardId, clientId, QStringLiteral("DEPOT"), base + 2, 0), write, ignored);
+    recordOutcome(api->adminDirectLoans(clientId), read, ignored);
+    QTRY_VERIFY_WITH_TIMEOUT(!write.isEmpty() && !read.isEmpty(), 10000);
+    QCOMPARE(write, QStringLiteral("ok"));
+    QCOMPARE(read, QStringLiteral("ok"));
+    QCOMPARE(operationsWith(*api, cardId, base + 2), 1);
+    // The dark link swallowed the first write before it reached the service.
+    QCOMPARE(operationsWith(*api, cardId, base + 1), 0);
+}
+
+// nginx closes connections idle for 2 s and says nothing of it; over a link of 300 ms each way, its
+// close reaches the client 2 s after the answer did, and a read sent 1.7 s after it meets a
+// connection nginx has already closed. Each read is answered by the service, none from the offline
+// copy. (Real idle time: three pauses of 1.7 s.)
+void RealNetworkTest::readsAcrossTheServersIdleCloseAreAnswered()
+{
+    LinkProxy link(nginx->port(), {QStringLiteral("--delay-ms"), QStringLiteral("300")});
+    QVERIFY(link.isRunning());
+    MemoryStore store;
+    auto api = apiFor(throughLink(link), &store, LinkTimings{5000ms, 20s});
+    QCOMPARE(outcomeOf(api->loginAsAdmin(QStringLiteral("admin"), QStringLiteral("demo1234"))), QStringLiteral("ok"));
+    for (int i = 0; i < 4; ++i) {
+        if (i > 0)
+            QTest::qWait(1700);
+        const TontineApi::ManagerRead read = finish(api->adminCardsWithOrigin());
+        QVERIFY2(!read.fromOfflineCopy, qPrintable(QStringLiteral("read %1 came from the offline copy").arg(i)));
+        QCOMPARE(int(read.value.size()), 2000);
+    }
 }
 
 QTEST_MAIN(RealNetworkTest)

@@ -187,7 +187,8 @@ SquidProxy::SquidProxy(int allowedPort, const QString& user, const QString& pass
             << "acl signed_in proxy_auth REQUIRED\n"
             << "http_access deny !signed_in\n";
     }
-    out << "http_access allow CONNECT allowed_port\nhttp_access deny all\n";
+    // Tunnels (CONNECT) and plain HTTP requests alike, to that port only.
+    out << "http_access allow allowed_port\nhttp_access deny all\n";
     out.flush();
     if (!writeFile(dir + QStringLiteral("/squid.conf"), config))
         return;

@@ -53,8 +53,8 @@ private:
     bool listening = false;
 };
 
-// squid as a forward proxy on loopback that lets CONNECT through to `allowedPort` only, with Basic
-// authentication when a user is given.
+// squid as a forward proxy on loopback that lets tunnels (CONNECT) and plain HTTP requests through
+// to `allowedPort` only, with Basic authentication when a user is given.
 class SquidProxy {
 public:
     explicit SquidProxy(int allowedPort, const QString& user = {}, const QString& password = {});
