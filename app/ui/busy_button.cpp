@@ -9,8 +9,9 @@
 
 namespace {
 
-// The filled button's side padding (the theme's) and the room between the indicator and its line.
-constexpr int padding = 20;
+// The room kept at each end of the indicator and its line (less than the theme's padding of the
+// label: a dialog's row cannot always widen the button much), and between the two.
+constexpr int padding = 12;
 constexpr int gap = 8;
 
 // The longest that fits is shown; a narrow button (a dialog's) says the shortest.
