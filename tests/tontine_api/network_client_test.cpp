@@ -92,6 +92,7 @@ private slots:
     void proxyAsksOnceAndTheRequestGoesOn_data();
     void proxyAsksOnceAndTheRequestGoesOn();
     void requestsStartedDuringTheQuestionWaitForIt();
+    void fourRequestsMeetingTheQuestionAtOnceAskOnce();
     void refusedPairIsForgottenAndNeverSentAgain();
     void declinedQuestionSendsNothingMore();
 };
@@ -257,6 +258,25 @@ void NetworkClientTest::requestsStartedDuringTheQuestionWaitForIt()
     QCOMPARE(asks, 1);
     QCOMPARE(proxy.peer.requests.size(), 3);
     QCOMPARE(proxy.carrying({}), 1);
+}
+
+// Four reads meet the proxy's question at once, before any pair is known: the user is asked once,
+// and each goes out once more with the pair.
+void NetworkClientTest::fourRequestsMeetingTheQuestionAtOnceAskOnce()
+{
+    AskingProxy proxy;
+    int asks = 0;
+    auto api = proxy.api([] { return rightPair; }, asks);
+    std::array<QString, 4> outcomes;
+    bool ignored = false;
+    for (QString& outcome : outcomes)
+        recordOutcome(api->groups(), outcome, ignored);
+    QTRY_VERIFY(std::none_of(outcomes.begin(), outcomes.end(), [](const QString& o) { return o.isEmpty(); }));
+    for (const QString& outcome : outcomes)
+        QCOMPARE(outcome, QStringLiteral("ok"));
+    QCOMPARE(asks, 1);
+    QCOMPARE(proxy.carrying({}), 4);
+    QCOMPARE(proxy.carrying(proxy.accepted), 4);
 }
 
 // A wrong pair is sent once: the proxy refuses it, the request fails without having reached the
