@@ -17,8 +17,9 @@ public:
     TextField* userField() const { return user; }
     TextField* passwordField() const { return password; }
 
-    // Shows the dialog over `window` and waits for the answer (the network waits for it too);
-    // nothing when it is dismissed, left without a user name, or the window goes away.
+    // Shows the dialog over `window` and waits for the answer (requests that meet the proxy meanwhile
+    // wait for it too); nothing when it is dismissed, left without a user name, or the window goes
+    // away.
     static std::optional<ProxyCredentials> ask(QWidget* window, const QString& proxyHost);
 
 private:
