@@ -13,6 +13,7 @@
 #include "ui/tab_page.h"
 
 #include <QAbstractButton>
+#include <QLabel>
 #include <QTest>
 #include <QToolButton>
 
@@ -74,6 +75,7 @@ private slots:
     void offlineMarkFollowsTheLastAttempt_data();
     void offlineMarkFollowsTheLastAttempt();
     void offlineMarkWaitsForRequestsUnderWay();
+    void messageLeavesTheTabsClickable();
 };
 
 // clang-format off
@@ -424,6 +426,26 @@ void HomeShellTest::offlineMarkWaitsForRequestsUnderWay()
     QTRY_VERIFY(!signIn.isEmpty());
     QTRY_VERIFY(mark->isOffline());
     QVERIFY(mark->isVisible());
+}
+
+// A message of the shell sits above its tabs: "Gestion" takes the click where it shows.
+void HomeShellTest::messageLeavesTheTabsClickable()
+{
+    ShellFixture f(true);
+    f.launcher.answer = false;
+    f.answer(webLinkPath, ScriptedPeer::json(200, R"({"url":"https://tontine.example.com/session"})"));
+    QTest::mouseClick(f.home->webButton(), Qt::LeftButton);
+    QTRY_COMPARE(f.snack(), QStringLiteral("Impossible d’ouvrir le site Web."));
+    auto* bar = f.navigator.findChild<QLabel*>(QStringLiteral("snackBar"));
+    QVERIFY(bar);
+    NavigationBar* tabs = f.home->navigationBar();
+    QVERIFY(bar->geometry().bottom() < tabs->mapTo(&f.navigator, QPoint(0, 0)).y());
+    QToolButton* management = tabs->button(1);
+    const QPoint middle = management->mapTo(&f.navigator, management->rect().center());
+    QWidget* hit = f.navigator.childAt(middle);
+    QVERIFY(hit == management || management->isAncestorOf(hit));
+    QTest::mouseClick(hit, Qt::LeftButton, {}, hit->mapFrom(&f.navigator, middle));
+    QCOMPARE(tabs->selected(), 1);
 }
 
 QTEST_MAIN(HomeShellTest)
