@@ -2,6 +2,10 @@
 set(SAVO_VODARIZ_BASE_URL "http://127.0.0.1:8765" CACHE STRING
     "Address of the tontine service: https, scheme and host only, no trailing slash (http only for a loopback host)")
 set(SAVO_VODARIZ_KLASIO_URL "https://klasio.app" CACHE STRING "Address of the Klasio web site")
+# For a service that deduplicates writes on a key: the header's name (for example Idempotency-Key).
+# Empty, no write carries a key and the requests are as they always were.
+set(SAVO_VODARIZ_IDEMPOTENCY_HEADER "" CACHE STRING
+    "Header carrying each money write's own key, for a service that deduplicates on it; empty: none")
 
 if(NOT SAVO_VODARIZ_BASE_URL MATCHES "^https?://[^/]+$")
     message(FATAL_ERROR "SAVO_VODARIZ_BASE_URL must be a scheme and a host without path or trailing slash, "
@@ -11,6 +15,10 @@ if(SAVO_VODARIZ_BASE_URL MATCHES "^http://"
    AND NOT SAVO_VODARIZ_BASE_URL MATCHES "^http://(127\\.[0-9]+\\.[0-9]+\\.[0-9]+|localhost|\\[::1\\])(:[0-9]+)?$")
     message(FATAL_ERROR "SAVO_VODARIZ_BASE_URL '${SAVO_VODARIZ_BASE_URL}' is plain http to a host that is not "
                         "loopback: sessions and passwords would travel in the clear. Use an https address.")
+endif()
+if(NOT SAVO_VODARIZ_IDEMPOTENCY_HEADER MATCHES "^[A-Za-z0-9-]*$")
+    message(FATAL_ERROR "SAVO_VODARIZ_IDEMPOTENCY_HEADER must be a header name: letters, digits and dashes "
+                        "(got '${SAVO_VODARIZ_IDEMPOTENCY_HEADER}')")
 endif()
 if(NOT SAVO_VODARIZ_KLASIO_URL MATCHES "^https?://")
     message(FATAL_ERROR "SAVO_VODARIZ_KLASIO_URL must be an http or https address (got '${SAVO_VODARIZ_KLASIO_URL}')")

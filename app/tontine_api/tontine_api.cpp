@@ -114,7 +114,8 @@ bool isHttpStatusError(const QNetworkReply& reply)
 }
 
 TontineApi::TontineApi(QString baseUrl, std::unique_ptr<QNetworkAccessManager> client, StoreOpener store)
-    : baseUrl(std::move(baseUrl)), client(std::move(client)), openStore(std::move(store))
+    : baseUrl(std::move(baseUrl)), client(std::move(client)), openStore(std::move(store)),
+      keyHeader(SAVO_VODARIZ_IDEMPOTENCY_HEADER)
 {
     // Redirects are answered as they are, so the session cookie never follows one elsewhere.
     this->client->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
@@ -143,9 +144,10 @@ QCoro::Task<Json> TontineApi::request(QByteArray method, QString path)
     return objectOf(exchange(std::move(method), std::move(path)));
 }
 
-QCoro::Task<Json> TontineApi::request(QByteArray method, QString path, const JsonBody& body)
+QCoro::Task<Json> TontineApi::request(QByteArray method, QString path, const JsonBody& body, QString idempotencyKey)
 {
-    return objectOf(exchange(std::move(method), std::move(path), QByteArray::fromStdString(body.dump())));
+    return objectOf(exchange(std::move(method), std::move(path), QByteArray::fromStdString(body.dump()),
+                             std::move(idempotencyKey)));
 }
 
 QCoro::Task<Json> TontineApi::objectOf(QCoro::Task<Answer> exchanged)
@@ -153,7 +155,8 @@ QCoro::Task<Json> TontineApi::objectOf(QCoro::Task<Answer> exchanged)
     co_return (co_await std::move(exchanged)).object;
 }
 
-QCoro::Task<TontineApi::Answer> TontineApi::exchange(QByteArray method, QString path, QByteArray bodyText)
+QCoro::Task<TontineApi::Answer> TontineApi::exchange(QByteArray method, QString path, QByteArray bodyText,
+                                                     QString idempotencyKey)
 {
     const QUrl url(baseUrl + path, QUrl::StrictMode);
     if (!url.isValid())
@@ -179,6 +182,9 @@ QCoro::Task<TontineApi::Answer> TontineApi::exchange(QByteArray method, QString 
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
         if (sessionCookie)
             request.setRawHeader("cookie", sessionCookie->name() + '=' + sessionCookie->value());
+        // The same key each time the same write goes out, so that the service carries it out once.
+        if (!keyHeader.isEmpty() && !idempotencyKey.isEmpty())
+            request.setRawHeader(keyHeader, idempotencyKey.toLatin1());
         if (sentAgainOnNewConnection)
             request.setAttribute(NetworkClient::newConnectionAttribute, true);
 
@@ -441,21 +447,22 @@ QCoro::Task<TontineApi::ManagerRead> TontineApi::adminOperationsWithOrigin()
     co_return co_await cached(QStringLiteral("operations"), managerList("operations"), true);
 }
 
-QCoro::Task<> TontineApi::decideOperation(qint64 operationId, bool approve)
+QCoro::Task<> TontineApi::decideOperation(qint64 operationId, bool approve, QString idempotencyKey)
 {
     JsonBody body = {{"action", approve ? "approve" : "reject"}};
-    co_await request("POST", "/api/tontine/admin/operations/" + decimal(operationId) + "/decision", body);
+    co_await request("POST", "/api/tontine/admin/operations/" + decimal(operationId) + "/decision", body,
+                     std::move(idempotencyKey));
 }
 
 QCoro::Task<> TontineApi::createAdminOperation(qint64 cardId, qint64 clientId, QString type, double amountValue,
-                                               double interest)
+                                               double interest, QString idempotencyKey)
 {
     JsonBody body = {{"type", type.toStdString()},
                      {"client_id", clientId},
                      {"card_id", cardId},
                      {"amount", amount(amountValue, "amount")},
                      {"interest", amount(interest, "interest")}};
-    co_await request("POST", QStringLiteral("/api/tontine/admin/operations"), body);
+    co_await request("POST", QStringLiteral("/api/tontine/admin/operations"), body, std::move(idempotencyKey));
 }
 
 QCoro::Task<Json> TontineApi::adminDirectLoans(qint64 clientId, QString status, std::optional<QDate> dateStart,
@@ -475,7 +482,7 @@ QCoro::Task<Json> TontineApi::adminDirectLoans(qint64 clientId, QString status, 
 
 QCoro::Task<Json> TontineApi::createDirectLoan(qint64 clientId, QString contractDate, QString dueDate,
                                                QString interestMode, double interestValue, double openingFee,
-                                               double principal)
+                                               double principal, QString idempotencyKey)
 {
     JsonBody body = {{"client_id", clientId},
                      {"principal", amount(principal, "principal")},
@@ -485,7 +492,8 @@ QCoro::Task<Json> TontineApi::createDirectLoan(qint64 clientId, QString contract
                      {"contract_date", contractDate.toStdString()},
                      {"due_date", dueDate.toStdString()},
                      {"notes", nullptr}};
-    const Json answer = co_await request("POST", QStringLiteral("/api/tontine/admin/direct-loans"), body);
+    const Json answer =
+        co_await request("POST", QStringLiteral("/api/tontine/admin/direct-loans"), body, std::move(idempotencyKey));
     try {
         co_return json_read::requireObject(answer, "loan");
     } catch (Failure& failure) {
@@ -495,10 +503,11 @@ QCoro::Task<Json> TontineApi::createDirectLoan(qint64 clientId, QString contract
     }
 }
 
-QCoro::Task<> TontineApi::repayDirectLoan(qint64 loanId, double amountValue)
+QCoro::Task<> TontineApi::repayDirectLoan(qint64 loanId, double amountValue, QString idempotencyKey)
 {
     JsonBody body = {{"amount", amount(amountValue, "amount")}};
-    co_await request("POST", "/api/tontine/admin/direct-loans/" + decimal(loanId) + "/repayments", body);
+    co_await request("POST", "/api/tontine/admin/direct-loans/" + decimal(loanId) + "/repayments", body,
+                     std::move(idempotencyKey));
 }
 
 QCoro::Task<Json> TontineApi::cachedAdminMap(QString name, Load load)

@@ -67,14 +67,22 @@ public:
     QCoro::Task<ManagerRead> adminCardsWithOrigin();
     QCoro::Task<ManagerRead> adminOperationsWithOrigin();
 
-    // Manager actions and reads that always go to the server
-    QCoro::Task<> decideOperation(qint64 operationId, bool approve);
-    QCoro::Task<> createAdminOperation(qint64 cardId, qint64 clientId, QString type, double amount, double interest);
+    // Manager actions and reads that always go to the server. A write's `idempotencyKey` goes in the
+    // idempotency header when one is set (below); otherwise it is not sent.
+    QCoro::Task<> decideOperation(qint64 operationId, bool approve, QString idempotencyKey = {});
+    QCoro::Task<> createAdminOperation(qint64 cardId, qint64 clientId, QString type, double amount, double interest,
+                                       QString idempotencyKey = {});
     QCoro::Task<Json> adminDirectLoans(qint64 clientId, QString status = {}, std::optional<QDate> dateStart = {},
                                        std::optional<QDate> dateEnd = {});
     QCoro::Task<Json> createDirectLoan(qint64 clientId, QString contractDate, QString dueDate, QString interestMode,
-                                       double interestValue, double openingFee, double principal);
-    QCoro::Task<> repayDirectLoan(qint64 loanId, double amount);
+                                       double interestValue, double openingFee, double principal,
+                                       QString idempotencyKey = {});
+    QCoro::Task<> repayDirectLoan(qint64 loanId, double amount, QString idempotencyKey = {});
+
+    // The header that carries a write's idempotency key, for a service that deduplicates on it: the
+    // build's setting, empty by default (no write carries a key, and the requests are as always).
+    const QByteArray& idempotencyHeader() const { return keyHeader; }
+    void setIdempotencyHeader(QByteArray name) { keyHeader = std::move(name); }
 
     const QString baseUrl;
 
@@ -103,9 +111,9 @@ private:
 
     QCoro::Task<Json> request(QByteArray method, QString path);
     // The body is written out at the call, so the caller's object need not outlive the request.
-    QCoro::Task<Json> request(QByteArray method, QString path, const JsonBody& body);
+    QCoro::Task<Json> request(QByteArray method, QString path, const JsonBody& body, QString idempotencyKey = {});
     // `bodyText` empty: no body.
-    QCoro::Task<Answer> exchange(QByteArray method, QString path, QByteArray bodyText = {});
+    QCoro::Task<Answer> exchange(QByteArray method, QString path, QByteArray bodyText = {}, QString idempotencyKey = {});
     static QCoro::Task<Json> objectOf(QCoro::Task<Answer> exchanged);
     void rememberCookie(const QByteArray& setCookieHeader);
     // The finished reply's answer object, read from `bytes`, its whole text; or the failure it
@@ -128,4 +136,5 @@ private:
     std::optional<QNetworkCookie> sessionCookie;
     QByteArray answerDate;
     StoreOpener openStore;
+    QByteArray keyHeader;
 };

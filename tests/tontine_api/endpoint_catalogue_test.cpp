@@ -29,6 +29,7 @@ private slots:
     void resultChecks_data();
     void resultChecks();
     void nonFiniteAmountSendsNothing();
+    void idempotencyKeyOnlyWhenAHeaderIsSet();
 };
 
 // clang-format off
@@ -169,6 +170,38 @@ void EndpointCatalogueTest::nonFiniteAmountSendsNothing()
     QCOMPARE(outcomeOf(api->createDirectLoan(1, QString(), QString(), QStringLiteral("FIXE"), 0, -inf, 1)),
              QStringLiteral("type"));
     QCOMPARE(peer.connections, 0);
+}
+
+// A write's key goes in the idempotency header once the build names one, the same bytes otherwise;
+// by default no header is named and no request carries a key.
+void EndpointCatalogueTest::idempotencyKeyOnlyWhenAHeaderIsSet()
+{
+    ScriptedPeer peer;
+    peer.setFallback([](const RecordedRequest&) { return ScriptedPeer::json(201, R"({"ok":true,"loan":{"id":5}})"); });
+    auto api = apiFor(peer);
+    QCOMPARE(api->idempotencyHeader(), QByteArray());
+    const QString key = QStringLiteral("0f8e2c1a-7b3d-4e5f-9a6b-1c2d3e4f5a6b");
+    const auto writes = [&key](TontineApi& to) {
+        finish(to.createAdminOperation(3, 7, QStringLiteral("DEPOT"), 500, 0, key));
+        finish(to.decideOperation(9, true, key));
+        finish(to.createDirectLoan(7, QStringLiteral("2024-03-09"), QStringLiteral("2024-06-09"),
+                                   QStringLiteral("FIXE"), 0, 0, 1000, key));
+        finish(to.repayDirectLoan(5, 100, key));
+    };
+    writes(*api);
+    QCOMPARE(peer.requests.size(), 4);
+    for (const RecordedRequest& request : peer.requests)
+        QVERIFY2(!request.hasHeader("idempotency-key"), request.target.constData());
+    const QList<QByteArray> bodies{peer.requests[0].body, peer.requests[1].body, peer.requests[2].body,
+                                   peer.requests[3].body};
+
+    api->setIdempotencyHeader("Idempotency-Key");
+    writes(*api);
+    QCOMPARE(peer.requests.size(), 8);
+    for (int i = 4; i < 8; ++i) {
+        QCOMPARE(peer.requests[i].header("idempotency-key"), key.toLatin1());
+        QCOMPARE(peer.requests[i].body, bodies[i - 4]);
+    }
 }
 
 QTEST_GUILESS_MAIN(EndpointCatalogueTest)
