@@ -295,6 +295,8 @@ QCoro::Task<> CollectionSheetPage::sendRound(QPointer<CollectionSheetPage> self,
         if (line.outcome == Outcome::NotRecorded && !line.sends.empty())
             facts.resendOf = line.sends.back().entry;
         self->model->setOutcome(row, Outcome::Sending);
+        // The button's wait is each line's: a round that moves on is no slow link.
+        self->saveAction->setBusy(true);
         const WriteOutcome sent = co_await journal.recordAndSend(std::move(facts));
         if (!self)
             break;
