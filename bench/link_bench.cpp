@@ -9,15 +9,20 @@
 //   management  from choosing the tab to its client tiles drawn; floor: its four reads at once
 //   deposit     from "Valider" in a card's deposit dialog to the dialog closed on its success;
 //               floor: the same POST
+//   journal     a deposit recorded in the journal of money writes, sent and settled there, beside the
+//               same deposit sent straight through TontineApi, in turns on the same session
 // For each line it also prints the TCP connections, TLS handshakes and resumed TLS sessions of the
 // program's last round. Prints "name=value" lines.
 #include "app_tabs.h"
 #include "bench_support.h"
+#include "journal/journal_desk.h"
+#include "journal/journal_entry.h"
 #include "manager/client_cards/admin_card_operations_page.h"
 #include "manager/client_cards/card_operation_dialog.h"
 #include "manager/dashboard/admin_dashboard_page.h"
 #include "manager/management/admin_management_page.h"
 #include "manager/management/management_content.h"
+#include "outcome.h"
 #include "real_servers.h"
 #include "reference_service.h"
 #include "shell/login_page.h"
@@ -103,6 +108,8 @@ double curlOnce(const QStringList& arguments)
 struct Round {
     double signIn = -1, management = -1, deposit = -1;
     Opened signInOpened, managementOpened, depositOpened;
+    // Deposits with the journal and without it, in ms.
+    std::vector<double> journaled, direct;
 };
 
 // One round of the program: a new client, as at the program's start.
@@ -163,6 +170,32 @@ Round programRound(const QString& baseUrl, Counter& counter, const Json& client,
         round.deposit = clock.nsecsElapsed() / 1e6;
     round.depositOpened = counter.stop();
     settle();
+
+    // The journal's share of a deposit: the same deposit with it and without it, in turns.
+    JournalDesk& journal = JournalDesk::of(api);
+    const qint64 cardId = card["id"].get<qint64>();
+    const qint64 clientId = card["client_id"].get<qint64>();
+    for (int turn = 0; turn < 4; ++turn) {
+        const bool journaled = turn % 2 == (turn / 2) % 2;
+        clock.start();
+        try {
+            if (journaled) {
+                JournalEntry facts;
+                facts.kind = JournalEntry::Kind::Deposit;
+                facts.cardId = cardId;
+                facts.clientId = clientId;
+                facts.clientName = QStringLiteral("Client du banc d’essai");
+                facts.amount = 500;
+                if (finish(journal.recordAndSend(facts)).kind != WriteOutcome::Kind::Recorded)
+                    return round;
+            } else {
+                finish(api.createAdminOperation(cardId, clientId, QStringLiteral("DEPOT"), 500, 0));
+            }
+        } catch (const std::exception&) {
+            return round;
+        }
+        (journaled ? round.journaled : round.direct).push_back(clock.nsecsElapsed() / 1e6);
+    }
     return round;
 }
 
@@ -253,11 +286,12 @@ int main(int argc, char** argv)
                       QStringLiteral("--data"), depositBody, api + QStringLiteral("admin/operations")};
 
     Counter counter(link, front);
-    std::vector<double> signIn, management, deposit, signInCurl, managementCurl, depositCurl;
+    std::vector<double> signIn, management, deposit, signInCurl, managementCurl, depositCurl, journaled, direct;
     Round last;
     for (int i = 0; i < rounds; ++i) {
         last = programRound(baseUrl, counter, client, card);
-        if (last.signIn < 0 || last.management < 0 || last.deposit < 0) {
+        if (last.signIn < 0 || last.management < 0 || last.deposit < 0 || last.journaled.size() != 2
+            || last.direct.size() != 2) {
             std::fprintf(stderr, "a screen was not drawn or the deposit not confirmed (%.0f, %.0f, %.0f ms)\n",
                          last.signIn, last.management, last.deposit);
             return 1;
@@ -265,6 +299,8 @@ int main(int argc, char** argv)
         signIn.push_back(last.signIn);
         management.push_back(last.management);
         deposit.push_back(last.deposit);
+        journaled.insert(journaled.end(), last.journaled.begin(), last.journaled.end());
+        direct.insert(direct.end(), last.direct.begin(), last.direct.end());
         signInCurl.push_back(curlOnce(signInFloor));
         managementCurl.push_back(curlOnce(managementFloor));
         depositCurl.push_back(curlOnce(depositFloor));
@@ -278,6 +314,8 @@ int main(int argc, char** argv)
     printValue("link_management_curl_ms", median(managementCurl));
     printValue("link_deposit_ms", median(deposit));
     printValue("link_deposit_curl_ms", median(depositCurl));
+    printValue("link_journaled_deposit_ms", median(journaled));
+    printValue("link_direct_deposit_ms", median(direct));
     const std::pair<const char*, Opened> opened[] = {{"sign_in", last.signInOpened},
                                                      {"management", last.managementOpened},
                                                      {"deposit", last.depositOpened}};
