@@ -1,6 +1,7 @@
 #include "app_tabs.h"
 
 #include "client/client_tabs.h"
+#include "manager/journal/journal_page.h"
 #include "manager/manager_tabs.h"
 #include "manager/receipt_desk/receipt_offer.h"
 
@@ -13,7 +14,9 @@ RoleTabTables tables(std::function<bool(const QUrl&)> openFile)
     const auto manager = [openFile](TontineApi& api, const QString& displayName, int index, QWidget* parent) {
         return manager_tabs::make(api, ReceiptDesk{displayName, openFile}, index, parent);
     };
-    return {{client_tabs::destinations(), &client_tabs::make}, {manager_tabs::destinations(), manager}};
+    RoleTabTables tables{{client_tabs::destinations(), &client_tabs::make}, {manager_tabs::destinations(), manager}};
+    tables.manager.journal = [](TontineApi& api) -> QWidget* { return new JournalPage(api); };
+    return tables;
 }
 
 }

@@ -62,12 +62,30 @@ QString timeText(const QDateTime& time)
     return time.isValid() ? time.toUTC().toString(Qt::ISODateWithMs) : QString();
 }
 
+// Read back in UTC ("2027-01-03T08:02:13.123Z", the form timeText writes), digit by digit: a day of
+// 10,000 entries holds 30,000 of them, and the general reader takes several microseconds each.
 QDateTime timeOf(const QVariant& value)
 {
     if (value.isNull())
         return {};
-    QDateTime time = QDateTime::fromString(value.toString(), Qt::ISODateWithMs);
-    return time.isValid() ? time.toLocalTime() : time;
+    const QString text = value.toString();
+    if (text.size() != 24 || text[10] != u'T' || text[23] != u'Z')
+        return QDateTime::fromString(text, Qt::ISODateWithMs);
+    const auto number = [&text](int from, int length) {
+        int result = 0;
+        for (int i = from; i < from + length; ++i) {
+            const char16_t digit = text[i].unicode();
+            if (digit < u'0' || digit > u'9')
+                return -1;
+            result = result * 10 + (digit - u'0');
+        }
+        return result;
+    };
+    const QDate day(number(0, 4), number(5, 2), number(8, 2));
+    const QTime time(number(11, 2), number(14, 2), number(17, 2), number(20, 3));
+    if (!day.isValid() || !time.isValid())
+        return QDateTime::fromString(text, Qt::ISODateWithMs);
+    return QDateTime(day, time, QTimeZone::utc());
 }
 
 QVariant optionalId(const std::optional<qint64>& id)

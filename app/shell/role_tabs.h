@@ -14,6 +14,8 @@ struct RoleTabs {
 
     QList<NavigationBar::Destination> destinations;
     Make make;
+    // The role's journal of money writes, opened over the window; none for a client.
+    std::function<QWidget*(TontineApi& api)> journal;
 };
 
 // Both roles' tabs. The shell does not know the two spaces: the app module, which links them, makes

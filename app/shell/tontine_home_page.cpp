@@ -1,5 +1,7 @@
 #include "tontine_home_page.h"
 
+#include "journal/journal_desk.h"
+#include "journal/money_journal.h"
 #include "platform/components.h"
 #include "platform/url_launcher.h"
 #include "shell/offline_mark.h"
@@ -8,16 +10,21 @@
 #include "tontine_api/failures.h"
 #include "tontine_api/tontine_api.h"
 #include "ui/app_bar.h"
+#include "ui/badge.h"
 #include "ui/detached.h"
 #include "ui/navigation_bar.h"
 #include "ui/navigator.h"
+#include "ui/overlay.h"
 #include "ui/screen_keys.h"
 #include "ui/snack_bar.h"
 #include "ui/tab_page.h"
+#include "ui/theme.h"
 
 #include <QApplication>
 #include <QBoxLayout>
 #include <QPointer>
+#include <QShortcut>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -35,6 +42,19 @@ TontineHomePage::TontineHomePage(TontineApi& api, const RoleTabTables& tables, b
         QStringLiteral("SAVO-VODARIZ · ") + (isAdmin ? QStringLiteral("Responsable") : QStringLiteral("Client")), this);
     web = bar->addAction(QStringLiteral("public"), QStringLiteral("Ouvrir le site Web"));
     leave = bar->addAction(QStringLiteral("logout"), QStringLiteral("Déconnexion"));
+    if (isAdmin && roleTabs.manager.journal) {
+        // The journal of this workstation's money writes, with the count of those to check.
+        journal = bar->addAction(QStringLiteral("receipt_long"), QStringLiteral("Journal"));
+        waiting = new Badge(QString(), theme::font(7.5, QFont::Bold), 18, theme::onPrimary, theme::error, journal);
+        waiting->setAttribute(Qt::WA_TransparentForMouseEvents);
+        waiting->move(journal->sizeHint().width() - 20, 2);
+        JournalDesk& desk = JournalDesk::of(api);
+        // Signing in names the manager in the journal's entries and reads back what waits.
+        desk.signIn(this->displayName);
+        connect(&desk, &JournalDesk::waitingChanged, this, &TontineHomePage::showWaiting);
+        showWaiting(desk.journal().waitingCount());
+        connect(journal, &QToolButton::clicked, this, &TontineHomePage::openJournal);
+    }
     // Beside the actions, after the title that takes the rest of the bar.
     offline = new OfflineMark(api.httpClient(), bar);
     if (auto* row = qobject_cast<QBoxLayout*>(bar->QWidget::layout()))
@@ -60,6 +80,41 @@ TontineHomePage::TontineHomePage(TontineApi& api, const RoleTabTables& tables, b
         if (page)
             page->reload();
     });
+    // Ctrl+J opens the journal from every screen of the window, those pushed over the shell too; the
+    // shortcut goes with the shell.
+    if (journal)
+        QTimer::singleShot(0, this, [this] {
+            auto* key = new QShortcut(QKeySequence(Qt::ControlModifier | Qt::Key_J), window(), [this] { openJournal(); });
+            key->setContext(Qt::WindowShortcut);
+            connect(this, &QObject::destroyed, key, &QObject::deleteLater);
+        });
+}
+
+void TontineHomePage::showWaiting(int count)
+{
+    if (!waiting)
+        return;
+    waiting->setText(count > 99 ? QStringLiteral("99+") : QString::number(count));
+    waiting->setVisible(count > 0);
+    // The button says what its badge shows, to the pointer and to a screen reader alike.
+    const QString name = count > 0 ? QStringLiteral("Journal, ") + QString::number(count) + QStringLiteral(" à vérifier")
+                                   : QStringLiteral("Journal");
+    journal->setToolTip(name);
+    journal->setAccessibleName(name);
+}
+
+void TontineHomePage::openJournal()
+{
+    Navigator* navigator = Navigator::of(this);
+    if (!navigator || !roleTabs.manager.journal)
+        return;
+    // Not under a dialog that holds the keys, and not twice over itself.
+    for (QWidget* widget = QApplication::focusWidget(); widget; widget = widget->parentWidget())
+        if (qobject_cast<Overlay*>(widget))
+            return;
+    if (navigator->top() && navigator->top()->inherits("JournalPage"))
+        return;
+    navigator->push(roleTabs.manager.journal(api));
 }
 
 void TontineHomePage::selectTab(int index)

@@ -4,6 +4,7 @@
 #include <qcoro/qcorotask.h>
 
 class AppBar;
+class Badge;
 class NavigationBar;
 class OfflineMark;
 class QToolButton;
@@ -33,12 +34,20 @@ public:
     QToolButton* webButton() const { return web; }
     QToolButton* signOutButton() const { return leave; }
     OfflineMark* offlineMark() const { return offline; }
+    // A manager's journal: its button, and the badge that counts the entries "À vérifier".
+    QToolButton* journalButton() const { return journal; }
+    Badge* waitingBadge() const { return waiting; }
+    // Opens the journal over the window (Ctrl+J from every screen of it).
+    void openJournal();
 
     const bool isAdmin;
     const QString displayName;
 
 protected:
     bool focusNextPrevChild(bool next) override;
+
+private:
+    void showWaiting(int count);
 
 private:
     TontineApi& api;
@@ -48,6 +57,8 @@ private:
     QToolButton* web;
     QToolButton* leave;
     OfflineMark* offline;
+    QToolButton* journal = nullptr;
+    Badge* waiting = nullptr;
     QVBoxLayout* body;
     TabPage* page = nullptr;
     int selectedIndex = 0;

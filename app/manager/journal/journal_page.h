@@ -1,0 +1,78 @@
+#pragma once
+
+#include "journal/journal_entry.h"
+
+#include <QDate>
+#include <QPointer>
+#include <QWidget>
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+
+class AppBar;
+class JournalDesk;
+class JournalEntryModel;
+class QComboBox;
+class QLabel;
+class QListView;
+class QPushButton;
+class QToolButton;
+class TontineApi;
+
+// "Journal": this workstation's money writes of one day (today at first, any day from the date
+// picker), the day's figures at the top, the entries "À vérifier" first. The chosen entry's details
+// are beside the list, with what can be done about it: "Vérifier maintenant", "C’est celle-ci" and
+// "Elle n’y est pas" while it waits, "Renvoyer" once it is known not to be recorded.
+class JournalPage : public QWidget {
+    Q_OBJECT
+public:
+    explicit JournalPage(TontineApi& api, QWidget* parent = nullptr);
+
+    void showDay(const QDate& day);
+    // Only the entries of `state`; none shows every entry.
+    void setStateFilter(std::optional<JournalEntry::State> state);
+    // Reads the day again from the journal.
+    void reload();
+    // "Renvoyer" on the chosen entry: asks once, then sends it again as a new entry.
+    void askResend();
+
+    QDate day() const { return shownDay; }
+    JournalEntryModel* model() const { return entries; }
+    QListView* list() const { return view; }
+    QLabel* dayLabel() const { return dayTitle; }
+    QLabel* figuresLabel() const { return figures; }
+    QLabel* detailsLabel() const { return details; }
+    QComboBox* stateBox() const { return stateChoice; }
+    QPushButton* checkButton() const { return check; }
+    QPushButton* thisOneButton() const { return thisOne; }
+    QPushButton* notThereButton() const { return notThere; }
+    QPushButton* resendButton() const { return resend; }
+    // The entry shown beside the list, if any.
+    std::optional<JournalEntry> chosen() const;
+
+private:
+    void chooseDay();
+    void showChosen();
+    void settle(bool isThere);
+    void reloadSoon();
+    static QCoro::Task<> resendEntry(QPointer<JournalPage> self, JournalDesk& desk, qint64 number);
+
+    JournalDesk& desk;
+    QDate shownDay;
+    std::optional<JournalEntry::State> stateFilter;
+    bool reloadPlanned = false;
+    AppBar* bar;
+    QToolButton* dayAction;
+    QToolButton* checkAction;
+    QLabel* dayTitle;
+    QLabel* figures;
+    QComboBox* stateChoice;
+    JournalEntryModel* entries;
+    QListView* view;
+    QLabel* empty;
+    QLabel* details;
+    QPushButton* check;
+    QPushButton* thisOne;
+    QPushButton* notThere;
+    QPushButton* resend;
+};
