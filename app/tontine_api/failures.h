@@ -27,7 +27,33 @@ public:
     // Set when the request had gone out before this failure: the server may have acted on it, so
     // the outcome of a write is unknown. Clear when nothing reached the server.
     bool afterSending = false;
+
+    // What the exchange came to, as far as it is known: what a manager is told of an unknown outcome.
+    enum class Exchange {
+        Other,
+        NoAnswerInTime, // nothing moved for the deadline's length: no answer
+        ConnectionCut,  // the connection broke before an answer began
+        AnswerCut,      // an answer began and was cut short, or broke the protocol
+        Unreadable,     // a whole answer came that could not be read (not JSON, not the expected shape)
+    };
+    Exchange exchange = Exchange::Other;
+
+    // "Aucune réponse du serveur dans le délai", "Connexion coupée avant la réponse", ... for a
+    // failure after sending; empty for Other.
+    static QString exchangeText(Exchange exchange);
 };
+
+inline QString Failure::exchangeText(Exchange exchange)
+{
+    switch (exchange) {
+    case Exchange::NoAnswerInTime: return QStringLiteral("Aucune réponse du serveur dans le délai");
+    case Exchange::ConnectionCut: return QStringLiteral("Connexion coupée avant la réponse");
+    case Exchange::AnswerCut: return QStringLiteral("Réponse du serveur coupée");
+    case Exchange::Unreadable: return QStringLiteral("Réponse du serveur illisible");
+    case Exchange::Other: break;
+    }
+    return QString();
+}
 
 // The server could not be reached, or the connection broke before an answer began (after the
 // request went out when `afterSending` is set).

@@ -250,6 +250,14 @@ QCoro::Task<TontineApi::Answer> TontineApi::exchange(QByteArray method, QString 
             // request without a body that met the deadline may well have reached the server.
             const bool cutByDeadline = reply->error() == QNetworkReply::OperationCanceledError;
             failure.afterSending = sent || headSeen || (cutByDeadline && bodyText.isEmpty());
+            if (cutByDeadline)
+                failure.exchange = headSeen ? Failure::Exchange::AnswerCut : Failure::Exchange::NoAnswerInTime;
+            else if (dynamic_cast<HttpProtocolFailure*>(&failure))
+                failure.exchange = Failure::Exchange::AnswerCut;
+            else if (dynamic_cast<ConnectionFailure*>(&failure))
+                failure.exchange = Failure::Exchange::ConnectionCut;
+            else
+                failure.exchange = Failure::Exchange::Unreadable;
             throw;
         }
     }
@@ -499,6 +507,7 @@ QCoro::Task<Json> TontineApi::createDirectLoan(qint64 clientId, QString contract
     } catch (Failure& failure) {
         // The server answered the write: the loan may well exist.
         failure.afterSending = true;
+        failure.exchange = Failure::Exchange::Unreadable;
         throw;
     }
 }

@@ -228,28 +228,32 @@ void RequestCoreTest::failureSaysWhetherTheRequestWentOut_data()
     QTest::addColumn<Answer>("answer");
     QTest::addColumn<QString>("kind");
     QTest::addColumn<bool>("afterSending");
-    QTest::newRow("closed after the request") << ScriptedPeer::closeAfterRequest() << "connection|protocol" << true;
+    QTest::addColumn<QString>("told"); // what a manager is told happened
+    QTest::newRow("closed after the request") << ScriptedPeer::closeAfterRequest() << "connection|protocol" << true << "Connexion coupée avant la réponse|Réponse du serveur coupée";
     QTest::newRow("body cut short")
-        << ScriptedPeer::raw("HTTP/1.1 200 OK\r\ncontent-length: 50\r\n\r\n{\"ok\":") << "protocol" << true;
-    QTest::newRow("unreadable 200") << ScriptedPeer::json(200, "<html>") << "format" << true;
-    QTest::newRow("200 not an object") << ScriptedPeer::json(200, "[]") << "type" << true;
-    QTest::newRow("garbage") << ScriptedPeer::raw("garbage\r\n\r\n") << "protocol" << true;
-    QTest::newRow("connection refused") << Answer{} << "connection" << false;
+        << ScriptedPeer::raw("HTTP/1.1 200 OK\r\ncontent-length: 50\r\n\r\n{\"ok\":") << "protocol" << true << "Réponse du serveur coupée";
+    QTest::newRow("unreadable 200") << ScriptedPeer::json(200, "<html>") << "format" << true << "Réponse du serveur illisible";
+    QTest::newRow("200 not an object") << ScriptedPeer::json(200, "[]") << "type" << true << "Réponse du serveur illisible";
+    QTest::newRow("garbage") << ScriptedPeer::raw("garbage\r\n\r\n") << "protocol" << true << "Réponse du serveur coupée";
+    QTest::newRow("silence") << ScriptedPeer::hold() << "connection" << true << "Aucune réponse du serveur dans le délai";
+    QTest::newRow("stall after the head") << ScriptedPeer::stallAfter("HTTP/1.1 201 Created\r\ncontent-length: 11\r\n\r\n{\"o") << "connection|protocol" << true << "Réponse du serveur coupée";
+    QTest::newRow("connection refused") << Answer{} << "connection" << false << "";
 }
 // clang-format on
 
 // A write whose request went out may have been recorded; one refused before anything was sent was not.
-// The failure's kind stays what the offline copy goes by.
+// The failure's kind stays what the offline copy goes by, and it says what the exchange came to.
 void RequestCoreTest::failureSaysWhetherTheRequestWentOut()
 {
     QFETCH(Answer, answer);
     QFETCH(QString, kind);
     QFETCH(bool, afterSending);
+    QFETCH(QString, told);
     ScriptedPeer peer;
     peer.enqueue(answer);
     if (!afterSending)
         peer.stopListening();
-    auto api = apiFor(peer);
+    auto api = apiFor(peer, nullptr, shortLink);
     try {
         finish(api->repayDirectLoan(41, 2500));
         QFAIL("the repayment succeeded");
@@ -261,6 +265,9 @@ void RequestCoreTest::failureSaysWhetherTheRequestWentOut()
                                                                                    : QStringLiteral("other");
         QVERIFY2(kind.split(u'|').contains(found), qPrintable(found));
         QCOMPARE(failure.afterSending, afterSending);
+        if (afterSending)
+            QVERIFY2(told.split(u'|').contains(Failure::exchangeText(failure.exchange)),
+                     qPrintable(Failure::exchangeText(failure.exchange)));
     }
     QCOMPARE(peer.requests.size(), afterSending ? 1 : 0);
 }
