@@ -4,6 +4,8 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <sys/socket.h>
+
 namespace {
 
 const char* reason(int status)
@@ -131,6 +133,16 @@ ScriptedPeer::Answer ScriptedPeer::trickle(const QByteArray& bytes, int pieces, 
     return {Answer::Kind::Trickle, bytes, pieces, interval};
 }
 
+ScriptedPeer::Answer ScriptedPeer::reset()
+{
+    return {Answer::Kind::Reset, {}};
+}
+
+ScriptedPeer::Answer ScriptedPeer::lost()
+{
+    return {Answer::Kind::Lost, {}};
+}
+
 ScriptedPeer::ScriptedPeer() : server(std::make_unique<QTcpServer>())
 {
     listen();
@@ -199,6 +211,10 @@ void ScriptedPeer::onConnection()
 
 void ScriptedPeer::onData(QTcpSocket* socket)
 {
+    if (socket->property("lost").toBool()) {
+        socket->readAll();
+        return;
+    }
     QByteArray buffer = socket->property("buffer").toByteArray() + socket->readAll();
     RecordedRequest request;
     const qsizetype end = completeRequestEnd(buffer, request);
@@ -235,6 +251,17 @@ void ScriptedPeer::answer(QTcpSocket* socket, const RecordedRequest& request)
     case Answer::Kind::KeepOpen:
         socket->write(next.bytes);
         socket->flush();
+        break;
+    case Answer::Kind::Reset: {
+        // A zero linger makes the close a reset rather than an orderly end.
+        const linger now{1, 0};
+        ::setsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &now, sizeof now);
+        socket->abort();
+        break;
+    }
+    case Answer::Kind::Lost:
+        lostRequests.append(requests.takeLast());
+        socket->setProperty("lost", true);
         break;
     }
 }

@@ -37,7 +37,7 @@ class ScriptedPeer : public QObject {
     Q_OBJECT
 public:
     struct Answer {
-        enum class Kind { Bytes, CloseAfterRequest, Hold, StallAfter, Trickle, KeepOpen };
+        enum class Kind { Bytes, CloseAfterRequest, Hold, StallAfter, Trickle, KeepOpen, Reset, Lost };
         Kind kind = Kind::Bytes;
         QByteArray bytes;
         // Trickle: the bytes go in this many pieces, one every `interval` milliseconds.
@@ -56,6 +56,11 @@ public:
     static Answer stallAfter(const QByteArray& bytes);
     // These bytes in `pieces` pieces, `interval` ms apart, then the connection closes (a slow link).
     static Answer trickle(const QByteArray& bytes, int pieces, int interval);
+    // The connection reset (RST) as soon as the request is read, without an answer.
+    static Answer reset();
+    // The request never arrives: it goes to `lost` instead of `requests`, nothing more is read from
+    // its connection and no answer comes, the connection left open (a NAT that forgot it).
+    static Answer lost();
 
     ScriptedPeer();
     explicit ScriptedPeer(const QSslConfiguration& tls);
@@ -75,6 +80,7 @@ public:
     QList<RecordedRequest> requestsTo(const QByteArray& path, const QByteArray& method = {}) const;
 
     QList<RecordedRequest> requests;
+    QList<RecordedRequest> lostRequests;
     int connections = 0;
     // Over TLS: the handshakes begun and the ones that failed.
     int handshakes = 0;
