@@ -1,39 +1,39 @@
 #include "day_figures.h"
 
-#include <array>
+#include <algorithm>
 
 DayFigures DayFigures::of(const std::vector<JournalEntry>& entries)
 {
-    using State = JournalEntry::State;
-    constexpr int kinds = int(JournalEntry::Kind::Rejection) + 1;
-    std::array<Line, kinds> byKind{};
-    std::array<bool, kinds> seen{};
     DayFigures figures;
-    for (const JournalEntry& entry : entries) {
-        Line& line = byKind[size_t(entry.kind)];
-        seen[size_t(entry.kind)] = true;
-        ++figures.entries;
-        switch (entry.state) {
-        case State::Recorded:
-        case State::Verified:
-            ++line.recorded;
-            line.recordedSum += entry.amount;
-            break;
-        case State::Refused: ++line.refused; break;
-        case State::ToCheck:
-            ++line.waiting;
-            ++figures.waiting;
-            break;
-        case State::NotRecorded: ++line.notRecorded; break;
-        case State::NotSent: ++line.notSent; break;
-        case State::Pending: ++line.pending; break;
-        }
-    }
-    for (int kind = 0; kind < kinds; ++kind) {
-        if (!seen[size_t(kind)])
-            continue;
-        byKind[size_t(kind)].kind = JournalEntry::Kind(kind);
-        figures.lines.push_back(byKind[size_t(kind)]);
-    }
+    for (const JournalEntry& entry : entries)
+        figures.add(entry.kind, entry.state, 1, entry.amount);
     return figures;
+}
+
+void DayFigures::add(JournalEntry::Kind kind, JournalEntry::State state, int count, double sum)
+{
+    using State = JournalEntry::State;
+    // The lines stay in the kinds' order.
+    auto line = std::lower_bound(lines.begin(), lines.end(), kind,
+                                 [](const Line& held, JournalEntry::Kind wanted) { return held.kind < wanted; });
+    if (line == lines.end() || line->kind != kind) {
+        line = lines.insert(line, Line{});
+        line->kind = kind;
+    }
+    entries += count;
+    switch (state) {
+    case State::Recorded:
+    case State::Verified:
+        line->recorded += count;
+        line->recordedSum += sum;
+        break;
+    case State::Refused: line->refused += count; break;
+    case State::ToCheck:
+        line->waiting += count;
+        waiting += count;
+        break;
+    case State::NotRecorded: line->notRecorded += count; break;
+    case State::NotSent: line->notSent += count; break;
+    case State::Pending: line->pending += count; break;
+    }
 }

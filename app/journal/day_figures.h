@@ -23,4 +23,6 @@ struct DayFigures {
     int waiting = 0;
 
     static DayFigures of(const std::vector<JournalEntry>& entries);
+    // Counts `count` entries of `kind` in `state`, whose amounts make `sum`.
+    void add(JournalEntry::Kind kind, JournalEntry::State state, int count, double sum);
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "journal/day_figures.h"
 #include "journal/journal_entry.h"
 
 #include <QDate>
@@ -49,6 +50,16 @@ public:
     std::optional<JournalEntry> entry(qint64 number) const;
     // The entries sent on the local day `day`, in their series' order.
     std::vector<JournalEntry> entriesOn(const QDate& day) const;
+    // The entries of the local day `day` as the journal's screen lists them: those "À vérifier" first,
+    // then the newest first; only those in `state` when it is given; `limit` of them from `offset`.
+    std::vector<JournalEntry> entriesOn(const QDate& day, std::optional<JournalEntry::State> state, int offset,
+                                        int limit) const;
+    // How many entries of that day (in `state`, when given) there are.
+    int countOn(const QDate& day, std::optional<JournalEntry::State> state = std::nullopt) const;
+    // Where the entry `number` is among those `entriesOn(day, state, …)` lists; -1 when not there.
+    int positionOn(const QDate& day, std::optional<JournalEntry::State> state, qint64 number) const;
+    // The day's figures, counted by the file itself.
+    DayFigures figuresOn(const QDate& day) const;
     // The entries sent on the local days from `first` on, in order.
     std::vector<JournalEntry> entriesFrom(const QDate& first) const;
     // Every entry "À vérifier", whatever its day, in order.
@@ -62,7 +73,8 @@ signals:
 private:
     void open();
     void close();
-    std::vector<JournalEntry> select(const QString& where, const QVariantList& values) const;
+    std::vector<JournalEntry> select(const QString& where, const QVariantList& values,
+                                     const QString& order = QStringLiteral("number")) const;
 
     QString connectionName;
     std::unique_ptr<QLockFile> lock;

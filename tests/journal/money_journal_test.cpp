@@ -59,6 +59,7 @@ private slots:
     void statesMoveForwardOnly_data();
     void statesMoveForwardOnly();
     void factsCannotBeRewrittenNorDeleted();
+    void dayIsListedWaitingFirstInBlocks();
     void entryLeftUnderWayIsToCheckAtOpening();
     void unwritableJournalRefusesTheWrite();
     void lockedFileRefusesTheWrite();
@@ -150,6 +151,47 @@ void MoneyJournalTest::factsCannotBeRewrittenNorDeleted()
     QVERIFY(raw.run(QStringLiteral("DELETE FROM entries")).contains(u"entries are kept"));
     QCOMPARE(journal.entry(number)->amount, 5000.0);
     QCOMPARE(journal.entry(number)->stateText(), QStringLiteral("Refusée : Non."));
+}
+
+void MoneyJournalTest::dayIsListedWaitingFirstInBlocks()
+{
+    QTemporaryDir folder;
+    MoneyJournal journal(folder.filePath(QStringLiteral("journal.sqlite")));
+    // 1 recorded, 2 waits, 3 refused, 4 waits, 5 recorded; 6 was sent yesterday.
+    const QList<State> states{State::Recorded, State::ToCheck, State::Refused, State::ToCheck, State::Recorded};
+    for (const State state : states) {
+        const qint64 number = journal.begin(deposit(1000 * double(journal.countOn(QDate::currentDate()) + 1)));
+        journal.settle(number, state);
+    }
+    JournalEntry yesterday = deposit();
+    yesterday.sentAt = QDateTime::currentDateTime().addDays(-1);
+    journal.begin(yesterday);
+    const QDate today = QDate::currentDate();
+    const auto numbers = [&journal, today](std::optional<State> state, int offset, int limit) {
+        QList<qint64> found;
+        for (const JournalEntry& entry : journal.entriesOn(today, state, offset, limit))
+            found << entry.number;
+        return found;
+    };
+    QCOMPARE(numbers(std::nullopt, 0, 10), (QList<qint64>{4, 2, 5, 3, 1}));
+    QCOMPARE(numbers(std::nullopt, 1, 2), (QList<qint64>{2, 5}));
+    QCOMPARE(numbers(State::Recorded, 0, 10), (QList<qint64>{5, 1}));
+    QCOMPARE(journal.countOn(today), 5);
+    QCOMPARE(journal.countOn(today, State::ToCheck), 2);
+    for (const qint64 number : {4, 2, 5, 3, 1})
+        QCOMPARE(journal.positionOn(today, std::nullopt, number), int(numbers(std::nullopt, 0, 10).indexOf(number)));
+    QCOMPARE(journal.positionOn(today, State::Recorded, 1), 1);
+    QCOMPARE(journal.positionOn(today, State::Recorded, 2), -1);
+    QCOMPARE(journal.positionOn(today, std::nullopt, 6), -1);
+    // The file's own count gives the figures that the entries give.
+    const DayFigures counted = journal.figuresOn(today);
+    const DayFigures fromEntries = DayFigures::of(journal.entriesOn(today));
+    QCOMPARE(counted.entries, 5);
+    QCOMPARE(counted.waiting, 2);
+    QCOMPARE(counted.lines.size(), size_t(1));
+    QCOMPARE(counted.lines[0].recorded, fromEntries.lines[0].recorded);
+    QCOMPARE(counted.lines[0].recordedSum, 6000.0);
+    QCOMPARE(counted.lines[0].refused, 1);
 }
 
 void MoneyJournalTest::entryLeftUnderWayIsToCheckAtOpening()

@@ -1,36 +1,54 @@
 #include "journal_entry_model.h"
 
+#include "journal/money_journal.h"
 #include "values/text_format.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 JournalEntryModel::JournalEntryModel(QObject* parent) : QAbstractListModel(parent) {}
 
-void JournalEntryModel::setEntries(std::vector<JournalEntry> entries, std::optional<JournalEntry::State> state)
+void JournalEntryModel::show(const MoneyJournal& from, const QDate& shownDay, std::optional<JournalEntry::State> only)
 {
     beginResetModel();
-    shown.clear();
-    shown.reserve(entries.size());
-    for (JournalEntry& entry : entries)
-        if (!state || entry.state == *state)
-            shown.push_back(std::move(entry));
-    // What waits for a check comes first: it is what the manager has to act on.
-    std::stable_sort(shown.begin(), shown.end(), [](const JournalEntry& a, const JournalEntry& b) {
-        const bool aWaits = a.state == JournalEntry::State::ToCheck;
-        const bool bWaits = b.state == JournalEntry::State::ToCheck;
-        if (aWaits != bWaits)
-            return aWaits;
-        return a.number > b.number;
-    });
+    journal = &from;
+    day = shownDay;
+    state = only;
+    blocks.clear();
+    count = from.countOn(day, state);
     endResetModel();
+}
+
+const JournalEntry& JournalEntryModel::entry(int row) const
+{
+    static const JournalEntry none;
+    if (!journal || row < 0 || row >= count)
+        return none;
+    const int block = row / blockSize;
+    auto found = blocks.find(block);
+    if (found == blocks.end()) {
+        if (blocks.size() >= keptBlocks) {
+            const auto farthest = std::max_element(blocks.begin(), blocks.end(), [block](const auto& a, const auto& b) {
+                return std::abs(a.first - block) < std::abs(b.first - block);
+            });
+            blocks.erase(farthest);
+        }
+        found = blocks.emplace(block, journal->entriesOn(day, state, block * blockSize, blockSize)).first;
+    }
+    const size_t inBlock = size_t(row % blockSize);
+    // The journal changed under the model (another window of the day): the page reads it again soon.
+    if (inBlock >= found->second.size())
+        return none;
+    return found->second[inBlock];
 }
 
 int JournalEntryModel::rowOf(qint64 number) const
 {
-    for (size_t row = 0; row < shown.size(); ++row)
-        if (shown[row].number == number)
-            return int(row);
-    return -1;
+    for (const auto& [block, entries] : blocks)
+        for (size_t i = 0; i < entries.size(); ++i)
+            if (entries[i].number == number)
+                return block * blockSize + int(i);
+    return journal ? journal->positionOn(day, state, number) : -1;
 }
 
 QString JournalEntryModel::headline(const JournalEntry& entry)
@@ -72,14 +90,14 @@ QString JournalEntryModel::numberAndTime(const JournalEntry& entry)
 
 int JournalEntryModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : int(shown.size());
+    return parent.isValid() ? 0 : count;
 }
 
 QVariant JournalEntryModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || index.row() >= int(shown.size()))
+    if (!index.isValid() || index.row() >= count)
         return {};
-    const JournalEntry& shownEntry = shown[size_t(index.row())];
+    const JournalEntry& shownEntry = entry(index.row());
     if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
         return QStringList({numberAndTime(shownEntry), headline(shownEntry), subject(shownEntry), shownEntry.stateText()})
             .join(QStringLiteral(", "));

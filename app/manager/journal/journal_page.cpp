@@ -238,8 +238,7 @@ void JournalPage::reload()
 {
     reloadPlanned = false;
     const std::optional<JournalEntry> before = chosen();
-    std::vector<JournalEntry> day = desk.journal().entriesOn(shownDay);
-    const DayFigures dayFigures = DayFigures::of(day);
+    const DayFigures dayFigures = desk.journal().figuresOn(shownDay);
     dayTitle->setText(dayText(shownDay));
     QStringList lines;
     lines << count(dayFigures.entries, QStringLiteral("opération"), QStringLiteral("opérations"))
@@ -252,7 +251,7 @@ void JournalPage::reload()
         lines << QStringLiteral("Journal indisponible : ") + desk.journal().problem();
     figures->setText(lines.join(u'\n'));
 
-    entries->setEntries(std::move(day), stateFilter);
+    entries->show(desk.journal(), shownDay, stateFilter);
     view->setVisible(entries->rowCount() > 0);
     empty->setVisible(entries->rowCount() == 0);
     // The entry chosen before stays chosen; else the first, which is the first to act on.
