@@ -1,6 +1,7 @@
 #include "action_dialog.h"
 
 #include "journal/journal_desk.h"
+#include "journal/money_journal.h"
 #include "ui/busy_button.h"
 #include "ui/detached.h"
 #include "ui/snack_bar.h"
@@ -12,6 +13,30 @@
 
 const QString ActionDialog::unknownOutcomeText = QStringLiteral(
     "Réponse du serveur illisible : l’opération a peut-être été enregistrée. Vérifiez avant de recommencer.");
+
+const QString ActionDialog::checkingText =
+    QStringLiteral("Réponse du serveur illisible : vérification auprès du serveur en cours…");
+const QString ActionDialog::undecidedText = QStringLiteral(
+    "Pas de conclusion pour l’instant : l’opération reste à vérifier dans le Journal (Ctrl+J). Ne la refaites pas avant.");
+
+void ActionDialog::followVerdict(QWidget* page, JournalDesk& desk, qint64 entry)
+{
+    // Lives with the page, until the verdict.
+    auto* watch = new QObject(page);
+    QObject::connect(&desk, &JournalDesk::checkingChanged, watch, [page, &desk, entry](bool checking) {
+        const std::optional<JournalEntry> now = desk.journal().entry(entry);
+        if (now && now->state == JournalEntry::State::ToCheck)
+            snack_bar::showUntilDismissed(page, checking ? checkingText : undecidedText);
+    });
+    QObject::connect(&desk, &JournalDesk::settled, watch,
+                     [page, &desk, watch, entry](qint64 number, JournalEntry::State state) {
+                         if (number != entry)
+                             return;
+                         snack_bar::showUntilDismissed(page, JournalDesk::verdictText(state));
+                         QObject::disconnect(&desk, nullptr, watch, nullptr);
+                         watch->deleteLater();
+                     });
+}
 
 ActionDialog::ActionDialog(QWidget* page, JournalDesk& desk, const QString& title, QWidget* content,
                            const QString& confirmText)
@@ -80,13 +105,8 @@ QCoro::Task<> ActionDialog::run(QPointer<ActionDialog> self, QPointer<QWidget> p
         // also after the dialog was dismissed, and then what the journal's read-back found.
         if (page) {
             snack_bar::showUntilDismissed(page, unknownOutcomeText);
-            const qint64 entry = outcome.entry;
             if (desk)
-                QObject::connect(desk, &JournalDesk::settled, page,
-                                 [page = page.data(), entry](qint64 number, JournalEntry::State state) {
-                                     if (number == entry)
-                                         snack_bar::showUntilDismissed(page, JournalDesk::verdictText(state));
-                                 });
+                followVerdict(page, *desk, outcome.entry);
             if (afterUnknownOutcome)
                 afterUnknownOutcome();
         }

@@ -31,6 +31,12 @@ public:
     ActionDialog(QWidget* page, JournalDesk& desk, const QString& title, QWidget* content, const QString& confirmText);
 
     static const QString unknownOutcomeText;
+    // While the journal reads the server back, and when a read could not conclude.
+    static const QString checkingText;
+    static const QString undecidedText;
+    // Shows on `page`, until the manager closes it, what the journal's read-backs find about the
+    // unknown outcome of `entry`: that it checks, then the verdict.
+    static void followVerdict(QWidget* page, JournalDesk& desk, qint64 entry);
 
     BusyButton* confirm() const { return busy; }
     bool isSending() const;

@@ -103,6 +103,7 @@ private slots:
     void writeLeftUnderWaySettlesAtTheNextSignIn();
     void resendOnlyWhatIsNotRecordedAndOnlyOnce();
     void managerSettlesWhatTheReadCannot();
+    void journalHoldsNoSecret();
 };
 
 void JournalDeskTest::eachWriteIsRecordedThenSent_data()
@@ -376,6 +377,30 @@ void JournalDeskTest::managerSettlesWhatTheReadCannot()
     QCOMPARE(f.stateOf(second), State::NotRecorded);
     QCOMPARE(desk.journal().entry(second)->settledBy, JournalEntry::SettledBy::Manager);
     QCOMPARE(settled.count(), 2);
+}
+
+void JournalDeskTest::journalHoldsNoSecret()
+{
+    DeskFixture f;
+    const QByteArray password = "mot-de-passe-9f3a";
+    const QByteArray cookie = "jeton-de-session-77c1";
+    f.routes.queued["/api/tontine/admin/login"].push_back(
+        ScriptedPeer::json(200, R"({"admin":{"username":"admin"}})", {"set-cookie: sid=" + cookie + "; HttpOnly"}));
+    finish(f.api->loginAsAdmin(QStringLiteral("admin"), QString::fromLatin1(password)));
+    JournalDesk& desk = f.open();
+    f.routes.queued[operationsPath].push_back(ScriptedPeer::json(201, R"({"ok":true})"));
+    f.routes.queued[operationsPath].push_back(ScriptedPeer::closeAfterRequest());
+    finish(desk.recordAndSend(deposit()));
+    finish(desk.recordAndSend(deposit()));
+    QCOMPARE(f.peer.requestsTo(operationsPath, "POST").last().header("cookie"), "sid=" + cookie);
+    JournalDesk::install(*f.api, nullptr);
+    QFile file(f.path());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    QVERIFY(bytes.contains("Awa Diallo"));
+    QVERIFY(!bytes.contains(password));
+    QVERIFY(!bytes.contains(cookie));
+    QVERIFY(!bytes.contains("sid="));
 }
 
 QTEST_MAIN(JournalDeskTest)

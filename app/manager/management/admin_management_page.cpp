@@ -154,11 +154,7 @@ QCoro::Task<> AdminManagementPage::decide(qint64 operationId, bool approve)
             // The decision may have been taken: the lasting message says so, then what the journal's
             // read-back found.
             snack_bar::showUntilDismissed(self, ActionDialog::unknownOutcomeText);
-            const qint64 entry = outcome.entry;
-            connect(&journal, &JournalDesk::settled, self, [self, entry](qint64 number, JournalEntry::State state) {
-                if (number == entry && self)
-                    snack_bar::showUntilDismissed(self, JournalDesk::verdictText(state));
-            });
+            ActionDialog::followVerdict(self, journal, outcome.entry);
             break;
         }
         case WriteOutcome::Kind::NotSent: break;

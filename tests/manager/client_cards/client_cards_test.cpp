@@ -1023,12 +1023,20 @@ void ClientCardsTest::unknownOutcomeEndsWithTheReadBacksVerdict()
     QVERIFY(dialog);
     QTest::mouseClick(dialog->confirm(), Qt::LeftButton);
     QTRY_COMPARE(f.snack(), ActionDialog::unknownOutcomeText);
+    // A read that tells nothing: the message says so, and the write still waits.
+    f.answer("GET /api/tontine/admin/operations", ScriptedPeer::json(500, R"({"error":"Panne"})"));
+    JournalDesk& desk = JournalDesk::of(*f.api);
+    finish(desk.checkNow());
+    QCOMPARE(f.snack(), ActionDialog::undecidedText);
+    // Then one that finds it: checking while it reads, then the verdict.
+    f.answer("GET /api/tontine/admin/operations", ScriptedPeer::hold());
+    QCoro::connect(desk.checkNow(), &f.peer, [] {});
+    QTRY_COMPARE(f.peer.heldCount(), 1);
+    QCOMPARE(f.snack(), ActionDialog::checkingText);
     const QByteArray today = QDate::currentDate().toString(Qt::ISODate).toLatin1();
-    f.answer("GET /api/tontine/admin/operations",
-             ScriptedPeer::json(200, R"({"operations":[{"id":80,"type":"DEPOT","amount":3137.0,"interest":0.0,)"
-                                     R"("client_id":7,"card_id":3,"status":"EN_ATTENTE","date":")"
-                                         + today + R"(T10:00:00"}]})"));
-    finish(JournalDesk::of(*f.api).checkNow());
+    f.peer.releaseHeld(ScriptedPeer::json(200, R"({"operations":[{"id":80,"type":"DEPOT","amount":3137.0,"interest":0.0,)"
+                                               R"("client_id":7,"card_id":3,"status":"EN_ATTENTE","date":")"
+                                                   + today + R"(T10:00:00"}]})"));
     QTRY_COMPARE(f.snack(), JournalDesk::verdictText(JournalEntry::State::Verified));
     QCOMPARE(f.snack(), QStringLiteral("Vérification faite : l’opération est bien enregistrée sur le serveur."));
     QCOMPARE(f.posts().size(), 1);

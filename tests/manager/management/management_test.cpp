@@ -1,3 +1,6 @@
+#include "journal/journal_desk.h"
+#include "journal/money_journal.h"
+#include "manager/action_dialog.h"
 #include "manager/management/admin_management_page.h"
 #include "manager/management/admin_operation_list_model.h"
 #include "manager/management/client_record_list_model.h"
@@ -186,6 +189,7 @@ private slots:
     void offline_data();
     void offline();
     void refusedDecisionShowsTheServerMessage();
+    void decisionWithoutAnswerIsSettledByTheJournal();
     void acceptedDecisionReloadsAllFour();
     void secondDecisionMovesTheBusyMark();
     void busyCardPaintsAProgressIndicator();
@@ -463,6 +467,38 @@ void ManagementTest::refusedDecisionShowsTheServerMessage()
     QCOMPARE(decisions.method, QByteArray("POST"));
     QCOMPARE(decisions.target, QByteArray("/api/tontine/admin/operations/12/decision"));
     QCOMPARE(decisions.body, QByteArray(R"({"action":"approve"})"));
+}
+
+// A decision goes through the journal with the operation as the list showed it; when its answer is
+// lost, the lasting message says so, and the operation's status read back gives the verdict.
+void ManagementTest::decisionWithoutAnswerIsSettledByTheJournal()
+{
+    ManagementFixture f;
+    f.serve();
+    f.open();
+    f.waitForContent();
+    f.queued["/api/tontine/admin/operations/11/decision"].push_back(ScriptedPeer::closeAfterRequest());
+    f.clickButton(0, Button::Approve);
+    QTRY_COMPARE(f.snack(), ActionDialog::unknownOutcomeText);
+    QTRY_VERIFY(!f.page->decidingId());
+    JournalDesk& desk = JournalDesk::of(*f.api);
+    const JournalEntry entry = desk.journal().waiting().back();
+    QCOMPARE(entry.kind, JournalEntry::Kind::Approval);
+    QCOMPARE(entry.operationId, std::optional<qint64>(11));
+    QCOMPARE(entry.operationType, QStringLiteral("DEPOT"));
+    QCOMPARE(entry.amount, 5000.0);
+    QCOMPARE(entry.clientName, QStringLiteral("Marie Kouassi"));
+    QByteArray decided = someOperations;
+    decided.replace(R"("card_id":5,"status":"EN_ATTENTE")", R"("card_id":5,"status":"VALIDEE")");
+    f.queued[operationsPath].push_back(ScriptedPeer::json(200, listAnswer("operations", decided)));
+    finish(desk.checkNow());
+    QCOMPARE(desk.journal().entry(entry.number)->state, JournalEntry::State::Verified);
+    QCOMPARE(f.snack(), JournalDesk::verdictText(JournalEntry::State::Verified));
+    // Settled by reading, never by deciding again.
+    int decisions = 0;
+    for (const RecordedRequest& request : f.peer.requests)
+        decisions += request.target.endsWith("/decision");
+    QCOMPARE(decisions, 1);
 }
 
 void ManagementTest::acceptedDecisionReloadsAllFour()
