@@ -281,7 +281,9 @@ QCoro::Task<> JournalDesk::readBackOnce()
 {
     QPointer<JournalDesk> self(this);
     TontineApi& server = api;
-    const std::vector<JournalEntry> waiting = entries->waiting();
+    // Only what was sent to this service is read back from it.
+    std::vector<JournalEntry> waiting = entries->waiting();
+    std::erase_if(waiting, [&server](const JournalEntry& entry) { return entry.service != server.baseUrl; });
     if (waiting.empty())
         co_return;
     QElapsedTimer timer;
@@ -322,7 +324,8 @@ QCoro::Task<> JournalDesk::readBackOnce()
 
     // What the journal knows, read after the server: an entry recorded meanwhile is counted.
     const QDateTime now = QDateTime::currentDateTime();
-    const std::vector<JournalEntry> current = entries->waiting();
+    std::vector<JournalEntry> current = entries->waiting();
+    std::erase_if(current, [&server](const JournalEntry& entry) { return entry.service != server.baseUrl; });
     const std::vector<JournalEntry> recent = entries->entriesFrom(oldest.addDays(-1));
     std::map<qint64, State> verdicts;
     std::map<qint64, int> found;

@@ -66,6 +66,9 @@ struct Rule {
     std::function<bool(const JournalEntry&, const Json&, bool narrow)> couldBe;
     // Whether the narrow count only takes the journal's entries of the same day.
     bool byDay = true;
+    // Whether the narrow count only takes the server's records of the entry's own manager, and so the
+    // journal's entries of that manager only.
+    bool byManager = false;
 };
 
 Findings settle(const std::vector<JournalEntry>& waiting, const std::vector<JournalEntry>& journal,
@@ -78,9 +81,11 @@ Findings settle(const std::vector<JournalEntry>& waiting, const std::vector<Jour
         const QDate day = entry.day();
         int pending = 0, group = 0, recordedNarrow = 0, recordedWide = 0;
         for (const JournalEntry& other : journal) {
-            if (!rule.sameFacts(entry, other))
+            // An entry sent to another service says nothing of this one's records.
+            if (other.service != entry.service || !rule.sameFacts(entry, other))
                 continue;
-            const bool sameDay = !rule.byDay || other.day() == day;
+            const bool sameManager = !rule.byManager || !knownManager(entry.manager) || other.manager == entry.manager;
+            const bool sameDay = (!rule.byDay || other.day() == day) && sameManager;
             const bool wideDay = !rule.byDay || other.day() >= day.addDays(-1);
             if (other.state == State::Pending && wideDay)
                 ++pending;
@@ -120,6 +125,7 @@ Findings cardWrites(const std::vector<JournalEntry>& waiting, const std::vector<
                     const Json& operations, const QDateTime& now)
 {
     Rule rule;
+    rule.byManager = true;
     rule.sameFacts = [](const JournalEntry& a, const JournalEntry& b) {
         return a.isCardWrite() && b.isCardWrite()
                && JournalEntry::operationCode(a.kind) == JournalEntry::operationCode(b.kind) && a.cardId == b.cardId

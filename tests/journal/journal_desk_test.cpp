@@ -316,16 +316,26 @@ void JournalDeskTest::writeLeftUnderWaySettlesAtTheNextSignIn()
         MoneyJournal journal(f.path());
         JournalEntry facts = deposit();
         facts.manager = QStringLiteral("admin");
+        facts.service = f.api->baseUrl;
         facts.sentAt = QDateTime::currentDateTime().addSecs(-300);
         journal.begin(facts);
     }
     f.routes.standing[operationsPath] = ScriptedPeer::json(200, operationsAnswer(depositRecord(1)));
+    {
+        // One sent to another service before: this service's records say nothing of it.
+        MoneyJournal journal(f.path());
+        JournalEntry facts = deposit();
+        facts.service = QStringLiteral("https://autre.example.com");
+        facts.sentAt = QDateTime::currentDateTime().addSecs(-300);
+        journal.begin(facts);
+    }
     JournalDesk& desk = f.open();
     QCOMPARE(f.stateOf(1), State::ToCheck);
     QSignalSpy settled(&desk, &JournalDesk::settled);
     desk.signIn(QStringLiteral("admin"));
     QTRY_COMPARE(settled.count(), 1);
     QCOMPARE(f.stateOf(1), State::Verified);
+    QCOMPARE(f.stateOf(2), State::ToCheck);
     QCOMPARE(f.peer.requestsTo(operationsPath, "POST").size(), 0);
 }
 
@@ -335,6 +345,7 @@ void JournalDeskTest::resendOnlyWhatIsNotRecordedAndOnlyOnce()
     {
         MoneyJournal journal(f.path());
         JournalEntry facts = deposit();
+        facts.service = f.api->baseUrl;
         facts.sentAt = QDateTime::currentDateTime().addSecs(-120);
         journal.begin(facts);
     }

@@ -63,6 +63,7 @@ struct JournalPageFixture {
         JournalEntry facts;
         facts.kind = kind;
         facts.manager = QStringLiteral("admin");
+        facts.service = api->baseUrl;
         facts.cardId = 3;
         facts.clientId = 7;
         facts.cardCode = QStringLiteral("A12");

@@ -53,6 +53,7 @@ class ReadBackRuleTest : public QObject {
 private slots:
     void cardWritesAreCountedNotLookedUp_data();
     void cardWritesAreCountedNotLookedUp();
+    void otherServicesAndManagersAreCountedApart();
     void decisionsReadTheOperationsStatus_data();
     void decisionsReadTheOperationsStatus();
     void loansAndRepaymentsCountTheClientsLoans();
@@ -110,6 +111,29 @@ void ReadBackRuleTest::cardWritesAreCountedNotLookedUp()
     QCOMPARE(int(found == findings.verdicts.end() ? State::ToCheck : found->second), verdict);
     if (verdict == int(State::ToCheck))
         QCOMPARE(findings.candidates.at(100), candidates);
+}
+
+void ReadBackRuleTest::otherServicesAndManagersAreCountedApart()
+{
+    const QDateTime at = QDateTime::currentDateTime();
+    JournalEntry waiting = deposit(10, State::ToCheck, 120);
+    // The same deposit recorded this morning through another service: it is not among these records.
+    JournalEntry elsewhere = deposit(1, State::Recorded, 3000);
+    elsewhere.service = QStringLiteral("https://autre.example.com");
+    QCOMPARE(read_back_rule::cardWrites({waiting}, {elsewhere, waiting}, listOf({operation(1)}), at).verdicts.at(10),
+             State::Verified);
+    // Recorded by another manager of this workstation, whose record names them: this one is not there.
+    JournalEntry colleague = deposit(2, State::Recorded, 3000);
+    colleague.manager = QStringLiteral("kofi");
+    QCOMPARE(read_back_rule::cardWrites({waiting}, {colleague, waiting},
+                                        listOf({operation(1, "DEPOT", 5000, 0, "kofi")}), at)
+                 .verdicts.at(10),
+             State::NotRecorded);
+    // The colleague's and this one's: one more than accounted for, under this manager's name.
+    QCOMPARE(read_back_rule::cardWrites({waiting}, {colleague, waiting},
+                                        listOf({operation(1, "DEPOT", 5000, 0, "kofi"), operation(2)}), at)
+                 .verdicts.at(10),
+             State::Verified);
 }
 
 void ReadBackRuleTest::decisionsReadTheOperationsStatus_data()
