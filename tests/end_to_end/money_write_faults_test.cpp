@@ -22,6 +22,7 @@ namespace {
 using Kind = JournalEntry::Kind;
 using State = JournalEntry::State;
 using money_write_faults::Fault;
+using money_write_faults::RefusingPort;
 
 constexpr std::chrono::milliseconds silence{1000};
 // The automatic read-backs come soon after the unknown outcome in these tests.
@@ -89,6 +90,7 @@ struct KindRun {
     QTemporaryDir folder;
     MemoryStore store;
     ScriptedPeer peer;
+    RefusingPort refusing;
     std::unique_ptr<TontineApi> api;
     JournalDesk* desk = nullptr;
     // The fault that meets the write, and whether the service holds it once it struck.
@@ -100,9 +102,19 @@ struct KindRun {
     WriteOutcome outcome;
     int readBacks = 0;
 
-    explicit KindRun(Kind kind) : kind(kind), api(apiFor(peer, &store, LinkTimings{silence, std::chrono::seconds(20)}))
+    explicit KindRun(Kind kind) : kind(kind)
     {
         peer.setFallback([this](const RecordedRequest& request) { return answer(request); });
+    }
+    ~KindRun()
+    {
+        if (api)
+            JournalDesk::install(*api, nullptr);
+    }
+
+    void open(const QString& baseUrl)
+    {
+        api = apiFor(baseUrl, &store, LinkTimings{silence, std::chrono::seconds(20)});
         JournalDesk::install(*api, std::make_unique<JournalDesk>(*api, std::make_unique<MoneyJournal>(
                                                                            folder.filePath("journal.sqlite"))));
         desk = &JournalDesk::of(*api);
@@ -113,7 +125,6 @@ struct KindRun {
                 ++readBacks;
         });
     }
-    ~KindRun() { JournalDesk::install(*api, nullptr); }
 
     ScriptedPeer::Answer answer(const RecordedRequest& request)
     {
@@ -181,8 +192,9 @@ struct KindRun {
         commitsOnArrival = row.commits;
         const QByteArray whole = ScriptedPeer::json(201, successBody(kind)).bytes;
         const QByteArray head = whole.left(whole.indexOf("\r\n\r\n") + 4);
+        open(row.fault == Fault::ConnectionRefused ? refusing.baseUrl() : peer.baseUrl());
         switch (row.fault) {
-        case Fault::ConnectionRefused: peer.stopListening(); break;
+        case Fault::ConnectionRefused: break;
         case Fault::StallBeforeStatusLine: fault = ScriptedPeer::hold(); break;
         case Fault::StallInBody: fault = ScriptedPeer::stallAfter(head + successBody(kind).left(8)); break;
         case Fault::ClosedAfterCommit:

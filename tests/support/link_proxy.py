@@ -5,11 +5,18 @@
                   [--delay-ms N] [--rate BYTES_PER_SECOND]
                   [--stall-after-bytes N] [--stall-up-after-bytes N]
                   [--reset-after-bytes N] [--drop-idle-after-ms N]
+                  [--close-after-bytes N] [--close-up-after-bytes N] [--stall-at-answer 1]
+                  [--close-at-answer 1] [--count-from-body 1] [--trickle-ms N]
 
 Each direction of each connection is a link of its own: a segment read at time t leaves the link at
 max(t, end of the previous segment) + size/rate and arrives delay-ms later. A connection can stall
 (it goes quiet both ways, nothing is closed), be reset, or be black-holed once idle, the way a
-carrier's NAT forgets a mapping. A quiet connection still reads and throws away what each side
+carrier's NAT forgets a mapping. The answers can also end early: closed normally after N bytes, or
+before their first byte (close-at-answer; stall-at-answer goes quiet there instead), or the request
+passed on only in part before the relay ends the connection (close-up-after-bytes, a proxy that
+closes its tunnel). With count-from-body the byte counts of the answers (stall-after-bytes,
+close-after-bytes, reset-after-bytes) start at the first byte after the first answer's head.
+trickle-ms sends the answers in pieces of 16 bytes, that many milliseconds apart. A quiet connection still reads and throws away what each side
 sends, so the client closing it is seen and the relay does not hold what it cannot deliver.
 
 Once listening it prints "PORT <number>". It ends on SIGTERM, SIGINT, or when stdin reaches its end,
@@ -36,7 +43,9 @@ UNSHAPED_READ = 65536
 QUEUE_LIMIT = 1 << 20  # bytes held per direction before the sending side is no longer read
 TLS_HANDSHAKE = 0x16  # first byte of a TLS handshake record
 SETTINGS = ("delay-ms", "rate", "stall-after-bytes", "stall-up-after-bytes", "reset-after-bytes",
-            "drop-idle-after-ms")
+            "drop-idle-after-ms", "close-after-bytes", "close-up-after-bytes", "stall-at-answer",
+            "close-at-answer", "count-from-body", "trickle-ms")
+TRICKLE_PIECE = 16
 
 
 class Stats:
@@ -47,9 +56,15 @@ class Stats:
 class Direction:
     """One way of a connection: reads one side, delivers to the other when the link allows."""
 
-    def __init__(self, connection, source, sink, rate, delay_ms, limits, upward):
+    def __init__(self, connection, source, sink, rate, delay_ms, limits, upward, at_first=None,
+                 from_body=False, trickle_ms=0):
         self.connection, self.source, self.sink = connection, source, sink
         self.rate, self.delay, self.upward = rate, delay_ms / 1000, upward
+        # what happens instead of delivering the first byte, if anything
+        self.at_first = at_first
+        # the limits count from the end of the first head; until it is seen, from nothing
+        self.from_body, self.head = from_body, b""
+        self.trickle = trickle_ms / 1000
         # (bytes delivered, what happens then), the nearest first
         self.limits = sorted(((n, action) for n, action in limits if n), key=lambda limit: limit[0])
         self.queue = asyncio.Queue()
@@ -85,7 +100,14 @@ class Direction:
             first = False
             if self.connection.dark:
                 continue
-            self.queue.put_nowait((self.arrival(len(data)), data))
+            pieces = [data]
+            if self.trickle:
+                pieces = [data[i:i + TRICKLE_PIECE] for i in range(0, len(data), TRICKLE_PIECE)]
+            for piece in pieces:
+                due = self.arrival(len(piece))
+                if self.trickle:
+                    due = self.busy_until = max(due, self.busy_until + self.trickle)
+                self.queue.put_nowait((due, piece))
             self.queued += len(data)
             if self.queued > QUEUE_LIMIT:
                 self.room.clear()
@@ -112,6 +134,18 @@ class Direction:
                 except OSError:
                     pass
                 return self.connection.half_closed()
+            if self.at_first:
+                self.release(data)
+                return self.at_first()
+            if self.from_body:
+                self.head += data
+                end = self.head.find(b"\r\n\r\n")
+                if end < 0:
+                    self.head = self.head[-3:]
+                    self.delivered -= len(data)  # still in the head: nothing counted yet
+                else:
+                    self.from_body = False
+                    self.delivered = -(len(data) - (len(self.head) - end - 4))
             action = None
             if self.limits and self.delivered + len(data) >= self.limits[0][0]:
                 limit, action = self.limits[0]
@@ -164,10 +198,14 @@ class Connection:
         s = self.settings
         self.directions = [
             Direction(self, self.client[0], self.server[1], s["rate"], s["delay-ms"],
-                      [(s["stall-up-after-bytes"], self.go_dark)], upward=True),
+                      [(s["stall-up-after-bytes"], self.go_dark), (s["close-up-after-bytes"], self.close)],
+                      upward=True),
             Direction(self, self.server[0], self.client[1], s["rate"], s["delay-ms"],
-                      [(s["stall-after-bytes"], self.go_dark), (s["reset-after-bytes"], self.reset)],
-                      upward=False)]
+                      [(s["stall-after-bytes"], self.go_dark), (s["reset-after-bytes"], self.reset),
+                       (s["close-after-bytes"], self.close)],
+                      upward=False,
+                      at_first=self.go_dark if s["stall-at-answer"] else self.close if s["close-at-answer"] else None,
+                      from_body=bool(s["count-from-body"]), trickle_ms=s["trickle-ms"])]
         jobs = [job for d in self.directions for job in (d.read(), d.write())]
         if s["drop-idle-after-ms"]:
             jobs.append(self.watch_idle(s["drop-idle-after-ms"] / 1000))

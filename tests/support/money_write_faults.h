@@ -5,6 +5,10 @@
 
 #include <QString>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <vector>
 
 // The faults a money write meets between this program and the service, one row each, with what the
@@ -61,6 +65,36 @@ inline const std::vector<Row>& rows()
     };
     return table;
 }
+
+// A loopback port held by this process where nothing listens: a connection to it is refused, and no
+// other test can take the port meanwhile (as it could one just closed).
+class RefusingPort {
+public:
+    RefusingPort() : fd(::socket(AF_INET, SOCK_STREAM, 0))
+    {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&address), size) == 0
+            && ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) == 0)
+            number = ntohs(address.sin_port);
+    }
+    ~RefusingPort()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    RefusingPort(const RefusingPort&) = delete;
+    RefusingPort& operator=(const RefusingPort&) = delete;
+
+    int port() const { return number; }
+    QString baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(number); }
+
+private:
+    int fd;
+    int number = 0;
+};
 
 // Every kind of money write.
 inline const std::vector<JournalEntry::Kind>& kinds()
