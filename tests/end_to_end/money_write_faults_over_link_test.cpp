@@ -283,6 +283,10 @@ void MoneyWriteFaultsOverLinkTest::everyKindMeetsTheFault()
         });
     QTRY_VERIFY_WITH_TIMEOUT(std::all_of(runs.begin(), runs.end(), [](const auto& run) { return run->done; }),
                              fault.budgetMs);
+    // The write went on the connection the sign-in left, which the NAT had forgotten.
+    if (nat)
+        for (const auto& run : runs)
+            QCOMPARE(run->link->stat(QStringLiteral("connections")), qint64(1));
     // The link is whole again: the read-backs are asked for ("Vérifier maintenant"), up to three times
     // as the desk itself reads back, since a busy service may keep one read past the short deadline.
     for (const auto& run : runs)
