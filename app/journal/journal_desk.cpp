@@ -151,7 +151,7 @@ void JournalDesk::install(TontineApi& api, std::unique_ptr<JournalDesk> desk)
 void JournalDesk::signIn(const QString& manager)
 {
     signedIn = manager;
-    if (entries->waitingCount() > 0)
+    if (!readBackDelays.empty() && entries->waitingCount() > 0)
         QTimer::singleShot(0, this, [this] { QCoro::connect(checkNow(), this, [] {}); });
 }
 

@@ -62,7 +62,8 @@ public:
     // when no read has told.
     int candidatesOf(qint64 number) const;
 
-    // The automatic read-backs' delays in milliseconds, before jitter (tests shorten them).
+    // The automatic read-backs' delays in milliseconds, before jitter (tests shorten them). None turns
+    // the automatic ones off, the one at sign-in included.
     void setReadBackDelays(std::vector<int> delays) { readBackDelays = std::move(delays); }
     // The delays of the desks `of` makes from now on (tests that script every request turn them off).
     static void setDefaultReadBackDelays(std::vector<int> delays);
