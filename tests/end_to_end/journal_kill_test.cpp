@@ -101,16 +101,18 @@ void JournalKillTest::killedWhileTheDepositWasOut()
     QTemporaryDir folder;
     const QString journalPath = folder.filePath(QStringLiteral("savo_vodariz_journal.sqlite"));
 
+    // The program's address is the link's: the journal settles only what went to its own service.
+    const QString linkUrl = QStringLiteral("http://127.0.0.1:%1").arg(link.port());
     MemoryStore store;
-    std::unique_ptr<TontineApi> api = apiFor(service.baseUrl(), &store);
+    std::unique_ptr<TontineApi> api = apiFor(linkUrl, &store);
     finish(api->loginAsAdmin(QStringLiteral("admin"), QStringLiteral("demo1234")));
     const Json card = finish(api->adminCards()).at(0);
 
     QProcess program;
     program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     program.start(QCoreApplication::applicationFilePath(),
-                  {QStringLiteral("--send-deposit"), journalPath, QStringLiteral("http://127.0.0.1:%1").arg(link.port()),
-                   QString::number(card["id"].get<qint64>()), QString::number(card["client_id"].get<qint64>())});
+                  {QStringLiteral("--send-deposit"), journalPath, linkUrl, QString::number(card["id"].get<qint64>()),
+                   QString::number(card["client_id"].get<qint64>())});
     QVERIFY(program.waitForStarted());
     QByteArray said;
     QTRY_VERIFY_WITH_TIMEOUT((said += program.readAllStandardOutput()).contains("READY"), 30000);
@@ -128,6 +130,10 @@ void JournalKillTest::killedWhileTheDepositWasOut()
     QVERIFY(program.waitForFinished(10000));
     QVERIFY(!(said + program.readAllStandardOutput()).contains("ENDED"));
 
+    // The link works again, for connections made from now on.
+    link.command(QStringLiteral("set %1 0").arg(fault));
+    link.command(QStringLiteral("close-all"));
+
     // The next start: the attempt is there, "À vérifier".
     auto journal = std::make_unique<MoneyJournal>(journalPath);
     const std::vector<JournalEntry> waiting = journal->waiting();
@@ -139,6 +145,8 @@ void JournalKillTest::killedWhileTheDepositWasOut()
     JournalDesk& desk = JournalDesk::of(*api);
     QSignalSpy settled(&desk, &JournalDesk::settled);
     QSignalSpy checking(&desk, &JournalDesk::checkingChanged);
+    // The program's own read-backs (the test programs' default has none).
+    desk.setReadBackDelays({2000, 6000, 18000});
     desk.signIn(QStringLiteral("admin"));
     if (held > 0) {
         // One more such record on the service than the journal knows of: it is that one.
