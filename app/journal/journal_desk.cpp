@@ -184,9 +184,15 @@ QCoro::Task<WriteOutcome> JournalDesk::recordAndSend(JournalEntry facts)
         outcome.kind = WriteOutcome::Kind::Recorded;
         to = State::Recorded;
     } catch (const TontineApiException& refused) {
-        outcome.kind = WriteOutcome::Kind::Refused;
-        outcome.message = refused.message;
-        to = State::Refused;
+        // A server error says nothing of whether the write was carried out before it: it is checked,
+        // never taken for a refusal, which would invite sending it again.
+        if (refused.status >= 500) {
+            outcome.kind = WriteOutcome::Kind::Unknown;
+        } else {
+            outcome.kind = WriteOutcome::Kind::Refused;
+            outcome.message = refused.message;
+            to = State::Refused;
+        }
     } catch (const Failure& failure) {
         outcome.kind = failure.afterSending ? WriteOutcome::Kind::Unknown : WriteOutcome::Kind::NotSent;
         to = failure.afterSending ? State::ToCheck : State::NotSent;

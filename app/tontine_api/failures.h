@@ -9,10 +9,16 @@
 // from the client itself.
 class TontineApiException : public std::exception {
 public:
-    explicit TontineApiException(QString message) : message(std::move(message)), utf8(this->message.toStdString()) {}
+    explicit TontineApiException(QString message, int status = 0)
+        : message(std::move(message)), status(status), utf8(this->message.toStdString())
+    {
+    }
     const char* what() const noexcept override { return utf8.c_str(); }
 
     const QString message;
+    // The answer's HTTP status, 0 when the client itself refuses. A server error (500 and up) on a
+    // write says nothing of whether the write was carried out before it.
+    const int status;
 
 private:
     std::string utf8;

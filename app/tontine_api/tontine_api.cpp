@@ -282,10 +282,10 @@ TontineApi::Answer TontineApi::readAnswer(QNetworkReply& reply, bool headSeen, Q
 
     const Json error = answer["error"];
     if (error.is_null())
-        throw TontineApiException(QStringLiteral("Erreur serveur"));
+        throw TontineApiException(QStringLiteral("Erreur serveur"), status);
     if (!error.is_string())
         throw TypeFailure("\"error\" is not a text");
-    throw TontineApiException(QString::fromStdString(error.get<std::string>()));
+    throw TontineApiException(QString::fromStdString(error.get<std::string>()), status);
 }
 
 namespace {

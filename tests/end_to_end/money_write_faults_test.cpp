@@ -307,8 +307,6 @@ void MoneyWriteFaultsTest::everyKindMeetsTheFault()
         for (const auto& run : runs)
             QVERIFY(run->peer.lostRequests.size() == 1
                     && run->peer.lostRequests.first().connection == run->peer.requests.first().connection);
-    if (fault.fault == Fault::ServerErrorAfterCommit)
-        QEXPECT_FAIL("", "a 500 is taken as the service's refusal, although it may have recorded the write", Abort);
     QCOMPARE(actual, expected);
 }
 
