@@ -2,14 +2,17 @@
 
 #include "journal/journal_unavailable.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStandardPaths>
+#include <QSysInfo>
 #include <QTimeZone>
 #include <QUuid>
 #include <QVariant>
@@ -178,6 +181,17 @@ MoneyJournal::~MoneyJournal()
 
 namespace {
 
+// The journal files this process holds the lock of.
+QSet<QString>& heldHere()
+{
+    static QSet<QString> files;
+    return files;
+}
+
+}
+
+namespace {
+
 QString& defaultFolder()
 {
     static QString folder;
@@ -216,12 +230,25 @@ void MoneyJournal::open()
         // is known to be this program's own; a lock left by a program that ended is taken over.
         lock = std::make_unique<QLockFile>(filePath + QStringLiteral(".lock"));
         lock->setStaleLockTime(0);
-        if (!lock->tryLock(0)) {
+        bool locked = lock->tryLock(0);
+        // A lock left by a program that ended under the number this one now runs as (the system gave
+        // the number again, as Windows does after a restart) is that program's, not a live one's.
+        qint64 holder = 0;
+        QString host;
+        QString application;
+        if (!locked && lock->error() == QLockFile::LockFailedError && lock->getLockInfo(&holder, &host, &application)
+            && holder == QCoreApplication::applicationPid() && host == QSysInfo::machineHostName()
+            && !heldHere().contains(filePath)) {
+            lock->removeStaleLockFile();
+            locked = lock->tryLock(0);
+        }
+        if (!locked) {
             const bool held = lock->error() == QLockFile::LockFailedError;
             lock.reset();
             throw JournalUnavailable(held ? QStringLiteral("il est ouvert par une autre fenêtre du programme.")
                                           : QStringLiteral("son fichier de verrou ne peut pas être créé."));
         }
+        heldHere().insert(filePath);
         QFile::setPermissions(filePath + QStringLiteral(".lock"), QFile::ReadOwner | QFile::WriteOwner);
         if (!file.exists()) {
             QFile create(filePath);
@@ -266,6 +293,8 @@ void MoneyJournal::close()
         }
         QSqlDatabase::removeDatabase(connectionName);
     }
+    if (lock)
+        heldHere().remove(filePath);
     lock.reset();
 }
 

@@ -10,10 +10,12 @@
 #include "test_fixtures.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -78,6 +80,7 @@ class JournalKillTest : public QObject {
 private slots:
     void killedWhileTheDepositWasOut_data();
     void killedWhileTheDepositWasOut();
+    void lockLeftUnderThisProgramsNumber();
 };
 
 void JournalKillTest::killedWhileTheDepositWasOut_data()
@@ -159,6 +162,31 @@ void JournalKillTest::killedWhileTheDepositWasOut()
         QCOMPARE(desk.candidatesOf(number), 0);
     }
     QCOMPARE(operationsHeld(service), held);
+}
+
+// A program that ended (killed, or the computer switched off) left its lock, and the system gave its
+// number to this program, as Windows does after a restart: the journal opens all the same, while a
+// second journal on the same file in this program still finds it taken.
+void JournalKillTest::lockLeftUnderThisProgramsNumber()
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("savo_vodariz_journal.sqlite"));
+    QFile left(path + QStringLiteral(".lock"));
+    QVERIFY(left.open(QIODevice::WriteOnly));
+    left.write(QByteArray::number(QCoreApplication::applicationPid()) + '\n'
+               + QCoreApplication::applicationName().toUtf8() + '\n' + QSysInfo::machineHostName().toUtf8() + '\n');
+    left.close();
+    MoneyJournal journal(path);
+    QVERIFY2(journal.isAvailable(), qPrintable(journal.problem()));
+    JournalEntry facts;
+    facts.manager = QStringLiteral("admin");
+    facts.service = QStringLiteral("http://127.0.0.1:1");
+    facts.cardId = 1;
+    facts.clientId = 1;
+    facts.amount = 500;
+    QVERIFY(journal.begin(facts) > 0);
+    MoneyJournal second(path);
+    QVERIFY(!second.isAvailable());
 }
 
 int main(int argc, char** argv)
