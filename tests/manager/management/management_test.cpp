@@ -933,9 +933,9 @@ void ManagementTest::closedWhileLoading()
     QPointer<AdminManagementPage> page = f.page;
     f.navigator.replaceAll(new QWidget);
     QTRY_VERIFY(page.isNull());
-    // The answers arrive for a page that is gone: they change nothing.
-    for (const QByteArray& path : listPaths)
-        f.peer.releaseHeld(f.standing[path]);
+    // The answers arrive for a page that is gone: they change nothing. (Each goes to its own request:
+    // the four go out side by side and reach the peer in any order.)
+    f.releaseHeldInOrder([&f](const QByteArray& path) { return f.standing[path]; });
     QTRY_COMPARE(int(f.store.entries.size()), 4);
     QCOMPARE(f.navigator.depth(), 1);
 }
