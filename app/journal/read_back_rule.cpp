@@ -76,7 +76,8 @@ Findings settle(const std::vector<JournalEntry>& waiting, const std::vector<Jour
 {
     Findings findings;
     for (const JournalEntry& entry : waiting) {
-        if (entry.state != State::ToCheck)
+        // An entry of a kind this rule does not read says nothing here, not even "no candidate".
+        if (entry.state != State::ToCheck || !rule.sameFacts(entry, entry))
             continue;
         const QDate day = entry.day();
         int pending = 0, group = 0, recordedNarrow = 0, recordedWide = 0;

@@ -265,6 +265,7 @@ class MoneyWriteFaultsTest : public QObject {
 private slots:
     void everyKindMeetsTheFault_data();
     void everyKindMeetsTheFault();
+    void candidatesOfADirectLoanBesideACardWrite();
 };
 
 void MoneyWriteFaultsTest::everyKindMeetsTheFault_data()
@@ -308,6 +309,36 @@ void MoneyWriteFaultsTest::everyKindMeetsTheFault()
             QVERIFY(run->peer.lostRequests.size() == 1
                     && run->peer.lostRequests.first().connection == run->peer.requests.first().connection);
     QCOMPARE(actual, expected);
+}
+
+// Entries of several kinds wait together: each one's count of the server's records that could be it
+// comes from its own kind's rule.
+void MoneyWriteFaultsTest::candidatesOfADirectLoanBesideACardWrite()
+{
+    QTemporaryDir folder;
+    MemoryStore store;
+    ScriptedPeer peer;
+    PathRoutes routes;
+    peer.setFallback(routes.handler());
+    auto api = apiFor(peer, &store);
+    JournalDesk::install(*api, std::make_unique<JournalDesk>(*api, std::make_unique<MoneyJournal>(
+                                                                       folder.filePath(QStringLiteral("j.sqlite")))));
+    JournalDesk& desk = JournalDesk::of(*api);
+    desk.signIn(QStringLiteral("admin"));
+    desk.setReadBackDelays({});
+    routes.queued["/api/tontine/admin/operations"].push_back(ScriptedPeer::closeAfterRequest());
+    routes.queued["/api/tontine/admin/direct-loans"].push_back(ScriptedPeer::closeAfterRequest());
+    const qint64 deposit = finish(desk.recordAndSend(factsOf(Kind::Deposit))).entry;
+    const qint64 loan = finish(desk.recordAndSend(factsOf(Kind::DirectLoan))).entry;
+    routes.standing["/api/tontine/admin/operations"] = ScriptedPeer::json(200, R"({"operations":[]})");
+    // A loan of the same principal and client whose list gives no due date: it could be the one.
+    routes.standing["/api/tontine/admin/direct-loans"] = ScriptedPeer::json(
+        200, R"({"loans":[{"id":50,"code":"PD-00050","client_id":7,"principal":5000.0,"repayments":[]}]})");
+    finish(desk.checkNow());
+    QCOMPARE(desk.candidatesOf(deposit), 0);
+    QCOMPARE(desk.journal().entry(loan)->state, State::ToCheck);
+    QCOMPARE(desk.candidatesOf(loan), 1);
+    JournalDesk::install(*api, nullptr);
 }
 
 QTEST_MAIN(MoneyWriteFaultsTest)
