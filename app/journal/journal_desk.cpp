@@ -188,6 +188,7 @@ QCoro::Task<WriteOutcome> JournalDesk::recordAndSend(JournalEntry facts)
         // never taken for a refusal, which would invite sending it again.
         if (refused.status >= 500) {
             outcome.kind = WriteOutcome::Kind::Unknown;
+            outcome.exchange = Failure::Exchange::ServerError;
         } else {
             outcome.kind = WriteOutcome::Kind::Refused;
             outcome.message = refused.message;
@@ -195,6 +196,7 @@ QCoro::Task<WriteOutcome> JournalDesk::recordAndSend(JournalEntry facts)
         }
     } catch (const Failure& failure) {
         outcome.kind = failure.afterSending ? WriteOutcome::Kind::Unknown : WriteOutcome::Kind::NotSent;
+        outcome.exchange = failure.exchange;
         to = failure.afterSending ? State::ToCheck : State::NotSent;
         if (!failure.afterSending)
             outcome.failure = std::current_exception();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tontine_api/failures.h"
 #include "tontine_api/json.h"
 
 #include <QString>
@@ -21,6 +22,8 @@ struct WriteOutcome {
     qint64 entry = 0;
     // The server's answer where the write returns something (the loan of a direct loan).
     Json answer;
+    // For an unknown outcome: what the exchange came to, as the manager is told it.
+    Failure::Exchange exchange = Failure::Exchange::Other;
     // What failed, for a write not sent (or an unexpected failure): for the report of uncaught errors.
     std::exception_ptr failure;
 };

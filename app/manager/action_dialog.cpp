@@ -11,22 +11,37 @@
 #include <QLayout>
 #include <QLineEdit>
 
-const QString ActionDialog::unknownOutcomeText = QStringLiteral(
-    "Réponse du serveur illisible : l’opération a peut-être été enregistrée. Vérifiez avant de recommencer.");
+namespace {
 
-const QString ActionDialog::checkingText =
-    QStringLiteral("Réponse du serveur illisible : vérification auprès du serveur en cours…");
+QString whatHappened(Failure::Exchange what)
+{
+    const QString told = Failure::exchangeText(what);
+    return told.isEmpty() ? Failure::exchangeText(Failure::Exchange::Unreadable) : told;
+}
+
+}
+
+QString ActionDialog::unknownOutcomeText(Failure::Exchange what)
+{
+    return whatHappened(what)
+           + QStringLiteral(" : l’opération a peut-être été enregistrée. Vérifiez avant de recommencer.");
+}
+
+QString ActionDialog::checkingText(Failure::Exchange what)
+{
+    return whatHappened(what) + QStringLiteral(" : vérification auprès du serveur en cours…");
+}
 const QString ActionDialog::undecidedText = QStringLiteral(
     "Pas de conclusion pour l’instant : l’opération reste à vérifier dans le Journal (Ctrl+J). Ne la refaites pas avant.");
 
-void ActionDialog::followVerdict(QWidget* page, JournalDesk& desk, qint64 entry)
+void ActionDialog::followVerdict(QWidget* page, JournalDesk& desk, qint64 entry, Failure::Exchange what)
 {
     // Lives with the page, until the verdict.
     auto* watch = new QObject(page);
-    QObject::connect(&desk, &JournalDesk::checkingChanged, watch, [page, &desk, entry](bool checking) {
+    QObject::connect(&desk, &JournalDesk::checkingChanged, watch, [page, &desk, entry, what](bool checking) {
         const std::optional<JournalEntry> now = desk.journal().entry(entry);
         if (now && now->state == JournalEntry::State::ToCheck)
-            snack_bar::showUntilDismissed(page, checking ? checkingText : undecidedText);
+            snack_bar::showUntilDismissed(page, checking ? checkingText(what) : undecidedText);
     });
     QObject::connect(&desk, &JournalDesk::settled, watch,
                      [page, &desk, watch, entry](qint64 number, JournalEntry::State state) {
@@ -104,9 +119,9 @@ QCoro::Task<> ActionDialog::run(QPointer<ActionDialog> self, QPointer<QWidget> p
         // The server may have recorded the money: the manager is told to check before sending again,
         // also after the dialog was dismissed, and then what the journal's read-back found.
         if (page) {
-            snack_bar::showUntilDismissed(page, unknownOutcomeText);
+            snack_bar::showUntilDismissed(page, unknownOutcomeText(outcome.exchange));
             if (desk)
-                followVerdict(page, *desk, outcome.entry);
+                followVerdict(page, *desk, outcome.entry, outcome.exchange);
             if (afterUnknownOutcome)
                 afterUnknownOutcome();
         }

@@ -2,6 +2,7 @@
 
 #include "journal/write_outcome.h"
 #include "receipts/receipt.h"
+#include "tontine_api/failures.h"
 #include "ui/dialogs.h"
 
 #include <QPointer>
@@ -30,13 +31,17 @@ public:
     // `page` is the page that opened the dialog; `desk` records and sends.
     ActionDialog(QWidget* page, JournalDesk& desk, const QString& title, QWidget* content, const QString& confirmText);
 
-    static const QString unknownOutcomeText;
+    // What happened to a write whose outcome is unknown ("Aucune réponse du serveur dans le délai",
+    // "Connexion coupée avant la réponse", …; an answer that could not be read when nothing more is
+    // known), then that it may have been recorded.
+    static QString unknownOutcomeText(Failure::Exchange what = Failure::Exchange::Unreadable);
     // While the journal reads the server back, and when a read could not conclude.
-    static const QString checkingText;
+    static QString checkingText(Failure::Exchange what = Failure::Exchange::Unreadable);
     static const QString undecidedText;
     // Shows on `page`, until the manager closes it, what the journal's read-backs find about the
     // unknown outcome of `entry`: that it checks, then the verdict.
-    static void followVerdict(QWidget* page, JournalDesk& desk, qint64 entry);
+    static void followVerdict(QWidget* page, JournalDesk& desk, qint64 entry,
+                              Failure::Exchange what = Failure::Exchange::Unreadable);
 
     BusyButton* confirm() const { return busy; }
     bool isSending() const;

@@ -41,6 +41,7 @@ public:
         ConnectionCut,  // the connection broke before an answer began
         AnswerCut,      // an answer began and was cut short, or broke the protocol
         Unreadable,     // a whole answer came that could not be read (not JSON, not the expected shape)
+        ServerError,    // the server answered with an error of its own (500 and up)
     };
     Exchange exchange = Exchange::Other;
 
@@ -56,6 +57,7 @@ inline QString Failure::exchangeText(Exchange exchange)
     case Exchange::ConnectionCut: return QStringLiteral("Connexion coupée avant la réponse");
     case Exchange::AnswerCut: return QStringLiteral("Réponse du serveur coupée");
     case Exchange::Unreadable: return QStringLiteral("Réponse du serveur illisible");
+    case Exchange::ServerError: return QStringLiteral("Erreur du serveur");
     case Exchange::Other: break;
     }
     return QString();

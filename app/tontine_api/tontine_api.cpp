@@ -250,12 +250,14 @@ QCoro::Task<TontineApi::Answer> TontineApi::exchange(QByteArray method, QString 
             // request without a body that met the deadline may well have reached the server.
             const bool cutByDeadline = reply->error() == QNetworkReply::OperationCanceledError;
             failure.afterSending = sent || headSeen || (cutByDeadline && bodyText.isEmpty());
+            // What the manager is told: by whether an answer's head had come, as the client tells a
+            // close before it from a garbled one no better.
             if (cutByDeadline)
                 failure.exchange = headSeen ? Failure::Exchange::AnswerCut : Failure::Exchange::NoAnswerInTime;
-            else if (dynamic_cast<HttpProtocolFailure*>(&failure))
-                failure.exchange = Failure::Exchange::AnswerCut;
-            else if (dynamic_cast<ConnectionFailure*>(&failure))
+            else if (!headSeen)
                 failure.exchange = Failure::Exchange::ConnectionCut;
+            else if (dynamic_cast<HttpProtocolFailure*>(&failure) || dynamic_cast<ConnectionFailure*>(&failure))
+                failure.exchange = Failure::Exchange::AnswerCut;
             else
                 failure.exchange = Failure::Exchange::Unreadable;
             throw;

@@ -229,12 +229,13 @@ void RequestCoreTest::failureSaysWhetherTheRequestWentOut_data()
     QTest::addColumn<QString>("kind");
     QTest::addColumn<bool>("afterSending");
     QTest::addColumn<QString>("told"); // what a manager is told happened
-    QTest::newRow("closed after the request") << ScriptedPeer::closeAfterRequest() << "connection|protocol" << true << "Connexion coupée avant la réponse|Réponse du serveur coupée";
+    QTest::newRow("closed after the request") << ScriptedPeer::closeAfterRequest() << "connection|protocol" << true << "Connexion coupée avant la réponse";
     QTest::newRow("body cut short")
         << ScriptedPeer::raw("HTTP/1.1 200 OK\r\ncontent-length: 50\r\n\r\n{\"ok\":") << "protocol" << true << "Réponse du serveur coupée";
     QTest::newRow("unreadable 200") << ScriptedPeer::json(200, "<html>") << "format" << true << "Réponse du serveur illisible";
     QTest::newRow("200 not an object") << ScriptedPeer::json(200, "[]") << "type" << true << "Réponse du serveur illisible";
-    QTest::newRow("garbage") << ScriptedPeer::raw("garbage\r\n\r\n") << "protocol" << true << "Réponse du serveur coupée";
+    // No status line: the client tells garbage from a close no better.
+    QTest::newRow("garbage") << ScriptedPeer::raw("garbage\r\n\r\n") << "protocol" << true << "Connexion coupée avant la réponse";
     QTest::newRow("silence") << ScriptedPeer::hold() << "connection" << true << "Aucune réponse du serveur dans le délai";
     QTest::newRow("stall after the head") << ScriptedPeer::stallAfter("HTTP/1.1 201 Created\r\ncontent-length: 11\r\n\r\n{\"o") << "connection|protocol" << true << "Réponse du serveur coupée";
     QTest::newRow("connection refused") << Answer{} << "connection" << false << "";

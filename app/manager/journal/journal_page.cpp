@@ -370,7 +370,9 @@ QCoro::Task<> JournalPage::resendEntry(QPointer<JournalPage> self, JournalDesk& 
     case WriteOutcome::Kind::Recorded: snack_bar::show(self, QStringLiteral("Opération enregistrée.")); break;
     case WriteOutcome::Kind::Refused:
     case WriteOutcome::Kind::JournalUnavailable: snack_bar::show(self, outcome.message); break;
-    case WriteOutcome::Kind::Unknown: snack_bar::showUntilDismissed(self, ActionDialog::unknownOutcomeText); break;
+    case WriteOutcome::Kind::Unknown:
+        snack_bar::showUntilDismissed(self, ActionDialog::unknownOutcomeText(outcome.exchange));
+        break;
     case WriteOutcome::Kind::NotSent:
         if (outcome.entry == 0 && !outcome.failure)
             snack_bar::show(self, QStringLiteral("Cette opération a déjà été renvoyée."));

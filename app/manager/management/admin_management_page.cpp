@@ -153,8 +153,8 @@ QCoro::Task<> AdminManagementPage::decide(qint64 operationId, bool approve)
         case WriteOutcome::Kind::Unknown: {
             // The decision may have been taken: the lasting message says so, then what the journal's
             // read-back found.
-            snack_bar::showUntilDismissed(self, ActionDialog::unknownOutcomeText);
-            ActionDialog::followVerdict(self, journal, outcome.entry);
+            snack_bar::showUntilDismissed(self, ActionDialog::unknownOutcomeText(outcome.exchange));
+            ActionDialog::followVerdict(self, journal, outcome.entry, outcome.exchange);
             break;
         }
         case WriteOutcome::Kind::NotSent: break;

@@ -877,19 +877,21 @@ void ClientCardsTest::unknownOutcome_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<ScriptedPeer::Answer>("answer");
+    QTest::addColumn<QString>("told"); // what the message says happened
     const ScriptedPeer::Answer unreadable = ScriptedPeer::json(200, "<html>");
     const ScriptedPeer::Answer cutShort =
         ScriptedPeer::raw("HTTP/1.1 201 Created\r\ncontent-type: application/json\r\ncontent-length: 90\r\n\r\n{\"ok\":tr");
     const ScriptedPeer::Answer closed = ScriptedPeer::closeAfterRequest();
     const ScriptedPeer::Answer stalled = ScriptedPeer::stallAfter("HTTP/1.1 201 Created\r\ncontent-type: application/json\r\ncontent-length: 90\r\n\r\n{\"ok\":");
     for (const char* kind : {"DEPOT", "RETRAIT", "PRET", "OPEN", "REPAY"}) {
-        QTest::addRow("%s, unreadable 200", kind) << kind << unreadable;
-        QTest::addRow("%s, body cut short", kind) << kind << cutShort;
-        QTest::addRow("%s, closed after the request", kind) << kind << closed;
-        QTest::addRow("%s, no answer within the deadline", kind) << kind << ScriptedPeer::hold();
-        QTest::addRow("%s, answer stalls midway", kind) << kind << stalled;
+        QTest::addRow("%s, unreadable 200", kind) << kind << unreadable << "Réponse du serveur illisible";
+        QTest::addRow("%s, body cut short", kind) << kind << cutShort << "Réponse du serveur coupée";
+        QTest::addRow("%s, closed after the request", kind) << kind << closed << "Connexion coupée avant la réponse";
+        QTest::addRow("%s, no answer within the deadline", kind) << kind << ScriptedPeer::hold() << "Aucune réponse du serveur dans le délai";
+        QTest::addRow("%s, answer stalls midway", kind) << kind << stalled << "Réponse du serveur coupée";
+        QTest::addRow("%s, server error", kind) << kind << ScriptedPeer::json(500, R"({"error":"Erreur interne du serveur."})") << "Erreur du serveur";
     }
-    QTest::newRow("OPEN, answer without its loan") << "OPEN" << ScriptedPeer::json(201, R"({"ok":true})");
+    QTest::newRow("OPEN, answer without its loan") << "OPEN" << ScriptedPeer::json(201, R"({"ok":true})") << "Réponse du serveur illisible";
 }
 // clang-format on
 
@@ -900,6 +902,7 @@ void ClientCardsTest::unknownOutcome()
 {
     QFETCH(QString, kind);
     QFETCH(ScriptedPeer::Answer, answer);
+    QFETCH(QString, told);
     ManagerPagesFixture f(LinkTimings{std::chrono::milliseconds(1000), std::chrono::seconds(20)});
     f.answer(postFor(kind), answer);
     QPointer<ActionDialog> dialog = openDialog(f, kind, Typed::amountOnly(QStringLiteral("3000"), QStringLiteral("5")));
@@ -909,14 +912,14 @@ void ClientCardsTest::unknownOutcome()
 
     QTest::mouseClick(dialog->confirm(), Qt::LeftButton);
     QVERIFY(dialog->isSending());
-    QTRY_COMPARE_WITH_TIMEOUT(f.snack(), ActionDialog::unknownOutcomeText, 15000);
+    // The message says what happened, in a few words, and that the money may have moved.
+    QTRY_VERIFY_WITH_TIMEOUT(f.snack().startsWith(told + QStringLiteral(" : ")), 15000);
+    QCOMPARE(f.snack().mid(told.size()),
+             QStringLiteral(" : l’opération a peut-être été enregistrée. Vérifiez avant de recommencer."));
     // No receipt is offered: its one action closes the message.
     QPushButton* close = snack_bar::currentAction(&f.navigator);
     QVERIFY(close && close->text() == u"Fermer");
     QVERIFY(!f.navigator.findChild<ReceiptDialog*>());
-    QCOMPARE(ActionDialog::unknownOutcomeText,
-             QStringLiteral("Réponse du serveur illisible : l’opération a peut-être été enregistrée. "
-                            "Vérifiez avant de recommencer."));
     QVERIFY(dialog && !dialog->isClosing() && dialog->isVisible());
     QVERIFY(!dialog->isSending());
     QVERIFY(dialog->confirm()->isEnabled());
@@ -1022,7 +1025,7 @@ void ClientCardsTest::unknownOutcomeEndsWithTheReadBacksVerdict()
     QPointer<ActionDialog> dialog = openDialog(f, QStringLiteral("DEPOT"), Typed::amountOnly(QStringLiteral("3137")));
     QVERIFY(dialog);
     QTest::mouseClick(dialog->confirm(), Qt::LeftButton);
-    QTRY_COMPARE(f.snack(), ActionDialog::unknownOutcomeText);
+    QTRY_COMPARE(f.snack(), ActionDialog::unknownOutcomeText(Failure::Exchange::ConnectionCut));
     // A read that tells nothing: the message says so, and the write still waits.
     f.answer("GET /api/tontine/admin/operations", ScriptedPeer::json(500, R"({"error":"Panne"})"));
     JournalDesk& desk = JournalDesk::of(*f.api);
@@ -1032,7 +1035,7 @@ void ClientCardsTest::unknownOutcomeEndsWithTheReadBacksVerdict()
     f.answer("GET /api/tontine/admin/operations", ScriptedPeer::hold());
     QCoro::connect(desk.checkNow(), &f.peer, [] {});
     QTRY_COMPARE(f.peer.heldCount(), 1);
-    QCOMPARE(f.snack(), ActionDialog::checkingText);
+    QCOMPARE(f.snack(), ActionDialog::checkingText(Failure::Exchange::ConnectionCut));
     const QByteArray today = QDate::currentDate().toString(Qt::ISODate).toLatin1();
     f.peer.releaseHeld(ScriptedPeer::json(200, R"({"operations":[{"id":80,"type":"DEPOT","amount":3137.0,"interest":0.0,)"
                                                R"("client_id":7,"card_id":3,"status":"EN_ATTENTE","date":")"
@@ -1057,7 +1060,7 @@ void ClientCardsTest::dialogClosedWhileSending_data()
         // A refusal still tells the manager, while the page is open, that nothing was recorded.
         QTest::addRow("%s refused", kind) << kind << refused << "Prêt déjà remboursé." << 0;
         // An unknown outcome too, with the list reloaded so that it can be checked.
-        QTest::addRow("%s unreadable", kind) << kind << unreadable << ActionDialog::unknownOutcomeText << int(loans);
+        QTest::addRow("%s unreadable", kind) << kind << unreadable << ActionDialog::unknownOutcomeText() << int(loans);
     }
 }
 

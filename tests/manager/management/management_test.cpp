@@ -479,7 +479,7 @@ void ManagementTest::decisionWithoutAnswerIsSettledByTheJournal()
     f.waitForContent();
     f.queued["/api/tontine/admin/operations/11/decision"].push_back(ScriptedPeer::closeAfterRequest());
     f.clickButton(0, Button::Approve);
-    QTRY_COMPARE(f.snack(), ActionDialog::unknownOutcomeText);
+    QTRY_COMPARE(f.snack(), ActionDialog::unknownOutcomeText(Failure::Exchange::ConnectionCut));
     QTRY_VERIFY(!f.page->decidingId());
     JournalDesk& desk = JournalDesk::of(*f.api);
     const JournalEntry entry = desk.journal().waiting().back();
