@@ -41,7 +41,7 @@ TontineHomePage::TontineHomePage(TontineApi& api, const RoleTabTables& tables, b
     bar = new AppBar(
         QStringLiteral("SAVO-VODARIZ · ") + (isAdmin ? QStringLiteral("Responsable") : QStringLiteral("Client")), this);
     web = bar->addAction(QStringLiteral("public"), QStringLiteral("Ouvrir le site Web"));
-    leave = bar->addAction(QStringLiteral("logout"), QStringLiteral("Déconnexion"));
+    // Sign-out stays the last action of the bar, after the journal's.
     if (isAdmin && roleTabs.manager.journal) {
         // The journal of this workstation's money writes, with the count of those to check.
         journal = bar->addAction(QStringLiteral("receipt_long"), QStringLiteral("Journal"));
@@ -55,6 +55,7 @@ TontineHomePage::TontineHomePage(TontineApi& api, const RoleTabTables& tables, b
         showWaiting(desk.journal().waitingCount());
         connect(journal, &QToolButton::clicked, this, &TontineHomePage::openJournal);
     }
+    leave = bar->addAction(QStringLiteral("logout"), QStringLiteral("Déconnexion"));
     // Beside the actions, after the title that takes the rest of the bar.
     offline = new OfflineMark(api.httpClient(), bar);
     if (auto* row = qobject_cast<QBoxLayout*>(bar->QWidget::layout()))
