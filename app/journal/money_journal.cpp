@@ -2,17 +2,14 @@
 
 #include "journal/journal_unavailable.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
-#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStandardPaths>
-#include <QSysInfo>
 #include <QTimeZone>
 #include <QUuid>
 #include <QVariant>
@@ -181,17 +178,6 @@ MoneyJournal::~MoneyJournal()
 
 namespace {
 
-// The journal files this process holds the lock of.
-QSet<QString>& heldHere()
-{
-    static QSet<QString> files;
-    return files;
-}
-
-}
-
-namespace {
-
 QString& defaultFolder()
 {
     static QString folder;
@@ -231,24 +217,19 @@ void MoneyJournal::open()
         lock = std::make_unique<QLockFile>(filePath + QStringLiteral(".lock"));
         lock->setStaleLockTime(0);
         bool locked = lock->tryLock(0);
-        // A lock left by a program that ended under the number this one now runs as (the system gave
-        // the number again, as Windows does after a restart) is that program's, not a live one's.
-        qint64 holder = 0;
-        QString host;
-        QString application;
-        if (!locked && lock->error() == QLockFile::LockFailedError && lock->getLockInfo(&holder, &host, &application)
-            && holder == QCoreApplication::applicationPid() && host == QSysInfo::machineHostName()
-            && !heldHere().contains(filePath)) {
-            lock->removeStaleLockFile();
+        // The lock's own check of its holder goes by process number, which the system gives again
+        // (Windows after a restart; under Wine a fresh session gives the same numbers in the same
+        // order): a lock left by a program that ended could pass for a live one's. Removing it
+        // succeeds only when no program holds it open any more (Windows refuses to delete a file
+        // another process has open; elsewhere the holder's file lock must be gone).
+        if (!locked && lock->error() == QLockFile::LockFailedError && lock->removeStaleLockFile())
             locked = lock->tryLock(0);
-        }
         if (!locked) {
             const bool held = lock->error() == QLockFile::LockFailedError;
             lock.reset();
             throw JournalUnavailable(held ? QStringLiteral("il est ouvert par une autre fenêtre du programme.")
                                           : QStringLiteral("son fichier de verrou ne peut pas être créé."));
         }
-        heldHere().insert(filePath);
         QFile::setPermissions(filePath + QStringLiteral(".lock"), QFile::ReadOwner | QFile::WriteOwner);
         if (!file.exists()) {
             QFile create(filePath);
@@ -293,8 +274,6 @@ void MoneyJournal::close()
         }
         QSqlDatabase::removeDatabase(connectionName);
     }
-    if (lock)
-        heldHere().remove(filePath);
     lock.reset();
 }
 
