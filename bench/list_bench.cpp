@@ -5,14 +5,20 @@
 //   direct loans: one client's loans (manager);  client cards: one client's cards (manager);
 //   collection: a collection sheet of 500 cards against one of 10, from the company's cards and
 //   clients in hand (the sheet is made from them, not asked for) to the first frame of its lines.
+//   journal: the journal screen on a day of 10,000 entries against one of 10, the journal already
+//   open (as it is from the first money write on), to the first frame that paints its entries.
 #include "bench_support.h"
 #include "client/client_profile_page.h"
 #include "client/operations_page.h"
+#include "journal/journal_desk.h"
+#include "journal/money_journal.h"
 #include "manager/client_cards/admin_client_cards_page.h"
 #include "manager/collection/collection_choices.h"
 #include "manager/collection/collection_sheet_page.h"
 #include "manager/collection/collection_sheet_view.h"
 #include "manager/direct_loans/direct_loans_page.h"
+#include "manager/journal/journal_entry_model.h"
+#include "manager/journal/journal_page.h"
 #include "tontine_api/network_client.h"
 #include "tontine_api/tontine_api.h"
 #include "ui/async_view.h"
@@ -20,6 +26,10 @@
 #include "ui/theme.h"
 
 #include <QApplication>
+#include <QListView>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
 
 #include <nlohmann/json.hpp>
 
@@ -183,6 +193,61 @@ double showSheetOnce(Navigator& window, TontineApi& api, const Samples& samples,
     return paintedAt;
 }
 
+// A journal file holding `count` entries sent today (one in fifty to check), made once, in one
+// transaction rather than one full sync an entry as the program writes them.
+QString journalOf(const QTemporaryDir& folder, int count)
+{
+    const QString path = folder.filePath(QStringLiteral("journal-%1.sqlite").arg(count));
+    {
+        const MoneyJournal made(path); // its tables
+    }
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bench-journal"));
+        db.setDatabaseName(path);
+        db.open();
+        QSqlQuery query(db);
+        query.exec(QStringLiteral("PRAGMA synchronous=OFF"));
+        db.transaction();
+        query.prepare(QStringLiteral("INSERT INTO entries (manager, service, sent_at, kind, card_id, client_id,"
+                                     " card_code, client_code, client_name, amount, interest, opening_fee, state)"
+                                     " VALUES (?, ?, ?, 'DEPOT', ?, ?, ?, ?, ?, ?, 0, 0, ?)"));
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        for (int i = 0; i < count; ++i) {
+            for (const QVariant& value :
+                 {QVariant(QStringLiteral("admin")), QVariant(QStringLiteral("http://127.0.0.1:9")),
+                  QVariant(now.addMSecs(-10 * i).toString(Qt::ISODateWithMs)), QVariant(1000 + i), QVariant(1 + i % 400),
+                  QVariant(QStringLiteral("K-%1").arg(1000 + i)), QVariant(QStringLiteral("CL-%1").arg(1 + i % 400)),
+                  QVariant(QStringLiteral("Client %1").arg(1 + i % 400)), QVariant(500.0 + i % 50),
+                  QVariant(i % 50 == 0 ? QStringLiteral("A_VERIFIER") : QStringLiteral("ENREGISTREE"))})
+                query.addBindValue(value);
+            query.exec();
+        }
+        db.commit();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("bench-journal"));
+    return path;
+}
+
+// One showing of the journal screen over the journal `path`, already open: to the first frame that
+// paints its entries, in ms.
+double showJournalOnce(Navigator& window, TontineApi& api, const QString& path)
+{
+    JournalDesk::install(api, std::make_unique<JournalDesk>(api, std::make_unique<MoneyJournal>(path)));
+    QElapsedTimer clock;
+    QPointer<JournalPage> page;
+    FrameWatch watch(&window, [&page]() -> QWidget* {
+        return page && page->model()->rowCount() > 0 ? page->list()->viewport() : nullptr;
+    });
+    clock.start();
+    page = new JournalPage(api);
+    window.push(page);
+    const double paintedAt = watch.waitForFrame(clock);
+    window.pop();
+    settle();
+    JournalDesk::install(api, nullptr);
+    return paintedAt;
+}
+
 }
 
 int main(int argc, char** argv)
@@ -245,5 +310,24 @@ int main(int argc, char** argv)
     printValue("collection_rows", 500);
     printValue("collection_few_ms", median(few));
     printValue("collection_many_ms", median(lots));
+
+    const QTemporaryDir journals;
+    const int manyEntries = int(many) * 10;
+    const QString fewPath = journalOf(journals, 10);
+    const QString manyPath = journalOf(journals, manyEntries);
+    few.clear();
+    lots.clear();
+    showJournalOnce(window, api, fewPath); // not counted, as above
+    for (int round = 0; round < rounds; ++round) {
+        few.push_back(showJournalOnce(window, api, fewPath));
+        lots.push_back(showJournalOnce(window, api, manyPath));
+        if (few.back() < 0 || lots.back() < 0) {
+            std::fprintf(stderr, "the journal screen painted no entries\n");
+            return 1;
+        }
+    }
+    printValue("journal_rows", manyEntries);
+    printValue("journal_few_ms", median(few));
+    printValue("journal_many_ms", median(lots));
     return 0;
 }
