@@ -1,3 +1,4 @@
+#include "journal/money_journal.h"
 #include "manager/client_cards/admin_card_operations_page.h"
 #include "manager/client_cards/admin_client_cards_page.h"
 #include "manager/client_cards/card_operation_dialog.h"
@@ -41,6 +42,9 @@ const QString programRole = QStringLiteral("--as-program");
 int runProgram(const QString& baseUrl, const QString& secret, const QString& cookieFile)
 {
     applyProgramTheme();
+    // The journal of money writes where the program keeps it, beside the offline copy (test programs
+    // keep theirs apart).
+    MoneyJournal::setDefaultFolder(QString());
     components::registerPathLookup();
     components::registerKeyValueStore();
     TontineApi api(baseUrl, std::make_unique<NetworkClient>(),
@@ -175,10 +179,20 @@ void SecretsEndToEndTest::secretsStaySecret()
         QVERIFY2(!content.contains(secret), qPrintable(path + QStringLiteral(" holds the password")));
         QVERIFY2(!content.contains(sessionValue), qPrintable(path + QStringLiteral(" holds the session cookie")));
     }
-    // The store did keep the manager's reads: the search above looked at real content.
+    // The store did keep the manager's reads, and the journal the deposit: the search above looked
+    // at real content. Both are the user's alone.
     QFile storeFile(store);
     QVERIFY(storeFile.open(QIODevice::ReadOnly));
     QVERIFY(storeFile.readAll().contains("savo_vodariz_responsable_clients"));
+    const QString journal = home.filePath(QStringLiteral(".local/share/savo_vodariz/savo_vodariz_journal.sqlite"));
+    QVERIFY2(files.contains(journal), qPrintable(files.join(u'\n')));
+    QFile journalFile(journal);
+    QVERIFY(journalFile.open(QIODevice::ReadOnly));
+    QVERIFY(journalFile.readAll().contains("ENREGISTREE"));
+    const auto others =
+        QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther;
+    for (const QString& path : {store, journal})
+        QVERIFY2(!(QFile::permissions(path) & others), qPrintable(path + QStringLiteral(" is readable by others")));
 }
 
 int main(int argc, char** argv)
