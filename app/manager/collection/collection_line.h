@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -26,6 +27,9 @@ struct CollectionLine {
         Outcome outcome = Outcome::Recorded; // recorded, refused, unknown, then verified or not recorded
         QString refusal;
         qint64 entry = 0; // its number in the journal of money writes
+
+        // The server holds this sending's deposit.
+        bool isRecorded() const { return outcome == Outcome::Recorded || outcome == Outcome::Verified; }
     };
 
     std::optional<qint64> cardId;
@@ -49,4 +53,10 @@ struct CollectionLine {
 
     // The server holds the line's deposit: it no longer changes.
     bool isRecorded() const { return outcome == Outcome::Recorded || outcome == Outcome::Verified; }
+    // How many of its sendings the server holds: more than one once an unknown sending turned out
+    // recorded after the line went again.
+    int recordings() const
+    {
+        return int(std::count_if(sends.begin(), sends.end(), [](const Send& send) { return send.isRecorded(); }));
+    }
 };

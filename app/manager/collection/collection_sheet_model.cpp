@@ -88,7 +88,7 @@ QString CollectionSheetModel::recordedSumText() const
     std::vector<double> amounts;
     for (const CollectionLine& at : lines)
         for (const CollectionLine::Send& send : at.sends)
-            if (send.outcome == Outcome::Recorded || send.outcome == Outcome::Verified)
+            if (send.isRecorded())
                 amounts.push_back(send.amount);
     return text_format::exactAmountSum(amounts);
 }
@@ -97,9 +97,7 @@ int CollectionSheetModel::recordedCount() const
 {
     int count = 0;
     for (const CollectionLine& at : lines)
-        count += int(std::count_if(at.sends.begin(), at.sends.end(), [](const CollectionLine::Send& send) {
-            return send.outcome == Outcome::Recorded || send.outcome == Outcome::Verified;
-        }));
+        count += at.recordings();
     return count;
 }
 

@@ -61,6 +61,24 @@ QLabel* columnTitle(const QString& text, Qt::Alignment alignment, QWidget* paren
     return label;
 }
 
+// The lines that need the manager's eye once sent, in the order the footer names them.
+const struct {
+    const char* label;
+    bool (*holds)(const CollectionLine& line);
+} lookAt[] = {
+    {"Résultat inconnu", [](const CollectionLine& line) { return line.outcome == Outcome::Unknown; }},
+    {"Non enregistré", [](const CollectionLine& line) { return line.outcome == Outcome::NotRecorded; }},
+    {"Refusé", [](const CollectionLine& line) { return line.outcome == Outcome::Refused; }},
+    {"Non envoyé", [](const CollectionLine& line) { return line.outcome == Outcome::NotSent; }},
+    // An unknown sending that the server, read back, holds after the line went again: twice there.
+    {"Enregistré deux fois", [](const CollectionLine& line) { return line.recordings() > 1; }},
+};
+
+bool needsEye(const CollectionLine& line)
+{
+    return std::any_of(std::begin(lookAt), std::end(lookAt), [&line](const auto& kind) { return kind.holds(line); });
+}
+
 }
 
 CollectionSheetPage::CollectionSheetPage(TontineApi& api, QString sheetName, std::vector<CollectionLine> lines,
@@ -343,12 +361,9 @@ void CollectionSheetPage::endRound(const std::vector<int>& rows)
     const int unknown = count(Outcome::Unknown);
     // The first line of the round that needs the manager's eye comes into view, wherever the round
     // ended.
-    const auto needsEye = std::find_if(rows.begin(), rows.end(), [this](int row) {
-        const Outcome outcome = model->line(row).outcome;
-        return outcome == Outcome::Unknown || outcome == Outcome::Refused || outcome == Outcome::NotSent;
-    });
-    if (needsEye != rows.end())
-        view->bringIntoView(*needsEye);
+    const auto first = std::find_if(rows.begin(), rows.end(), [this](int row) { return needsEye(model->line(row)); });
+    if (first != rows.end())
+        view->bringIntoView(*first);
     const auto notSent =
         std::find_if(rows.begin(), rows.end(), [this](int row) { return model->line(row).outcome == Outcome::NotSent; });
     if (notSent != rows.end()) {
@@ -404,39 +419,16 @@ QCoro::Task<> CollectionSheetPage::reachServer(QPointer<CollectionSheetPage> sel
     snack_bar::show(self, QStringLiteral("Serveur joint : la collecte peut être envoyée."));
 }
 
-namespace {
-
-// How many sendings of the line the server holds.
-int recordings(const CollectionLine& line)
-{
-    return int(std::count_if(line.sends.begin(), line.sends.end(), [](const CollectionLine::Send& send) {
-        return send.outcome == Outcome::Recorded || send.outcome == Outcome::Verified;
-    }));
-}
-
-}
-
 QString CollectionSheetPage::attentionText() const
 {
-    const struct {
-        Outcome outcome;
-        const char* label;
-    } kinds[] = {{Outcome::Unknown, "Résultat inconnu"},
-                 {Outcome::NotRecorded, "Non enregistré"},
-                 {Outcome::Refused, "Refusé"},
-                 {Outcome::NotSent, "Non envoyé"},
-                 {Outcome::Recorded, "Enregistré deux fois"}};
     constexpr int namesShown = 3;
     QStringList parts;
-    for (const auto& kind : kinds) {
+    for (const auto& kind : lookAt) {
         QStringList names;
         int count = 0;
         for (int row = 0; row < model->rowCount(); ++row) {
             const CollectionLine& line = model->line(row);
-            // A line whose unknown sending the server, read back, holds after it went again: its
-            // deposit is there twice.
-            const bool twice = kind.outcome == Outcome::Recorded;
-            if (twice ? recordings(line) < 2 : line.outcome != kind.outcome)
+            if (!kind.holds(line))
                 continue;
             if (++count <= namesShown)
                 names << (line.cardCode.isEmpty() ? line.holderName
@@ -471,9 +463,9 @@ void CollectionSheetPage::updateTotals()
                                             QStringLiteral("Enregistrés : %1 dépôts · "))
                                          + model->recordedSumText());
     summary->setVisible(sent);
-    const QString needsEye = attentionText();
-    attention->setText(needsEye);
-    attention->setVisible(!needsEye.isEmpty());
+    const QString toLookAt = attentionText();
+    attention->setText(toLookAt);
+    attention->setVisible(!toLookAt.isEmpty());
     // Offered once something was sent, and not while a round runs.
     receiptAction->setVisible(sent);
     receiptAction->setEnabled(!model->isSending());
