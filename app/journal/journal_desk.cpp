@@ -15,6 +15,7 @@
 #include <QSet>
 #include <QTimeZone>
 #include <QTimer>
+#include <QUuid>
 
 #include <algorithm>
 #include <map>
@@ -78,15 +79,17 @@ QCoro::Task<Json> send(TontineApi& api, JournalEntry facts)
     case Kind::Loan:
     case Kind::RoundLine:
         co_await api.createAdminOperation(*facts.cardId, *facts.clientId, JournalEntry::operationCode(facts.kind),
-                                          facts.amount, facts.interest);
+                                          facts.amount, facts.interest, facts.idempotencyKey);
         co_return Json();
     case Kind::DirectLoan:
         co_return co_await api.createDirectLoan(*facts.clientId, facts.contractDate, facts.dueDate, facts.interestMode,
-                                                facts.interest, facts.openingFee, facts.amount);
-    case Kind::Repayment: co_await api.repayDirectLoan(*facts.loanId, facts.amount); co_return Json();
+                                                facts.interest, facts.openingFee, facts.amount, facts.idempotencyKey);
+    case Kind::Repayment:
+        co_await api.repayDirectLoan(*facts.loanId, facts.amount, facts.idempotencyKey);
+        co_return Json();
     case Kind::Approval:
     case Kind::Rejection:
-        co_await api.decideOperation(*facts.operationId, facts.kind == Kind::Approval);
+        co_await api.decideOperation(*facts.operationId, facts.kind == Kind::Approval, facts.idempotencyKey);
         co_return Json();
     }
     co_return Json();
@@ -168,6 +171,12 @@ QCoro::Task<WriteOutcome> JournalDesk::recordAndSend(JournalEntry facts)
     facts.manager = signedIn;
     facts.service = api.baseUrl;
     facts.sentAt = QDateTime::currentDateTime();
+    // A key only for a service that takes one; an entry sent again keeps the key of the first, so that
+    // the service carries the write out once even if the first did reach it.
+    if (api.idempotencyHeader().isEmpty())
+        facts.idempotencyKey.clear();
+    else if (facts.idempotencyKey.isEmpty())
+        facts.idempotencyKey = QUuid::createUuid().toString(QUuid::WithoutBraces);
     try {
         outcome.entry = entries->begin(facts);
     } catch (const JournalUnavailable& unavailable) {
@@ -237,6 +246,78 @@ QCoro::Task<WriteOutcome> JournalDesk::resend(qint64 number)
     again.number = 0;
     again.resendOf = number;
     co_return co_await recordAndSend(std::move(again));
+}
+
+bool JournalDesk::canResendWithKey(const JournalEntry& entry) const
+{
+    return entry.state == State::ToCheck && !entry.idempotencyKey.isEmpty() && !api.idempotencyHeader().isEmpty()
+           && entry.service == api.baseUrl && entry.manager == signedIn && !resending.contains(entry.number)
+           && entry.lastSentAt().secsTo(QDateTime::currentDateTime()) < keyKeptForSecs;
+}
+
+QCoro::Task<WriteOutcome> JournalDesk::resendWithKey(qint64 number)
+{
+    WriteOutcome outcome;
+    outcome.kind = WriteOutcome::Kind::NotSent;
+    const std::optional<JournalEntry> entry = entries->entry(number);
+    if (!entry || !canResendWithKey(*entry))
+        co_return outcome;
+    outcome.entry = number;
+    try {
+        // On disk before it leaves, like any write: the read-backs then wait a minute from now.
+        if (!entries->noteKeyedResend(number))
+            co_return outcome;
+    } catch (const JournalUnavailable& unavailable) {
+        outcome.kind = WriteOutcome::Kind::JournalUnavailable;
+        outcome.message = unavailable.message();
+        co_return outcome;
+    }
+    resending.insert(number);
+
+    QPointer<JournalDesk> self(this);
+    TontineApi& server = api;
+    bool recorded = false;
+    try {
+        outcome.answer = co_await send(server, *entry);
+        outcome.kind = WriteOutcome::Kind::Recorded;
+        recorded = true;
+    } catch (const TontineApiException& refused) {
+        // A refusal may be the service's answer to the first sending replayed, or its answer to a key
+        // it keeps for another body or for a sending still under way: it says nothing sure of the
+        // first, which stays to be checked.
+        outcome.kind = refused.status >= 500 ? WriteOutcome::Kind::Unknown : WriteOutcome::Kind::Refused;
+        outcome.exchange = Failure::Exchange::ServerError;
+        if (refused.status < 500)
+            outcome.message = refused.message;
+    } catch (const Failure& failure) {
+        outcome.kind = failure.afterSending ? WriteOutcome::Kind::Unknown : WriteOutcome::Kind::NotSent;
+        outcome.exchange = failure.exchange;
+        if (!failure.afterSending)
+            outcome.failure = std::current_exception();
+    } catch (...) {
+        outcome.kind = WriteOutcome::Kind::Unknown;
+        outcome.failure = std::current_exception();
+    }
+    const QDateTime answeredAt = recorded ? serverTime(server.lastAnswerDate()) : QDateTime();
+    if (!self)
+        co_return outcome;
+    self->resending.erase(number);
+    if (recorded) {
+        bool moved = false;
+        try {
+            moved = self->entries->settle(number, State::Verified, {}, answeredAt, true,
+                                          JournalEntry::SettledBy::KeyedResend);
+        } catch (const JournalUnavailable&) {
+            // Left waiting: the next read-back finds the one record the key allows.
+        }
+        if (moved) {
+            self->candidates.erase(number);
+            emit self->settled(number, State::Verified);
+        }
+    } else {
+        self->scheduleReadBacks();
+    }
+    co_return outcome;
 }
 
 bool JournalDesk::decide(qint64 number, bool isThere)

@@ -9,6 +9,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
 class MoneyJournal;
@@ -51,6 +52,18 @@ public:
     QCoro::Task<WriteOutcome> recordAndSend(JournalEntry facts);
     // "Renvoyer": only for an entry "Non enregistrée" not sent again already; a new entry linked to it.
     QCoro::Task<WriteOutcome> resend(qint64 number);
+    // "Renvoyer (sans risque de doublon)": an entry "À vérifier" that carried a key goes out again
+    // with the same key and the same body, which the service carries out once however often it comes.
+    // Only a success settles it ("Enregistrée (vérifiée)"); any other answer leaves it to the
+    // read-backs, which count from this last sending.
+    QCoro::Task<WriteOutcome> resendWithKey(qint64 number);
+    // Whether "Renvoyer (sans risque de doublon)" may be offered for `entry`: it waits, it carried a
+    // key to this service, the manager who sent it is the one signed in (the service ties a key to
+    // who sent it), it is not out again already, and the service still keeps its key.
+    bool canResendWithKey(const JournalEntry& entry) const;
+    // How long after its last sending a service is taken to keep a write's key.
+    static constexpr qint64 keyKeptForSecs = 24 * 3600;
+
     // "C’est celle-ci" (`isThere`) or "Elle n’y est pas": the manager settles an entry "À vérifier".
     // Throws JournalUnavailable.
     bool decide(qint64 number, bool isThere);
@@ -91,6 +104,9 @@ private:
     bool checking = false;
     bool again = false;
     std::map<qint64, int> candidates;
+    // The entries out again under their key right now (a read-back meanwhile counts a minute from
+    // that sending, which the journal noted first).
+    std::set<qint64> resending;
     std::vector<int> readBackDelays;
     // The automatic read-backs: the next one's index, and how long the last read took.
     std::size_t nextDelay = 0;

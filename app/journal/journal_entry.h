@@ -23,8 +23,9 @@ struct JournalEntry {
     // En cours → Enregistrée | Refusée | À vérifier | Non envoyée; À vérifier → Enregistrée
     // (vérifiée) | Non enregistrée. "Non envoyée": nothing reached the server.
     enum class State { Pending, Recorded, Refused, ToCheck, NotSent, Verified, NotRecorded };
-    // Who settled an entry "À vérifier": a read-back of the server, or the manager.
-    enum class SettledBy { None, ReadBack, Manager };
+    // Who settled an entry "À vérifier": a read-back of the server, the manager, or the service's
+    // answer to the same write sent again under its key.
+    enum class SettledBy { None, ReadBack, Manager, KeyedResend };
 
     // The number in this workstation's one series; 0 until the journal wrote it.
     qint64 number = 0;
@@ -54,6 +55,9 @@ struct JournalEntry {
     QString operationType;
     // The entry this one sends again ("Renvoyer").
     std::optional<qint64> resendOf;
+    // The key the write carries to a service that deduplicates on one (a random UUID), the same each
+    // time the write is sent again; empty when the service takes none.
+    QString idempotencyKey;
 
     State state = State::Pending;
     // The server's message of a refusal.
@@ -64,6 +68,9 @@ struct JournalEntry {
     bool connectionClosed = false;
     SettledBy settledBy = SettledBy::None;
     QDateTime settledAt;
+    // How many times the entry was sent again under its key while it waited, and when last.
+    int keyResends = 0;
+    QDateTime keyResentAt;
 
     // "Dépôt", "Retrait", "Prêt", "Collecte", "Prêt direct", "Remboursement", "Validation", "Rejet".
     static QString kindLabel(Kind kind);
@@ -80,6 +87,8 @@ struct JournalEntry {
     // Whether the server holds this write, as far as is known.
     bool isRecorded() const { return state == State::Recorded || state == State::Verified; }
     bool isCardWrite() const;
+    // When the write last went out: when it was sent, or last sent again under its key.
+    QDateTime lastSentAt() const { return keyResentAt.isValid() && keyResentAt > sentAt ? keyResentAt : sentAt; }
     // The local day the write went out.
     QDate day() const { return sentAt.toLocalTime().date(); }
 };

@@ -136,7 +136,8 @@ const char* const schema[] = {
     " amount REAL NOT NULL, interest REAL NOT NULL, opening_fee REAL NOT NULL, interest_mode TEXT,"
     " contract_date TEXT, due_date TEXT, operation_type TEXT, resend_of INTEGER REFERENCES entries(number),"
     " state TEXT NOT NULL, refusal TEXT, server_date TEXT, connection_closed INTEGER NOT NULL DEFAULT 0,"
-    " settled_by TEXT, settled_at TEXT)",
+    " settled_by TEXT, settled_at TEXT, idempotency_key TEXT, key_resends INTEGER NOT NULL DEFAULT 0,"
+    " key_resent_at TEXT)",
     // A day's bounds and counts, and its figures, are read from these alone.
     "CREATE INDEX IF NOT EXISTS entries_by_time ON entries(sent_at, state, number)",
     "CREATE INDEX IF NOT EXISTS entries_by_day_figures ON entries(sent_at, kind, state, amount)",
@@ -147,6 +148,12 @@ const char* const schema[] = {
     " card_id, client_id, loan_id, operation_id, card_code, client_code, loan_code, client_name, amount, interest,"
     " opening_fee, interest_mode, contract_date, due_date, operation_type, resend_of ON entries"
     " BEGIN SELECT RAISE(ABORT, 'journal facts are fixed'); END",
+    "CREATE TRIGGER IF NOT EXISTS key_is_fixed BEFORE UPDATE OF idempotency_key ON entries"
+    " WHEN NEW.idempotency_key IS NOT OLD.idempotency_key"
+    " BEGIN SELECT RAISE(ABORT, 'journal facts are fixed'); END",
+    "CREATE TRIGGER IF NOT EXISTS key_resends_only_grow BEFORE UPDATE OF key_resends ON entries"
+    " WHEN NEW.key_resends < OLD.key_resends"
+    " BEGIN SELECT RAISE(ABORT, 'journal states only move forward'); END",
     "CREATE TRIGGER IF NOT EXISTS state_moves_forward BEFORE UPDATE OF state ON entries WHEN NOT ("
     " (OLD.state = 'EN_COURS' AND NEW.state IN ('ENREGISTREE', 'REFUSEE', 'A_VERIFIER', 'NON_ENVOYEE'))"
     " OR (OLD.state = 'A_VERIFIER' AND NEW.state IN ('VERIFIEE', 'NON_ENREGISTREE')))"
@@ -160,7 +167,18 @@ const char* const schema[] = {
 const QString columns = QStringLiteral(
     "number, manager, service, sent_at, kind, card_id, client_id, loan_id, operation_id, card_code, client_code,"
     " loan_code, client_name, amount, interest, opening_fee, interest_mode, contract_date, due_date,"
-    " operation_type, resend_of, state, refusal, server_date, connection_closed, settled_by, settled_at");
+    " operation_type, resend_of, state, refusal, server_date, connection_closed, settled_by, settled_at,"
+    " idempotency_key, key_resends, key_resent_at");
+
+// The columns later versions added, for a file an earlier one made.
+const char* const addedColumns[][2] = {
+    {"idempotency_key", "TEXT"},
+    {"key_resends", "INTEGER NOT NULL DEFAULT 0"},
+    {"key_resent_at", "TEXT"},
+};
+
+constexpr std::array<std::pair<SettledBy, const char*>, 3> settledByCodes{
+    {{SettledBy::ReadBack, "RELECTURE"}, {SettledBy::Manager, "RESPONSABLE"}, {SettledBy::KeyedResend, "RENVOI_CLE"}}};
 
 }
 
@@ -249,6 +267,10 @@ void MoneyJournal::open()
         for (const char* statement : {"PRAGMA journal_mode=DELETE", "PRAGMA synchronous=FULL"})
             if (!query.exec(QString::fromLatin1(statement)))
                 fail(query.lastError());
+        // The table first (a file an earlier version made lacks the later columns), then the rest.
+        if (!query.exec(QString::fromLatin1(schema[0])))
+            fail(query.lastError());
+        addMissingColumns(query);
         for (const char* statement : schema)
             if (!query.exec(QString::fromLatin1(statement)))
                 fail(query.lastError());
@@ -277,6 +299,20 @@ void MoneyJournal::close()
     lock.reset();
 }
 
+void MoneyJournal::addMissingColumns(QSqlQuery& query)
+{
+    QStringList present;
+    if (!query.exec(QStringLiteral("PRAGMA table_info(entries)")))
+        fail(query.lastError());
+    while (query.next())
+        present << query.value(1).toString();
+    for (const auto& [name, type] : addedColumns)
+        if (!present.contains(QLatin1String(name))
+            && !query.exec(QStringLiteral("ALTER TABLE entries ADD COLUMN %1 %2")
+                               .arg(QLatin1String(name), QLatin1String(type))))
+            fail(query.lastError());
+}
+
 qint64 MoneyJournal::begin(const JournalEntry& facts)
 {
     open();
@@ -287,8 +323,8 @@ qint64 MoneyJournal::begin(const JournalEntry& facts)
             "INSERT INTO entries (manager, service, sent_at, kind, card_id, client_id,"
             " loan_id, operation_id, card_code, client_code, loan_code, client_name, amount,"
             " interest, opening_fee, interest_mode, contract_date, due_date, operation_type,"
-            " resend_of, state) VALUES (COALESCE(?, ''), COALESCE(?, ''), ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?,"
-            " ?, ?, ?, 'EN_COURS')")))
+            " resend_of, idempotency_key, state) VALUES (COALESCE(?, ''), COALESCE(?, ''), ?, ?, ?, ?, ?, ?, ?, ?, ?,"
+            " ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 'EN_COURS')")))
         fail(query.lastError());
     const QDateTime sentAt = facts.sentAt.isValid() ? facts.sentAt : QDateTime::currentDateTime();
     for (const QVariant& value : {QVariant(facts.manager),       QVariant(facts.service),
@@ -300,7 +336,9 @@ qint64 MoneyJournal::begin(const JournalEntry& facts)
                                   QVariant(facts.amount),        QVariant(facts.interest),
                                   QVariant(facts.openingFee),    QVariant(facts.interestMode),
                                   QVariant(facts.contractDate),  QVariant(facts.dueDate),
-                                  QVariant(facts.operationType), optionalId(facts.resendOf)})
+                                  QVariant(facts.operationType), optionalId(facts.resendOf),
+                                  facts.idempotencyKey.isEmpty() ? QVariant(QMetaType::fromType<QString>())
+                                                                 : QVariant(facts.idempotencyKey)})
         query.addBindValue(value);
     if (!query.exec())
         fail(query.lastError());
@@ -329,9 +367,8 @@ bool MoneyJournal::settle(qint64 number, JournalEntry::State to, const QString& 
     query.addBindValue(refusal.isNull() ? QVariant(QMetaType::fromType<QString>()) : QVariant(refusal));
     query.addBindValue(serverDate.isValid() ? QVariant(timeText(serverDate)) : QVariant(QMetaType::fromType<QString>()));
     query.addBindValue(connectionClosed ? 1 : 0);
-    query.addBindValue(by == SettledBy::ReadBack  ? QVariant(QStringLiteral("RELECTURE"))
-                       : by == SettledBy::Manager ? QVariant(QStringLiteral("RESPONSABLE"))
-                                                  : QVariant(QMetaType::fromType<QString>()));
+    query.addBindValue(by == SettledBy::None ? QVariant(QMetaType::fromType<QString>())
+                                             : QVariant(codeOf(settledByCodes, by)));
     query.addBindValue(timeText(QDateTime::currentDateTime()));
     query.addBindValue(number);
     if (!query.exec())
@@ -340,6 +377,25 @@ bool MoneyJournal::settle(qint64 number, JournalEntry::State to, const QString& 
     if (moved)
         emit changed();
     return moved;
+}
+
+bool MoneyJournal::noteKeyedResend(qint64 number)
+{
+    open();
+    if (!opened)
+        throw JournalUnavailable(unavailable);
+    QSqlQuery query(QSqlDatabase::database(connectionName, false));
+    if (!query.prepare(QStringLiteral("UPDATE entries SET key_resends = key_resends + 1, key_resent_at = ?"
+                                      " WHERE number = ? AND state = 'A_VERIFIER' AND idempotency_key <> ''")))
+        fail(query.lastError());
+    query.addBindValue(timeText(QDateTime::currentDateTime()));
+    query.addBindValue(number);
+    if (!query.exec())
+        fail(query.lastError());
+    const bool noted = query.numRowsAffected() == 1;
+    if (noted)
+        emit changed();
+    return noted;
 }
 
 std::vector<JournalEntry> MoneyJournal::select(const QString& where, const QVariantList& values, const QString& order) const
@@ -386,11 +442,11 @@ std::vector<JournalEntry> MoneyJournal::select(const QString& where, const QVari
         entry.refusal = next().toString();
         entry.serverDate = timeOf(next());
         entry.connectionClosed = next().toInt() != 0;
-        const QString by = next().toString();
-        entry.settledBy = by == u"RELECTURE"     ? SettledBy::ReadBack
-                          : by == u"RESPONSABLE" ? SettledBy::Manager
-                                                 : SettledBy::None;
+        entry.settledBy = valueOf(settledByCodes, next().toString()).value_or(SettledBy::None);
         entry.settledAt = timeOf(next());
+        entry.idempotencyKey = next().toString();
+        entry.keyResends = next().toInt();
+        entry.keyResentAt = timeOf(next());
         found.push_back(std::move(entry));
     }
     return found;

@@ -12,6 +12,7 @@
 #include <vector>
 
 class QLockFile;
+class QSqlQuery;
 
 // The journal of money writes: one SQLite file of its own, readable by the user alone, holding one
 // entry per attempt in one continuous series. An entry is on disk (full sync) before its request
@@ -47,6 +48,11 @@ public:
     bool settle(qint64 number, JournalEntry::State to, const QString& refusal = {}, const QDateTime& serverDate = {},
                 bool connectionClosed = true, JournalEntry::SettledBy by = JournalEntry::SettledBy::None);
 
+    // Notes, before it leaves, that the entry "À vérifier" is sent again under its key: the time of
+    // its last sending moves on, and a read-back counts from it. False when the entry no longer waits
+    // or has no key. Throws JournalUnavailable.
+    bool noteKeyedResend(qint64 number);
+
     std::optional<JournalEntry> entry(qint64 number) const;
     // The entries sent on the local day `day`, in their series' order.
     std::vector<JournalEntry> entriesOn(const QDate& day) const;
@@ -73,6 +79,7 @@ signals:
 private:
     void open();
     void close();
+    void addMissingColumns(QSqlQuery& query);
     std::vector<JournalEntry> select(const QString& where, const QVariantList& values,
                                      const QString& order = QStringLiteral("number")) const;
 

@@ -119,7 +119,9 @@ Findings settle(const std::vector<JournalEntry>& waiting, const std::vector<Jour
 
 bool settledLongEnough(const JournalEntry& entry, const QDateTime& now)
 {
-    return entry.connectionClosed && entry.sentAt.isValid() && entry.sentAt.secsTo(now) >= 60;
+    // From the write's last sending: one sent again under its key may have arrived only then.
+    const QDateTime last = entry.lastSentAt();
+    return entry.connectionClosed && last.isValid() && last.secsTo(now) >= 60;
 }
 
 Findings cardWrites(const std::vector<JournalEntry>& waiting, const std::vector<JournalEntry>& journal,

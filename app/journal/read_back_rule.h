@@ -12,10 +12,11 @@
 // record exists: two real deposits of the same amount on the same card on one day are common.
 //   - Verified: the server holds exactly as many records that could be these entries, beyond those the
 //     journal already knows to be recorded, as there are entries waiting for the same facts.
-//   - Not recorded: at least a minute has passed since the write went out, its connection has ended,
-//     and the server holds no such record beyond those the journal accounts for, over a wider window
-//     than the first rule's (the day before included, any operator), so that a clock or a name that
-//     differs only ever keeps the entry waiting.
+//   - Not recorded: at least a minute has passed since the write last went out (its first sending, or
+//     its last sending again under its key), its connection has ended, and the server holds no such
+//     record beyond those the journal accounts for, over a wider window than the first rule's (the day
+//     before included, any operator), so that a clock or a name that differs only ever keeps the entry
+//     waiting.
 //   - Otherwise the entry waits, and the manager sees how many records could be it.
 // Facts waiting beside a write still under way ("En cours") are not settled: that write may be among
 // the server's records.

@@ -1,7 +1,9 @@
 // The table of faults against every kind of money write over real sockets: the link emulator between
 // the program's client and the reference service makes each fault, and the service's own file says
 // what it holds. Each write ends as the row says, the service holds it at most once, and the entry's
-// state after a read-back is "Enregistrée (vérifiée)" exactly where the service holds it.
+// state after a read-back is "Enregistrée (vérifiée)" exactly where the service holds it. Against a
+// service that deduplicates on a key, each write that went out and stays to be checked is sent again
+// under its key: the service then holds it exactly once, and the entry is "Enregistrée (vérifiée)".
 #include "journal/journal_desk.h"
 #include "journal/money_journal.h"
 #include "money_write_faults.h"
@@ -147,6 +149,36 @@ struct LinkRun {
     }
 };
 
+const QByteArray keyHeader = "Idempotency-Key";
+
+// A reference service, and the test's own way to it without the emulator: it makes what the writes
+// need.
+struct Service {
+    std::unique_ptr<ReferenceService> process;
+    MemoryStore store;
+    std::unique_ptr<TontineApi> direct;
+    qint64 cardId = 0;
+    qint64 clientId = 0;
+    bool keyed = false;
+
+    bool start(bool withKeys)
+    {
+        keyed = withKeys;
+        process = withKeys ? std::make_unique<ReferenceService>(QStringList{
+                                 QStringLiteral("--demo"), QStringLiteral("--idempotency-header"),
+                                 QString::fromLatin1(keyHeader)})
+                           : std::make_unique<ReferenceService>();
+        if (!process->isRunning())
+            return false;
+        direct = apiFor(process->baseUrl(), &store);
+        finish(direct->loginAsAdmin(QStringLiteral("admin"), QStringLiteral("demo1234")));
+        const Json card = finish(direct->adminCards()).at(0);
+        cardId = card["id"].get<qint64>();
+        clientId = card["client_id"].get<qint64>();
+        return true;
+    }
+};
+
 }
 
 class MoneyWriteFaultsOverLinkTest : public QObject {
@@ -155,31 +187,28 @@ private slots:
     void initTestCase();
     void everyKindMeetsTheFault_data();
     void everyKindMeetsTheFault();
+    void keyedResendHoldsEachWriteOnce_data();
+    void keyedResendHoldsEachWriteOnce();
 
 private:
-    JournalEntry factsFor(Kind kind, int row);
+    void runRow(Service& service, int row);
+    JournalEntry factsFor(Service& service, Kind kind, int row);
 
-    std::unique_ptr<ReferenceService> service;
-    MemoryStore store;
-    // The test's own way to the service, without the emulator: it makes what the writes need.
-    std::unique_ptr<TontineApi> direct;
-    qint64 cardId = 0;
-    qint64 clientId = 0;
+    Service plain;
+    Service keyed;
 };
 
 void MoneyWriteFaultsOverLinkTest::initTestCase()
 {
-    service = std::make_unique<ReferenceService>();
-    QVERIFY(service->isRunning());
-    direct = apiFor(service->baseUrl(), &store);
-    finish(direct->loginAsAdmin(QStringLiteral("admin"), QStringLiteral("demo1234")));
-    const Json card = finish(direct->adminCards()).at(0);
-    cardId = card["id"].get<qint64>();
-    clientId = card["client_id"].get<qint64>();
+    QVERIFY(plain.start(false));
+    QVERIFY(keyed.start(true));
 }
 
-JournalEntry MoneyWriteFaultsOverLinkTest::factsFor(Kind kind, int row)
+JournalEntry MoneyWriteFaultsOverLinkTest::factsFor(Service& service, Kind kind, int row)
 {
+    TontineApi* direct = service.direct.get();
+    const qint64 cardId = service.cardId;
+    const qint64 clientId = service.clientId;
     // Amounts of their own for each row and kind: no record of another case could be this one.
     const int kindIndex = int(std::find(money_write_faults::kinds().begin(), money_write_faults::kinds().end(), kind)
                               - money_write_faults::kinds().begin());
@@ -223,11 +252,27 @@ void MoneyWriteFaultsOverLinkTest::everyKindMeetsTheFault_data()
 void MoneyWriteFaultsOverLinkTest::everyKindMeetsTheFault()
 {
     QFETCH(int, row);
+    runRow(plain, row);
+}
+
+void MoneyWriteFaultsOverLinkTest::keyedResendHoldsEachWriteOnce_data()
+{
+    everyKindMeetsTheFault_data();
+}
+
+void MoneyWriteFaultsOverLinkTest::keyedResendHoldsEachWriteOnce()
+{
+    QFETCH(int, row);
+    runRow(keyed, row);
+}
+
+void MoneyWriteFaultsOverLinkTest::runRow(Service& service, int row)
+{
     const money_write_faults::Row& fault = money_write_faults::rows()[std::size_t(row)];
     const LinkFault made = linkFault(fault.fault);
     if (!made.made)
         QSKIP(qPrintable(QStringLiteral("the emulator cannot make this: ") + made.why));
-    const int servicePort = QUrl(service->baseUrl()).port();
+    const int servicePort = QUrl(service.process->baseUrl()).port();
     const bool nat = fault.fault == Fault::NatDroppedKeptConnection;
 
     RefusingPort refusing;
@@ -236,7 +281,7 @@ void MoneyWriteFaultsOverLinkTest::everyKindMeetsTheFault()
         auto run = std::make_unique<LinkRun>();
         run->kind = kind;
         try {
-            run->facts = factsFor(kind, row);
+            run->facts = factsFor(service, kind, row);
         } catch (...) {
             QFAIL(qPrintable(QStringLiteral("could not make what the write needs: ")
                              + failureName(std::current_exception())));
@@ -260,6 +305,8 @@ void MoneyWriteFaultsOverLinkTest::everyKindMeetsTheFault()
             QFAIL(qPrintable(QStringLiteral("no sign-in through the link: ") + failureName(std::current_exception())
                              + u' ' + QString::fromUtf8(failed.what())));
         }
+        if (service.keyed)
+            run->api->setIdempotencyHeader(keyHeader);
         JournalDesk::install(*run->api,
                              std::make_unique<JournalDesk>(*run->api, std::make_unique<MoneyJournal>(
                                                                           run->folder.filePath("journal.sqlite"))));
@@ -267,7 +314,7 @@ void MoneyWriteFaultsOverLinkTest::everyKindMeetsTheFault()
         run->desk->signIn(QStringLiteral("admin"));
         // The read-back is asked for once the link is whole again.
         run->desk->setReadBackDelays({});
-        run->heldBefore = countIn(*service, run->countQuery());
+        run->heldBefore = countIn(*service.process, run->countQuery());
         QCOMPARE(run->heldBefore, 0);
         for (const QString& setting : made.settings)
             QCOMPARE(run->link->command(QStringLiteral("set ") + setting), QStringLiteral("ok"));
@@ -293,6 +340,18 @@ void MoneyWriteFaultsOverLinkTest::everyKindMeetsTheFault()
         if (run->link)
             for (const QString& setting : made.settings)
                 run->link->command(QStringLiteral("set ") + setting.split(u' ').first() + QStringLiteral(" off"));
+    // Under a key, what went out and waits is sent again with it, as the manager would from the
+    // journal ("Renvoyer (sans risque de doublon)").
+    if (service.keyed) {
+        for (const auto& run : runs) {
+            run->done = run->outcome.kind != WriteOutcome::Kind::Unknown;
+            if (!run->done)
+                QCoro::connect(run->desk->resendWithKey(run->outcome.entry), run->desk,
+                               [r = run.get()](WriteOutcome) { r->done = true; });
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(std::all_of(runs.begin(), runs.end(), [](const auto& run) { return run->done; }),
+                                 fault.budgetMs);
+    }
     for (int round = 0; round < 3; ++round) {
         for (const auto& run : runs)
             if (run->desk->journal().waitingCount() > 0)
@@ -303,7 +362,7 @@ void MoneyWriteFaultsOverLinkTest::everyKindMeetsTheFault()
 
     QStringList actual, expected;
     for (const auto& run : runs) {
-        const int held = countIn(*service, run->countQuery()) - run->heldBefore;
+        const int held = countIn(*service.process, run->countQuery()) - run->heldBefore;
         const std::optional<JournalEntry> entry = run->desk->journal().entry(run->outcome.entry);
         const QString kind = JournalEntry::kindLabel(run->kind);
         actual << kind + QStringLiteral(": ") + money_write_faults::outcomeName(run->outcome.kind)
@@ -312,12 +371,12 @@ void MoneyWriteFaultsOverLinkTest::everyKindMeetsTheFault()
         if (entry && entry->state == State::ToCheck)
             actual.last() += QStringLiteral(" · candidats ") + QString::number(run->desk->candidatesOf(entry->number));
         JournalEntry wanted;
-        wanted.state = fault.outcome == WriteOutcome::Kind::NotSent ? State::NotSent
-                       : made.commits                               ? State::Verified
-                                                                    : State::ToCheck;
+        const bool wentOut = fault.outcome != WriteOutcome::Kind::NotSent;
+        const bool holds = made.commits || (service.keyed && wentOut);
+        wanted.state = !wentOut ? State::NotSent : holds ? State::Verified : State::ToCheck;
         expected << kind + QStringLiteral(": ") + money_write_faults::outcomeName(fault.outcome) + QStringLiteral(" · ")
                         + wanted.stateText() + QStringLiteral(" · tenue par le service ")
-                        + QString::number(made.commits ? 1 : 0);
+                        + QString::number(holds ? 1 : 0);
         if (wanted.state == State::ToCheck)
             expected.last() += QStringLiteral(" · candidats 0");
         qInfo().noquote() << fault.name << "|" << actual.last();

@@ -10,6 +10,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUuid>
 
 namespace {
 
@@ -103,6 +104,11 @@ private slots:
     void writeLeftUnderWaySettlesAtTheNextSignIn();
     void resendOnlyWhatIsNotRecordedAndOnlyOnce();
     void managerSettlesWhatTheReadCannot();
+    void keyedWritesCarryTheirEntrysKey();
+    void keyedResendSettlesOnlyOnSuccess_data();
+    void keyedResendSettlesOnlyOnSuccess();
+    void keyedResendIsOfferedOnlyWhereItIsSafe();
+    void readBackWaitsForAKeyedResend();
     void journalHoldsNoSecret();
 };
 
@@ -388,6 +394,156 @@ void JournalDeskTest::managerSettlesWhatTheReadCannot()
     QCOMPARE(f.stateOf(second), State::NotRecorded);
     QCOMPARE(desk.journal().entry(second)->settledBy, JournalEntry::SettledBy::Manager);
     QCOMPARE(settled.count(), 2);
+}
+
+namespace {
+
+const QByteArray keyHeader = "Idempotency-Key";
+
+// An entry "À vérifier" sent `secondsAgo` to the fixture's service by "admin", with a key.
+qint64 waitingWithKey(DeskFixture& f, int secondsAgo, const QString& manager = QStringLiteral("admin"))
+{
+    MoneyJournal journal(f.path());
+    JournalEntry facts = deposit();
+    facts.manager = manager;
+    facts.service = f.api->baseUrl;
+    facts.sentAt = QDateTime::currentDateTime().addSecs(-secondsAgo);
+    facts.idempotencyKey = QStringLiteral("0d3f5a9e-7c41-4b8e-a2f6-91c0b7e4d253");
+    const qint64 number = journal.begin(facts);
+    journal.settle(number, State::ToCheck);
+    return number;
+}
+
+}
+
+void JournalDeskTest::keyedWritesCarryTheirEntrysKey()
+{
+    DeskFixture f;
+    f.api->setIdempotencyHeader(keyHeader);
+    JournalDesk& desk = f.open();
+    desk.setReadBackDelays({});
+    f.routes.queued[operationsPath].push_back(ScriptedPeer::json(201, R"({"ok":true})"));
+    f.routes.queued[operationsPath].push_back(ScriptedPeer::closeAfterRequest());
+    const qint64 first = finish(desk.recordAndSend(deposit())).entry;
+    const qint64 second = finish(desk.recordAndSend(deposit())).entry;
+    const QList<RecordedRequest> posts = f.peer.requestsTo(operationsPath, "POST");
+    QCOMPARE(posts.size(), 2);
+    const QString firstKey = desk.journal().entry(first)->idempotencyKey;
+    const QString secondKey = desk.journal().entry(second)->idempotencyKey;
+    // A random UUID of each entry's own, on the wire as in the journal.
+    QVERIFY(!QUuid::fromString(firstKey).isNull());
+    QVERIFY(firstKey != secondKey);
+    QCOMPARE(posts[0].header("idempotency-key"), firstKey.toLatin1());
+    QCOMPARE(posts[1].header("idempotency-key"), secondKey.toLatin1());
+
+    // Known not to be recorded, it is sent again as a new entry under the first one's key.
+    QVERIFY(desk.decide(second, false));
+    f.routes.queued[operationsPath].push_back(ScriptedPeer::json(201, R"({"ok":true})"));
+    const qint64 third = finish(desk.resend(second)).entry;
+    QCOMPARE(desk.journal().entry(third)->idempotencyKey, secondKey);
+    QCOMPARE(f.peer.requestsTo(operationsPath, "POST").last().header("idempotency-key"), secondKey.toLatin1());
+
+    // Without the header, no key is kept nor sent.
+    f.api->setIdempotencyHeader({});
+    f.routes.queued[operationsPath].push_back(ScriptedPeer::json(201, R"({"ok":true})"));
+    const qint64 plain = finish(desk.recordAndSend(deposit())).entry;
+    QVERIFY(desk.journal().entry(plain)->idempotencyKey.isEmpty());
+    QVERIFY(!f.peer.requestsTo(operationsPath, "POST").last().hasHeader("idempotency-key"));
+}
+
+void JournalDeskTest::keyedResendSettlesOnlyOnSuccess_data()
+{
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<int>("outcome");
+    QTest::addColumn<int>("state");
+    // The first's answer replayed, or the write carried out now: one record either way.
+    QTest::newRow("success") << QByteArray("201") << int(Outcome::Recorded) << int(State::Verified);
+    // The key's first sending still under way, or a refusal that may be the first's replayed.
+    QTest::newRow("in progress") << QByteArray("409") << int(Outcome::Refused) << int(State::ToCheck);
+    QTest::newRow("other body") << QByteArray("422") << int(Outcome::Refused) << int(State::ToCheck);
+    QTest::newRow("server error") << QByteArray("500") << int(Outcome::Unknown) << int(State::ToCheck);
+    QTest::newRow("cut again") << QByteArray("close") << int(Outcome::Unknown) << int(State::ToCheck);
+}
+
+void JournalDeskTest::keyedResendSettlesOnlyOnSuccess()
+{
+    QFETCH(QByteArray, answer);
+    QFETCH(int, outcome);
+    QFETCH(int, state);
+    DeskFixture f;
+    f.api->setIdempotencyHeader(keyHeader);
+    const qint64 number = waitingWithKey(f, 120);
+    JournalDesk& desk = f.open();
+    desk.setReadBackDelays({});
+    QSignalSpy settled(&desk, &JournalDesk::settled);
+    f.routes.queued[operationsPath].push_back(
+        answer == "close" ? ScriptedPeer::closeAfterRequest()
+                          : ScriptedPeer::json(answer.toInt(), answer == "201" ? R"({"ok":true})" : R"({"error":"Non."})"));
+    const WriteOutcome resent = finish(desk.resendWithKey(number));
+    QCOMPARE(int(resent.kind), outcome);
+    QCOMPARE(f.stateOf(number), State(state));
+    const JournalEntry entry = *desk.journal().entry(number);
+    QCOMPARE(entry.keyResends, 1);
+    QCOMPARE(settled.count(), state == int(State::Verified) ? 1 : 0);
+    if (state == int(State::Verified))
+        QCOMPARE(entry.settledBy, JournalEntry::SettledBy::KeyedResend);
+    // The same entry, the same bytes, the same key: no entry of its own.
+    const QList<RecordedRequest> posts = f.peer.requestsTo(operationsPath, "POST");
+    QCOMPARE(posts.size(), 1);
+    QCOMPARE(posts[0].body, QByteArray(R"({"type":"DEPOT","client_id":7,"card_id":3,"amount":5000.0,"interest":0.0})"));
+    QCOMPARE(posts[0].header("idempotency-key"), entry.idempotencyKey.toLatin1());
+    QCOMPARE(desk.journal().entriesFrom(QDate(1970, 1, 1)).size(), std::size_t(1));
+}
+
+void JournalDeskTest::keyedResendIsOfferedOnlyWhereItIsSafe()
+{
+    DeskFixture f;
+    const qint64 fresh = waitingWithKey(f, 120);
+    const qint64 byAnother = waitingWithKey(f, 120, QStringLiteral("fatou"));
+    const qint64 keyForgotten = waitingWithKey(f, int(JournalDesk::keyKeptForSecs) + 60);
+    JournalDesk& desk = f.open();
+    desk.setReadBackDelays({});
+    const auto offered = [&desk](qint64 number) { return desk.canResendWithKey(*desk.journal().entry(number)); };
+    // This build's service takes no key: never offered, nothing sent.
+    QVERIFY(!offered(fresh));
+    QCOMPARE(int(finish(desk.resendWithKey(fresh)).kind), int(Outcome::NotSent));
+    QCOMPARE(f.peer.requests.size(), 0);
+    f.api->setIdempotencyHeader(keyHeader);
+    QVERIFY(offered(fresh));
+    // The service ties a key to the manager who sent it, and keeps it a day.
+    QVERIFY(!offered(byAnother));
+    QVERIFY(!offered(keyForgotten));
+    // Nor once settled.
+    QVERIFY(desk.decide(fresh, true));
+    QVERIFY(!offered(fresh));
+    QCOMPARE(int(finish(desk.resendWithKey(fresh)).kind), int(Outcome::NotSent));
+    QCOMPARE(f.peer.requests.size(), 0);
+}
+
+void JournalDeskTest::readBackWaitsForAKeyedResend()
+{
+    DeskFixture f;
+    f.api->setIdempotencyHeader(keyHeader);
+    // Two minutes old, connection closed: a read showing no deposit would call it not recorded.
+    const qint64 number = waitingWithKey(f, 120);
+    JournalDesk& desk = f.open();
+    desk.setReadBackDelays({});
+    f.routes.standing[operationsPath] = ScriptedPeer::json(200, operationsAnswer(QByteArray()));
+    f.routes.queued[operationsPath].push_back(ScriptedPeer::hold());
+    bool done = false;
+    QCoro::connect(desk.resendWithKey(number), &f.peer, [&done](WriteOutcome) { done = true; });
+    QTRY_COMPARE(f.peer.heldCount(), 1);
+    QVERIFY(!desk.canResendWithKey(*desk.journal().entry(number)));
+    // While it is out again, the service may still carry it out: not settled.
+    finish(desk.checkNow());
+    QCOMPARE(f.stateOf(number), State::ToCheck);
+    f.peer.releaseHeld(ScriptedPeer::closeAfterRequest());
+    QTRY_VERIFY(done);
+    // Its last sending is seconds old: still too soon to call it not recorded.
+    finish(desk.checkNow());
+    QCOMPARE(f.stateOf(number), State::ToCheck);
+    QCOMPARE(desk.candidatesOf(number), 0);
+    QVERIFY(desk.canResendWithKey(*desk.journal().entry(number)));
 }
 
 void JournalDeskTest::journalHoldsNoSecret()

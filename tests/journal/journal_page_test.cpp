@@ -58,7 +58,7 @@ struct JournalPageFixture {
     MoneyJournal& journal() { return desk().journal(); }
 
     // An entry of `kind` for `amount`, sent `daysAgo` days ago, moved to `state`.
-    qint64 add(Kind kind, double amount, State state, int daysAgo = 0)
+    qint64 add(Kind kind, double amount, State state, int daysAgo = 0, const QString& key = {})
     {
         JournalEntry facts;
         facts.kind = kind;
@@ -70,6 +70,7 @@ struct JournalPageFixture {
         facts.clientName = QStringLiteral("Awa Diallo");
         facts.amount = amount;
         facts.sentAt = QDateTime::currentDateTime().addDays(-daysAgo).addSecs(-120);
+        facts.idempotencyKey = key;
         const qint64 number = journal().begin(facts);
         if (state == State::Verified || state == State::NotRecorded) {
             journal().settle(number, State::ToCheck);
@@ -105,6 +106,7 @@ private slots:
     void waitingEntryIsSettledByTheManager();
     void resendAsksOnceAndLinksTheNewEntry();
     void aLargeDayIsOneModel();
+    void keyedResendAsksOnceAndSettlesTheEntry();
     void homeShellCountsWhatWaitsAndOpensTheJournal();
 };
 
@@ -215,6 +217,43 @@ void JournalPageTest::resendAsksOnceAndLinksTheNewEntry()
     // Sent again once: the first entry offers it no more... but stays "Non enregistrée".
     QCOMPARE(finish(f.desk().resend(lost)).kind, WriteOutcome::Kind::NotSent);
     QCOMPARE(f.peer.requestsTo(operationsPath, "POST").size(), 1);
+}
+
+void JournalPageTest::keyedResendAsksOnceAndSettlesTheEntry()
+{
+    JournalPageFixture f;
+    const QString key = QStringLiteral("9e2b6c4d-1f3a-4e5b-8c7d-0a1b2c3d4e5f");
+    const qint64 waiting = f.add(Kind::Deposit, 5000, State::ToCheck, 0, key);
+    f.desk().signIn(QStringLiteral("admin"));
+    // A service that takes no key: the entry waits with the usual choices only.
+    JournalPage* page = f.open();
+    QCOMPARE(page->chosen()->number, waiting);
+    QVERIFY(page->thisOneButton()->isVisibleTo(page));
+    QVERIFY(!page->resendWithKeyButton()->isVisibleTo(page));
+    f.navigator.pop();
+
+    f.api->setIdempotencyHeader("Idempotency-Key");
+    page = f.open();
+    QVERIFY(page->resendWithKeyButton()->isVisibleTo(page));
+    QVERIFY(page->detailsLabel()->text().contains(QStringLiteral("Clé anti-doublon : ") + key));
+    f.routes.standing[operationsPath] = ScriptedPeer::json(201, R"({"ok":true})");
+    QTest::mouseClick(page->resendWithKeyButton(), Qt::LeftButton);
+    auto* question = f.navigator.window()->findChild<dialogs::Frame*>(QStringLiteral("resendWithKeyQuestion"));
+    QVERIFY(question);
+    QCOMPARE(question->title(), QStringLiteral("Renvoyer sans risque de doublon\u00a0?"));
+    QCOMPARE(f.peer.requests.size(), 0);
+    QTest::mouseClick(question->confirmButton(), Qt::LeftButton);
+    QTRY_COMPARE(snack_bar::current(page),
+                 QStringLiteral("Opération enregistrée : le serveur la tient une seule fois."));
+    QCOMPARE(f.peer.requestsTo(operationsPath, "POST").size(), 1);
+    QCOMPARE(f.peer.requestsTo(operationsPath, "POST").first().header("idempotency-key"), key.toLatin1());
+    // The same entry, settled; no new one.
+    QCOMPARE(f.journal().entriesOn(QDate::currentDate()).size(), size_t(1));
+    QCOMPARE(f.journal().entry(waiting)->state, State::Verified);
+    QTRY_VERIFY(page->detailsLabel()->text().contains(u"Confirmée par le renvoi avec sa clé le "));
+    QVERIFY(page->detailsLabel()->text().contains(u"Renvoyée avec sa clé : 1 fois, la dernière le "));
+    QVERIFY(!page->resendWithKeyButton()->isVisibleTo(page));
+    QVERIFY(!page->thisOneButton()->isVisibleTo(page));
 }
 
 void JournalPageTest::aLargeDayIsOneModel()

@@ -59,6 +59,8 @@ private slots:
     void statesMoveForwardOnly_data();
     void statesMoveForwardOnly();
     void factsCannotBeRewrittenNorDeleted();
+    void keyIsKeptAndResendsOnlyNotedWhileWaiting();
+    void fileOfAnEarlierVersionGainsTheKeyColumns();
     void dayIsListedWaitingFirstInBlocks();
     void entryLeftUnderWayIsToCheckAtOpening();
     void unwritableJournalRefusesTheWrite();
@@ -151,6 +153,74 @@ void MoneyJournalTest::factsCannotBeRewrittenNorDeleted()
     QVERIFY(raw.run(QStringLiteral("DELETE FROM entries")).contains(u"entries are kept"));
     QCOMPARE(journal.entry(number)->amount, 5000.0);
     QCOMPARE(journal.entry(number)->stateText(), QStringLiteral("Refusée : Non."));
+}
+
+void MoneyJournalTest::keyIsKeptAndResendsOnlyNotedWhileWaiting()
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("journal.sqlite"));
+    MoneyJournal journal(path);
+    JournalEntry keyed = deposit();
+    keyed.idempotencyKey = QStringLiteral("5b0c1f0e-8d7a-4c1e-9f39-2f4a7e0d9c11");
+    const qint64 withKey = journal.begin(keyed);
+    const qint64 withoutKey = journal.begin(deposit());
+    QCOMPARE(journal.entry(withKey)->idempotencyKey, keyed.idempotencyKey);
+    QVERIFY(journal.entry(withoutKey)->idempotencyKey.isEmpty());
+    // Only an entry that waits, and carried a key, is sent again under it.
+    QVERIFY(!journal.noteKeyedResend(withKey));
+    QVERIFY(journal.settle(withKey, State::ToCheck));
+    QVERIFY(journal.settle(withoutKey, State::ToCheck));
+    QVERIFY(!journal.noteKeyedResend(withoutKey));
+    QVERIFY(journal.noteKeyedResend(withKey));
+    QVERIFY(journal.noteKeyedResend(withKey));
+    const JournalEntry resent = *journal.entry(withKey);
+    QCOMPARE(resent.keyResends, 2);
+    QVERIFY(resent.keyResentAt.isValid());
+    QCOMPARE(resent.lastSentAt(), resent.keyResentAt);
+    QVERIFY(journal.settle(withKey, State::Verified, {}, {}, true, JournalEntry::SettledBy::KeyedResend));
+    QCOMPARE(journal.entry(withKey)->settledBy, JournalEntry::SettledBy::KeyedResend);
+    QVERIFY(!journal.noteKeyedResend(withKey));
+    RawFile raw(path);
+    QVERIFY(raw.run(QStringLiteral("UPDATE entries SET idempotency_key = 'autre' WHERE number = 1"))
+                .contains(u"facts are fixed"));
+    QVERIFY(raw.run(QStringLiteral("UPDATE entries SET key_resends = 0 WHERE number = 1")).contains(u"only move"));
+}
+
+void MoneyJournalTest::fileOfAnEarlierVersionGainsTheKeyColumns()
+{
+    // A journal as the version before keys wrote it, with an entry left to check.
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("journal.sqlite"));
+    {
+        RawFile raw(path);
+        QCOMPARE(raw.run(QStringLiteral(
+                     "CREATE TABLE entries (number INTEGER PRIMARY KEY AUTOINCREMENT, manager TEXT NOT NULL,"
+                     " service TEXT NOT NULL, sent_at TEXT NOT NULL, kind TEXT NOT NULL, card_id INTEGER,"
+                     " client_id INTEGER, loan_id INTEGER, operation_id INTEGER, card_code TEXT, client_code TEXT,"
+                     " loan_code TEXT, client_name TEXT, amount REAL NOT NULL, interest REAL NOT NULL,"
+                     " opening_fee REAL NOT NULL, interest_mode TEXT, contract_date TEXT, due_date TEXT,"
+                     " operation_type TEXT, resend_of INTEGER REFERENCES entries(number), state TEXT NOT NULL,"
+                     " refusal TEXT, server_date TEXT, connection_closed INTEGER NOT NULL DEFAULT 0,"
+                     " settled_by TEXT, settled_at TEXT)")),
+                 QString());
+        QCOMPARE(raw.run(QStringLiteral(
+                     "INSERT INTO entries (manager, service, sent_at, kind, card_id, client_id, client_name, amount,"
+                     " interest, opening_fee, state, connection_closed) VALUES ('admin', 'https://t.example.com',"
+                     " '2027-01-02T08:00:00.000Z', 'DEPOT', 3, 7, 'Awa Diallo', 5000, 0, 0, 'A_VERIFIER', 1)")),
+                 QString());
+    }
+    MoneyJournal journal(path);
+    QVERIFY2(journal.isAvailable(), qPrintable(journal.problem()));
+    const JournalEntry old = *journal.entry(1);
+    QCOMPARE(old.clientName, QStringLiteral("Awa Diallo"));
+    QCOMPARE(old.state, State::ToCheck);
+    QVERIFY(old.idempotencyKey.isEmpty());
+    QCOMPARE(old.keyResends, 0);
+    // Without a key it is never sent again under one; new entries keep theirs.
+    QVERIFY(!journal.noteKeyedResend(1));
+    JournalEntry keyed = deposit();
+    keyed.idempotencyKey = QStringLiteral("key-2");
+    QCOMPARE(journal.entry(journal.begin(keyed))->idempotencyKey, QStringLiteral("key-2"));
 }
 
 void MoneyJournalTest::dayIsListedWaitingFirstInBlocks()

@@ -99,6 +99,17 @@ QString candidatesText(int candidates)
            + QStringLiteral(" enregistrements du serveur pourraient être celle-ci : vérifiez-les, puis choisissez.");
 }
 
+QString settledByText(JournalEntry::SettledBy by)
+{
+    switch (by) {
+    case JournalEntry::SettledBy::ReadBack: return QStringLiteral("Vérifiée auprès du serveur le ");
+    case JournalEntry::SettledBy::Manager: return QStringLiteral("Réglée par le responsable le ");
+    case JournalEntry::SettledBy::KeyedResend: return QStringLiteral("Confirmée par le renvoi avec sa clé le ");
+    case JournalEntry::SettledBy::None: break;
+    }
+    return QString();
+}
+
 QPushButton* actionButton(const QString& text, bool filled, QWidget* parent)
 {
     auto* button = new QPushButton(text, parent);
@@ -188,8 +199,9 @@ JournalPage::JournalPage(TontineApi& api, QWidget* parent)
     check = actionButton(QStringLiteral("Vérifier maintenant"), true, this);
     thisOne = actionButton(QStringLiteral("C’est celle-ci"), false, this);
     notThere = actionButton(QStringLiteral("Elle n’y est pas"), false, this);
+    resendKeyed = actionButton(QStringLiteral("Renvoyer (sans risque de doublon)"), false, this);
     resend = actionButton(QStringLiteral("Renvoyer"), true, this);
-    for (QPushButton* button : {check, thisOne, notThere, resend})
+    for (QPushButton* button : {check, thisOne, notThere, resendKeyed, resend})
         side->addWidget(button);
     side->addStretch(1);
     columns->addLayout(side, 2);
@@ -201,6 +213,7 @@ JournalPage::JournalPage(TontineApi& api, QWidget* parent)
     connect(thisOne, &QPushButton::clicked, this, [this] { settle(true); });
     connect(notThere, &QPushButton::clicked, this, [this] { settle(false); });
     connect(resend, &QPushButton::clicked, this, &JournalPage::askResend);
+    connect(resendKeyed, &QPushButton::clicked, this, &JournalPage::askResendWithKey);
     connect(stateChoice, &QComboBox::currentIndexChanged, this, [this] {
         const int value = stateChoice->currentData().toInt();
         setStateFilter(value < 0 ? std::nullopt : std::optional<State>(State(value)));
@@ -280,6 +293,7 @@ void JournalPage::showChosen()
     thisOne->setVisible(waits);
     notThere->setVisible(waits);
     resend->setVisible(notRecorded);
+    resendKeyed->setVisible(waits && desk.canResendWithKey(*entry));
     check->setEnabled(!desk.isChecking());
     check->setText(desk.isChecking() ? QStringLiteral("Vérification en cours…") : QStringLiteral("Vérifier maintenant"));
     checkAction->setEnabled(!desk.isChecking());
@@ -309,11 +323,14 @@ void JournalPage::showChosen()
         lines << QStringLiteral("Réponse du serveur le ") + timeText(entry->serverDate);
     if (entry->resendOf)
         lines << QStringLiteral("Renvoi de la n° ") + QString::number(*entry->resendOf);
+    if (!entry->idempotencyKey.isEmpty())
+        lines << QStringLiteral("Clé anti-doublon : ") + entry->idempotencyKey;
+    if (entry->keyResends > 0)
+        lines << QStringLiteral("Renvoyée avec sa clé : ")
+                     + count(entry->keyResends, QStringLiteral("fois"), QStringLiteral("fois"))
+                     + QStringLiteral(", la dernière le ") + timeText(entry->keyResentAt);
     if (entry->settledBy != JournalEntry::SettledBy::None)
-        lines << (entry->settledBy == JournalEntry::SettledBy::ReadBack
-                      ? QStringLiteral("Vérifiée auprès du serveur le ")
-                      : QStringLiteral("Réglée par le responsable le "))
-                     + timeText(entry->settledAt);
+        lines << settledByText(entry->settledBy) + timeText(entry->settledAt);
     if (waits)
         lines << (desk.isChecking() ? QStringLiteral("Vérification auprès du serveur en cours…")
                                     : candidatesText(desk.candidatesOf(entry->number)));
@@ -376,6 +393,55 @@ QCoro::Task<> JournalPage::resendEntry(QPointer<JournalPage> self, JournalDesk& 
     case WriteOutcome::Kind::NotSent:
         if (outcome.entry == 0 && !outcome.failure)
             snack_bar::show(self, QStringLiteral("Cette opération a déjà été renvoyée."));
+        break;
+    }
+    self->reload();
+}
+
+void JournalPage::askResendWithKey()
+{
+    const std::optional<JournalEntry> entry = chosen();
+    if (!entry || !desk.canResendWithKey(*entry))
+        return;
+    auto* text = new QLabel(JournalEntryModel::headline(*entry) + u'\n' + JournalEntryModel::subject(*entry)
+                            + QStringLiteral("\nElle repart avec sa clé anti-doublon : si le serveur l’a déjà enregistrée, "
+                                             "il ne l’enregistre pas une deuxième fois."));
+    text->setWordWrap(true);
+    auto* dialog = new dialogs::Frame(this, QStringLiteral("Renvoyer sans risque de doublon\u00a0?"), text,
+                                      QStringLiteral("Renvoyer"));
+    dialog->setObjectName(QStringLiteral("resendWithKeyQuestion"));
+    const qint64 number = entry->number;
+    connect(dialog, &Overlay::closed, this, [this, number](bool accepted) {
+        if (accepted)
+            runDetached(resendEntryWithKey(this, desk, number));
+    });
+    dialog->open();
+}
+
+QCoro::Task<> JournalPage::resendEntryWithKey(QPointer<JournalPage> self, JournalDesk& desk, qint64 number)
+{
+    QPointer<JournalDesk> journal(&desk);
+    const WriteOutcome outcome = co_await desk.resendWithKey(number);
+    if (!self || !journal)
+        co_return;
+    switch (outcome.kind) {
+    case WriteOutcome::Kind::Recorded:
+        snack_bar::show(self, QStringLiteral("Opération enregistrée : le serveur la tient une seule fois."));
+        break;
+    case WriteOutcome::Kind::Refused:
+        snack_bar::showUntilDismissed(self, QStringLiteral("Renvoi refusé par le serveur : ") + outcome.message
+                                                + QStringLiteral(" L’opération reste à vérifier."));
+        break;
+    case WriteOutcome::Kind::JournalUnavailable: snack_bar::show(self, outcome.message); break;
+    case WriteOutcome::Kind::Unknown:
+        snack_bar::showUntilDismissed(
+            self, QStringLiteral("Le renvoi n’a pas eu de réponse lisible : l’opération reste à vérifier. "
+                                 "Vous pouvez la renvoyer encore, sans risque de doublon."));
+        break;
+    case WriteOutcome::Kind::NotSent:
+        if (outcome.failure)
+            snack_bar::showUntilDismissed(self, QStringLiteral("Le renvoi n’est pas parti : le serveur est "
+                                                               "injoignable. L’opération reste à vérifier."));
         break;
     }
     self->reload();

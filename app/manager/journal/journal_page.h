@@ -22,7 +22,8 @@ class TontineApi;
 // "Journal": this workstation's money writes of one day (today at first, any day from the date
 // picker), the day's figures at the top, the entries "À vérifier" first. The chosen entry's details
 // are beside the list, with what can be done about it: "Vérifier maintenant", "C’est celle-ci" and
-// "Elle n’y est pas" while it waits, "Renvoyer" once it is known not to be recorded.
+// "Elle n’y est pas" while it waits (and "Renvoyer (sans risque de doublon)" when it carried a key
+// the service deduplicates on), "Renvoyer" once it is known not to be recorded.
 class JournalPage : public QWidget {
     Q_OBJECT
 public:
@@ -35,6 +36,9 @@ public:
     void reload();
     // "Renvoyer" on the chosen entry: asks once, then sends it again as a new entry.
     void askResend();
+    // "Renvoyer (sans risque de doublon)" on the chosen entry: asks once, then sends it again under its
+    // own key, as the same entry.
+    void askResendWithKey();
 
     QDate day() const { return shownDay; }
     JournalEntryModel* model() const { return entries; }
@@ -47,6 +51,7 @@ public:
     QPushButton* thisOneButton() const { return thisOne; }
     QPushButton* notThereButton() const { return notThere; }
     QPushButton* resendButton() const { return resend; }
+    QPushButton* resendWithKeyButton() const { return resendKeyed; }
     // The entry shown beside the list, if any.
     std::optional<JournalEntry> chosen() const;
 
@@ -56,6 +61,7 @@ private:
     void settle(bool isThere);
     void reloadSoon();
     static QCoro::Task<> resendEntry(QPointer<JournalPage> self, JournalDesk& desk, qint64 number);
+    static QCoro::Task<> resendEntryWithKey(QPointer<JournalPage> self, JournalDesk& desk, qint64 number);
 
     JournalDesk& desk;
     QDate shownDay;
@@ -75,4 +81,5 @@ private:
     QPushButton* thisOne;
     QPushButton* notThere;
     QPushButton* resend;
+    QPushButton* resendKeyed;
 };
