@@ -310,8 +310,8 @@ void MoneyJournal::addMissingColumns(QSqlQuery& query)
         present << query.value(1).toString();
     for (const auto& [name, type] : addedColumns)
         if (!present.contains(QLatin1String(name))
-            && !query.exec(QStringLiteral("ALTER TABLE entries ADD COLUMN %1 %2")
-                               .arg(QLatin1String(name), QLatin1String(type))))
+            && !query.exec(
+                QStringLiteral("ALTER TABLE entries ADD COLUMN %1 %2").arg(QLatin1String(name), QLatin1String(type))))
             fail(query.lastError());
 }
 
@@ -329,18 +329,28 @@ qint64 MoneyJournal::begin(const JournalEntry& facts)
             " ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 'EN_COURS')")))
         fail(query.lastError());
     const QDateTime sentAt = facts.sentAt.isValid() ? facts.sentAt : QDateTime::currentDateTime();
-    for (const QVariant& value : {QVariant(facts.manager),       QVariant(facts.service),
-                                  QVariant(timeText(sentAt)),    QVariant(codeOf(kindCodes, facts.kind)),
-                                  optionalId(facts.cardId),      optionalId(facts.clientId),
-                                  optionalId(facts.loanId),      optionalId(facts.operationId),
-                                  QVariant(facts.cardCode),      QVariant(facts.clientCode),
-                                  QVariant(facts.loanCode),      QVariant(facts.clientName),
-                                  QVariant(facts.amount),        QVariant(facts.interest),
-                                  QVariant(facts.openingFee),    QVariant(facts.interestMode),
-                                  QVariant(facts.contractDate),  QVariant(facts.dueDate),
-                                  QVariant(facts.operationType), optionalId(facts.resendOf),
-                                  facts.idempotencyKey.isEmpty() ? QVariant(QMetaType::fromType<QString>())
-                                                                 : QVariant(facts.idempotencyKey)})
+    for (const QVariant& value :
+         {QVariant(facts.manager),
+          QVariant(facts.service),
+          QVariant(timeText(sentAt)),
+          QVariant(codeOf(kindCodes, facts.kind)),
+          optionalId(facts.cardId),
+          optionalId(facts.clientId),
+          optionalId(facts.loanId),
+          optionalId(facts.operationId),
+          QVariant(facts.cardCode),
+          QVariant(facts.clientCode),
+          QVariant(facts.loanCode),
+          QVariant(facts.clientName),
+          QVariant(facts.amount),
+          QVariant(facts.interest),
+          QVariant(facts.openingFee),
+          QVariant(facts.interestMode),
+          QVariant(facts.contractDate),
+          QVariant(facts.dueDate),
+          QVariant(facts.operationType),
+          optionalId(facts.resendOf),
+          facts.idempotencyKey.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(facts.idempotencyKey)})
         query.addBindValue(value);
     if (!query.exec())
         fail(query.lastError());

@@ -165,8 +165,7 @@ struct Service {
     {
         keyed = withKeys;
         process = withKeys ? std::make_unique<ReferenceService>(QStringList{
-                                 QStringLiteral("--demo"), QStringLiteral("--idempotency-header"),
-                                 QString::fromLatin1(keyHeader)})
+                      QStringLiteral("--demo"), QStringLiteral("--idempotency-header"), QString::fromLatin1(keyHeader)})
                            : std::make_unique<ReferenceService>();
         if (!process->isRunning())
             return false;

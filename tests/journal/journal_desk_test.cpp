@@ -477,8 +477,9 @@ void JournalDeskTest::keyedResendSettlesOnlyOnSuccess()
     desk.setReadBackDelays({});
     QSignalSpy settled(&desk, &JournalDesk::settled);
     f.routes.queued[operationsPath].push_back(
-        answer == "close" ? ScriptedPeer::closeAfterRequest()
-                          : ScriptedPeer::json(answer.toInt(), answer == "201" ? R"({"ok":true})" : R"({"error":"Non."})"));
+        answer == "close"
+            ? ScriptedPeer::closeAfterRequest()
+            : ScriptedPeer::json(answer.toInt(), answer == "201" ? R"({"ok":true})" : R"({"error":"Non."})"));
     const WriteOutcome resent = finish(desk.resendWithKey(number));
     QCOMPARE(int(resent.kind), outcome);
     QCOMPARE(f.stateOf(number), State(state));

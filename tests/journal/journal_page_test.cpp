@@ -243,8 +243,7 @@ void JournalPageTest::keyedResendAsksOnceAndSettlesTheEntry()
     QCOMPARE(question->title(), QStringLiteral("Renvoyer sans risque de doublon\u00a0?"));
     QCOMPARE(f.peer.requests.size(), 0);
     QTest::mouseClick(question->confirmButton(), Qt::LeftButton);
-    QTRY_COMPARE(snack_bar::current(page),
-                 QStringLiteral("Opération enregistrée : le serveur la tient une seule fois."));
+    QTRY_COMPARE(snack_bar::current(page), QStringLiteral("Opération enregistrée : le serveur la tient une seule fois."));
     QCOMPARE(f.peer.requestsTo(operationsPath, "POST").size(), 1);
     QCOMPARE(f.peer.requestsTo(operationsPath, "POST").first().header("idempotency-key"), key.toLatin1());
     // The same entry, settled; no new one.

@@ -403,9 +403,10 @@ void JournalPage::askResendWithKey()
     const std::optional<JournalEntry> entry = chosen();
     if (!entry || !desk.canResendWithKey(*entry))
         return;
-    auto* text = new QLabel(JournalEntryModel::headline(*entry) + u'\n' + JournalEntryModel::subject(*entry)
-                            + QStringLiteral("\nElle repart avec sa clé anti-doublon : si le serveur l’a déjà enregistrée, "
-                                             "il ne l’enregistre pas une deuxième fois."));
+    auto* text =
+        new QLabel(JournalEntryModel::headline(*entry) + u'\n' + JournalEntryModel::subject(*entry)
+                   + QStringLiteral("\nElle repart avec sa clé anti-doublon : si le serveur l’a déjà enregistrée, "
+                                    "il ne l’enregistre pas une deuxième fois."));
     text->setWordWrap(true);
     auto* dialog = new dialogs::Frame(this, QStringLiteral("Renvoyer sans risque de doublon\u00a0?"), text,
                                       QStringLiteral("Renvoyer"));
@@ -434,9 +435,9 @@ QCoro::Task<> JournalPage::resendEntryWithKey(QPointer<JournalPage> self, Journa
         break;
     case WriteOutcome::Kind::JournalUnavailable: snack_bar::show(self, outcome.message); break;
     case WriteOutcome::Kind::Unknown:
-        snack_bar::showUntilDismissed(
-            self, QStringLiteral("Le renvoi n’a pas eu de réponse lisible : l’opération reste à vérifier. "
-                                 "Vous pouvez la renvoyer encore, sans risque de doublon."));
+        snack_bar::showUntilDismissed(self, QStringLiteral(
+                                                "Le renvoi n’a pas eu de réponse lisible : l’opération reste à vérifier. "
+                                                "Vous pouvez la renvoyer encore, sans risque de doublon."));
         break;
     case WriteOutcome::Kind::NotSent:
         if (outcome.failure)
