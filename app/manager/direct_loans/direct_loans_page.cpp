@@ -156,6 +156,7 @@ void DirectLoansPage::clearFilters()
 OpenDirectLoanDialog* DirectLoansPage::openLoan()
 {
     auto* dialog = new OpenDirectLoanDialog(this, api, answer_values::tryId(*client));
+    dialog->showsClient(display_name::fullName(*client), answer_values::tryText(*client, "code").value_or(QString()));
     connect(dialog, &ActionDialog::recorded, this, [this, dialog] {
         refresh();
         receipt_offer::show(this, QStringLiteral("Prêt direct ouvert."),
@@ -170,6 +171,7 @@ OpenDirectLoanDialog* DirectLoansPage::openLoan()
 RepaymentDialog* DirectLoansPage::repay(const Json& loan)
 {
     auto* dialog = new RepaymentDialog(this, api, loan);
+    dialog->showsClient(display_name::fullName(*client), answer_values::tryText(*client, "code").value_or(QString()));
     connect(dialog, &ActionDialog::recorded, this, [this, dialog] {
         refresh();
         receipt_offer::show(this, QStringLiteral("Remboursement enregistré."),

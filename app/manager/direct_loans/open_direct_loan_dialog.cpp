@@ -125,6 +125,8 @@ QCoro::Task<WriteOutcome> OpenDirectLoanDialog::send()
     JournalEntry facts;
     facts.kind = JournalEntry::Kind::DirectLoan;
     facts.clientId = clientId;
+    facts.clientName = clientName;
+    facts.clientCode = clientCode;
     facts.contractDate = contractDate->text().trimmed();
     facts.dueDate = dueDate->text().trimmed();
     facts.interestMode = interestMode();

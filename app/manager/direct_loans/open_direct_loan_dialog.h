@@ -23,6 +23,13 @@ public:
     // "FIXE" or "POURCENTAGE".
     QString interestMode() const;
 
+    // The client as the page shows them, kept in the journal's entry.
+    void showsClient(QString name, QString code)
+    {
+        clientName = std::move(name);
+        clientCode = std::move(code);
+    }
+
 protected:
     bool ready() const override;
     QCoro::Task<WriteOutcome> send() override;
@@ -32,6 +39,8 @@ private:
     OpenDirectLoanDialog(QWidget* page, TontineApi& api, std::optional<qint64> clientId, Parts parts);
 
     const std::optional<qint64> clientId;
+    QString clientName;
+    QString clientCode;
     TextField* principal;
     TextField* fee;
     QComboBox* mode;

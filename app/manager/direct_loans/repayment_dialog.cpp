@@ -47,6 +47,8 @@ QCoro::Task<WriteOutcome> RepaymentDialog::send()
     facts.loanId = loanId;
     facts.loanCode = loanCode;
     facts.clientId = clientId;
+    facts.clientName = clientName;
+    facts.clientCode = clientCode;
     facts.amount = typed_number::read(amount->text());
     sent = Receipt{};
     sent.operation = QStringLiteral("Remboursement de prêt direct");

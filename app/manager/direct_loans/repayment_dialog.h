@@ -15,6 +15,13 @@ public:
 
     TextField* amountField() const { return amount; }
 
+    // The client as the page shows them, kept in the journal's entry.
+    void showsClient(QString name, QString code)
+    {
+        clientName = std::move(name);
+        clientCode = std::move(code);
+    }
+
 protected:
     bool ready() const override;
     QCoro::Task<WriteOutcome> send() override;
@@ -26,5 +33,7 @@ private:
     const QString loanCode;
     // The loan's client, for the journal and its read-back of the client's loans.
     const std::optional<qint64> clientId;
+    QString clientName;
+    QString clientCode;
     TextField* amount;
 };

@@ -996,6 +996,8 @@ void ClientCardsTest::journalRecordsEachWriteFirst()
         QCOMPARE(entry.stateText(), QStringLiteral("Enregistrée"));
         QCOMPARE(entry.amount, 3000.0);
         QCOMPARE(entry.service, f.api->baseUrl);
+        QCOMPARE(entry.clientName, QStringLiteral("Awa Diallo"));
+        QCOMPARE(entry.clientCode, QStringLiteral("CL-0007"));
         if (kind == QByteArray("OPEN")) {
             QCOMPARE(entry.kind, JournalEntry::Kind::DirectLoan);
             QCOMPARE(entry.clientId, std::optional<qint64>(7));
@@ -1007,8 +1009,6 @@ void ClientCardsTest::journalRecordsEachWriteFirst()
         } else {
             QCOMPARE(entry.kind, JournalEntry::cardKind(QString::fromLatin1(kind)));
             QCOMPARE(entry.cardCode, QStringLiteral("A12"));
-            QCOMPARE(entry.clientName, QStringLiteral("Awa Diallo"));
-            QCOMPARE(entry.clientCode, QStringLiteral("CL-0007"));
             QCOMPARE(entry.interest, kind == QByteArray("PRET") ? 5.0 : 0.0);
         }
         if (kind == QByteArray("OPEN") || kind == QByteArray("REPAY"))
