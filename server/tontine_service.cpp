@@ -28,6 +28,10 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 constexpr const char* contentType = "application/json; charset=utf-8";
+// The HTTP library gzips an answer for a client that accepts it only when the answer is labelled
+// exactly this type: answers carry it until the library has compressed them, and get their
+// charset back just before the headers are written (install, post-routing handler).
+constexpr const char* compressibleType = "application/json";
 constexpr const char* cookieName = "tontine_session";
 constexpr std::time_t sessionLifetime = 12 * 3600;
 constexpr std::time_t webLinkLifetime = 5 * 60;
@@ -65,7 +69,7 @@ Json nullable(const std::optional<std::string>& text)
 
 void writeJson(httplib::Response& response, const Json& answer)
 {
-    response.set_content(answer.dump(-1, ' ', false, Json::error_handler_t::replace), contentType);
+    response.set_content(answer.dump(-1, ' ', false, Json::error_handler_t::replace), compressibleType);
 }
 
 std::optional<std::int64_t> parseDigits(std::string_view text)
@@ -246,6 +250,12 @@ void TontineService::install(httplib::Server& server)
         response.status = 500;
         writeJson(response, Json{{"error", "Erreur interne du serveur."}});
     });
+    server.set_post_routing_handler([](const httplib::Request&, httplib::Response& response) {
+        if (response.get_header_value("Content-Type") == compressibleType) {
+            response.headers.erase("Content-Type");
+            response.set_header("Content-Type", contentType);
+        }
+    });
     // Session answers must not be kept by any cache.
     server.set_default_headers({{"Cache-Control", "no-store"}, {"X-Content-Type-Options", "nosniff"}});
     server.set_payload_max_length(1 << 20);
@@ -337,7 +347,7 @@ void TontineService::serve(const httplib::Request& request, httplib::Response& r
             switch (claim.kind) {
             case IdempotencyKeys::Claim::Kind::Replay:
                 response.status = claim.answer.status;
-                response.set_content(claim.answer.body, contentType);
+                response.set_content(claim.answer.body, compressibleType);
                 return;
             case IdempotencyKeys::Claim::Kind::Mismatch:
                 throw ServiceError(422, "Cette clé d’idempotence a déjà servi pour une autre requête.");

@@ -67,6 +67,12 @@ void AsyncView::load(Builder build)
     run(QPointer<AsyncView>(this), std::move(build), number);
 }
 
+void AsyncView::showContent(QWidget* content)
+{
+    ++latest;
+    settle(content, content == nullptr);
+}
+
 QCoro::Task<> AsyncView::run(QPointer<AsyncView> self, Builder build, quint64 number)
 {
     // `build` lives in this frame, so a lambda builder's captures outlive its waits.

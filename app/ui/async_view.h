@@ -42,6 +42,10 @@ public:
         });
     }
 
+    // Shows `content` at once, as a load that ended would (the view takes it): a screen that has its
+    // data in hand shows it without waiting. A load under way is dropped.
+    void showContent(QWidget* content);
+
     // The content on screen, or null while the progress indicator or the error text shows.
     QWidget* content() const;
     bool isLoading() const { return loading; }

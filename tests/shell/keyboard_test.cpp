@@ -277,12 +277,13 @@ void KeyboardTest::escapeAndAltLeftGoBack()
 
     f.press(key.key(), key.keyboardModifiers());
     QCOMPARE(f.navigator.top(), cards);
-    // F5 on the cards page asks for them again.
+    // F5 on the cards page asks for them again, the cards shown meanwhile.
     const qsizetype loads = f.peer.requestsTo("/api/tontine/admin/cards").size();
     f.press(Qt::Key_F5);
-    QVERIFY(cards->view()->isLoading());
+    QVERIFY(cards->refreshingLine()->isVisibleTo(cards));
+    QVERIFY(cards->view()->content());
     QTRY_COMPARE(f.peer.requestsTo("/api/tontine/admin/cards").size(), loads + 1);
-    QTRY_VERIFY(!cards->view()->isLoading());
+    QTRY_VERIFY(!cards->refreshingLine()->isVisibleTo(cards));
 
     f.press(key.key(), key.keyboardModifiers());
     QCOMPARE(f.navigator.top(), f.home.data());

@@ -8,8 +8,12 @@
                   [--close-after-bytes N] [--close-up-after-bytes N] [--stall-at-answer 1]
                   [--close-at-answer 1] [--count-from-body 1] [--trickle-ms N]
 
-Each direction of each connection is a link of its own: a segment read at time t leaves the link at
-max(t, end of the previous segment) + size/rate and arrives delay-ms later. A connection can stall
+One link, whatever the number of connections: each direction has one rate, shared by every
+connection accepted with that rate, whose segments take turns on it one at a time; a segment leaves
+the link once its turn and its own size/rate are over, and arrives delay-ms later. A new connection
+costs a round trip before its first byte moves either way, as its SYN and SYN-ACK would, and then
+every byte of either side, a TLS handshake's as much as a request's, pays delay-ms each way. A
+connection can stall
 (it goes quiet both ways, nothing is closed), be reset, or be black-holed once idle, the way a
 carrier's NAT forgets a mapping. The answers can also end early: closed normally after N bytes, or
 before their first byte (close-at-answer; stall-at-answer goes quiet there instead), or the request
@@ -31,6 +35,7 @@ so that a test that dies takes the relay with it. Commands on stdin, one a line,
 
 import argparse
 import asyncio
+import collections
 import os
 import signal
 import socket
@@ -53,13 +58,60 @@ class Stats:
         self.connections = self.tls_hellos = self.up_bytes = self.down_bytes = 0
 
 
+class Link:
+    """One way of the link, shared by its connections: one segment on it at a time, in turns."""
+
+    def __init__(self, rate):
+        self.rate = rate
+        self.turns = collections.deque()  # the directions with a segment waiting, next first
+        self.waiting = asyncio.Event()
+        self.free_at = 0.0
+        self.task = None
+
+    def offer(self, direction):
+        """direction has a segment to send: it takes its turns until it has none left."""
+        if direction.in_turns:
+            return
+        direction.in_turns = True
+        self.turns.append(direction)
+        self.waiting.set()
+        if self.task is None:
+            self.task = asyncio.get_running_loop().create_task(self.run())
+
+    async def run(self):
+        loop = asyncio.get_running_loop()
+        while True:
+            while not self.turns:
+                self.waiting.clear()
+                await self.waiting.wait()
+            direction = self.turns.popleft()
+            direction.in_turns = False
+            if not direction.outgoing:  # gone quiet or closed since
+                continue
+            ready, data = direction.outgoing[0]
+            # From when the segment was read, not from when this loop woke: late wake-ups add no time.
+            self.free_at = max(ready, self.free_at) + len(data or b"") / self.rate
+            if self.free_at > loop.time():
+                await asyncio.sleep(self.free_at - loop.time())
+            if not direction.outgoing:
+                continue
+            direction.outgoing.popleft()
+            direction.departed(self.free_at, data)
+            if direction.outgoing:
+                self.offer(direction)
+
+
 class Direction:
     """One way of a connection: reads one side, delivers to the other when the link allows."""
 
-    def __init__(self, connection, source, sink, rate, delay_ms, limits, upward, at_first=None,
+    def __init__(self, connection, source, sink, link, delay_ms, limits, upward, at_first=None,
                  from_body=False, trickle_ms=0):
         self.connection, self.source, self.sink = connection, source, sink
-        self.rate, self.delay, self.upward = rate, delay_ms / 1000, upward
+        self.link, self.delay, self.upward = link, delay_ms / 1000, upward
+        self.rate = link.rate if link else 0
+        # what was read and waits for its turn on the shared link: (when read, segment)
+        self.outgoing = collections.deque()
+        self.in_turns = False
         # what happens instead of delivering the first byte, if anything
         self.at_first = at_first
         # the limits count from the end of the first head; until it is seen, from nothing
@@ -75,12 +127,22 @@ class Direction:
         self.delivered = 0
         sink.transport.set_write_buffer_limits(0)  # drain() then means "handed to the kernel"
 
-    def arrival(self, size):
-        now = asyncio.get_running_loop().time()
-        if self.rate:
-            self.busy_until = max(now, self.busy_until) + size / self.rate
-            now = self.busy_until
-        return now + self.delay
+    def send(self, data):
+        """Queues a segment, or the end of the stream (None), for the other side."""
+        if not self.rate:
+            due = asyncio.get_running_loop().time() + self.delay
+            if self.trickle and data is not None:
+                due = self.busy_until = max(due, self.busy_until + self.trickle)
+            return self.queue.put_nowait((due, data))
+        self.outgoing.append((asyncio.get_running_loop().time(), data))
+        self.link.offer(self)
+
+    def departed(self, at, data):
+        """The shared link has sent the segment at `at`: it arrives delay-ms later."""
+        due = at + self.delay
+        if self.trickle and data is not None:
+            due = self.busy_until = max(due, self.busy_until + self.trickle)
+        self.queue.put_nowait((due, data))
 
     async def read(self):
         size = SEGMENT if self.rate else UNSHAPED_READ
@@ -104,10 +166,7 @@ class Direction:
             if self.trickle:
                 pieces = [data[i:i + TRICKLE_PIECE] for i in range(0, len(data), TRICKLE_PIECE)]
             for piece in pieces:
-                due = self.arrival(len(piece))
-                if self.trickle:
-                    due = self.busy_until = max(due, self.busy_until + self.trickle)
-                self.queue.put_nowait((due, piece))
+                self.send(piece)
             self.queued += len(data)
             if self.queued > QUEUE_LIMIT:
                 self.room.clear()
@@ -117,7 +176,7 @@ class Direction:
             if self.upward:
                 self.connection.close()
         else:
-            self.queue.put_nowait((self.arrival(0), None))
+            self.send(None)
 
     async def write(self):
         loop = asyncio.get_running_loop()
@@ -171,6 +230,8 @@ class Direction:
             self.room.set()
 
     def discard(self):
+        while self.outgoing:
+            self.release(self.outgoing.popleft()[1])
         while not self.queue.empty():
             self.release(self.queue.get_nowait()[1])
 
@@ -184,7 +245,7 @@ class Connection:
         self.directions = []
         self.dark = self.closed = False
         self.halves = 0
-        self.last_moved = asyncio.get_running_loop().time()
+        self.accepted = self.last_moved = asyncio.get_running_loop().time()
         self.done = asyncio.Event()
 
     async def run(self, host, port):
@@ -196,11 +257,21 @@ class Connection:
             self.server[1].close()
             return
         s = self.settings
+        # The round trip of the SYN and its SYN-ACK: the client could send nothing before it was over,
+        # and the server's first byte cannot reach it sooner either.
+        setup = self.accepted + 2 * s["delay-ms"] / 1000 - asyncio.get_running_loop().time()
+        if setup > 0:
+            try:
+                await asyncio.wait_for(self.done.wait(), setup)
+                return  # closed by a command meanwhile
+            except asyncio.TimeoutError:
+                self.touch()
+        up, down = self.proxy.link(s["rate"])
         self.directions = [
-            Direction(self, self.client[0], self.server[1], s["rate"], s["delay-ms"],
+            Direction(self, self.client[0], self.server[1], up, s["delay-ms"],
                       [(s["stall-up-after-bytes"], self.go_dark), (s["close-up-after-bytes"], self.close)],
                       upward=True),
-            Direction(self, self.server[0], self.client[1], s["rate"], s["delay-ms"],
+            Direction(self, self.server[0], self.client[1], down, s["delay-ms"],
                       [(s["stall-after-bytes"], self.go_dark), (s["reset-after-bytes"], self.reset),
                        (s["close-after-bytes"], self.close)],
                       upward=False,
@@ -250,6 +321,8 @@ class Connection:
             return
         self.closed = True
         self.proxy.connections.discard(self)
+        for direction in self.directions:
+            direction.outgoing.clear()  # takes no more of the link's time
         for _, writer in [self.client] + ([self.server] if self.server else []):
             if reset:
                 sock = writer.get_extra_info("socket")
@@ -269,6 +342,15 @@ class Proxy:
         self.settings = settings
         self.connections = set()
         self.stats = Stats()
+        self.links = {}  # rate -> the link's two ways, up and down
+
+    def link(self, rate):
+        """The link connections accepted with `rate` share; None for no rate at all."""
+        if not rate:
+            return None, None
+        if rate not in self.links:
+            self.links[rate] = (Link(rate), Link(rate))
+        return self.links[rate]
 
     async def accept(self, reader, writer):
         self.stats.connections += 1

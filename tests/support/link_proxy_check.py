@@ -37,6 +37,23 @@ class EchoServer:
             writer.transport.abort()
 
 
+class Source:
+    """Answers each line that holds a number with that many bytes, at once."""
+
+    async def start(self):
+        self.server = await asyncio.start_server(self.serve, "127.0.0.1", 0)
+        return self.server.sockets[0].getsockname()[1]
+
+    async def serve(self, reader, writer):
+        try:
+            while line := await reader.readline():
+                writer.write(b"x" * int(line))
+                await writer.drain()
+            writer.close()
+        except OSError:
+            writer.transport.abort()
+
+
 class Relay:
     """The relay as a child process, driven through its stdin and stdout."""
 
@@ -231,6 +248,52 @@ async def checks(echo, relay):
     writer.close()
 
 
+async def download(relay, size):
+    """Asks for `size` bytes on a new connection; returns when the last arrived, in loop time."""
+    reader, writer = await relay.connect()
+    writer.write(b"%d\n" % size)
+    await read_exactly(reader, size, 30)
+    writer.close()
+    return asyncio.get_running_loop().time()
+
+
+async def one_link():
+    """What every connection through the relay has in common: one rate, and the link's round trip."""
+    source = Source()
+    rate, size = 100_000, 100_000
+    relay = await Relay().start(await source.start(), "--rate", str(rate))
+    try:
+        started = asyncio.get_running_loop().time()
+        finished = await asyncio.gather(download(relay, size), download(relay, size))
+        seconds = size / rate
+        check("two downloads at once share the link's rate: the last ends after 2 N/R",
+              max(finished) - started >= 1.6 * seconds, "%.3f s, N/R = %.1f s" % (max(finished) - started, seconds))
+        check("the link takes them in turns: the first does not end after N/R either",
+              min(finished) - started >= 1.6 * seconds, "%.3f s, N/R = %.1f s" % (min(finished) - started, seconds))
+
+        delay = 0.15
+        await relay.ask("set rate 0")
+        await relay.ask("set delay-ms %d" % (delay * 1000))
+        loop = asyncio.get_running_loop()
+        started = loop.time()
+        reader, writer = await relay.connect()
+        writer.write(b"1\n")
+        await read_exactly(reader, 1)
+        first = loop.time() - started
+        writer.write(b"1\n")
+        await read_exactly(reader, 1)
+        second = loop.time() - started
+        writer.close()
+        # The connect's SYN and SYN-ACK, then the request and its answer: 4 one-way delays.
+        check("a fresh connection's first answer comes two round trips after the connect",
+              first >= 0.95 * 4 * delay, "%.3f s, one way %.3f s" % (first, delay))
+        # As the turns of a TLS handshake on it do.
+        check("each later exchange on it costs one more round trip",
+              second - first >= 0.95 * 2 * delay, "%.3f s" % (second - first))
+    finally:
+        relay.kill()
+
+
 async def unreachable_target():
     with socket.socket() as probe:
         probe.bind(("127.0.0.1", 0))
@@ -254,6 +317,7 @@ async def main():
         await checks(echo, relay)
     finally:
         relay.kill()
+    await one_link()
     await unreachable_target()
 
 

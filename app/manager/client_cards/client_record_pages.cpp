@@ -5,10 +5,11 @@
 
 namespace client_record_pages {
 
-void openClientCards(QWidget* from, TontineApi& api, const Json& client, const ReceiptDesk& desk)
+void openClientCards(QWidget* from, TontineApi& api, const Json& client, const ReceiptDesk& desk,
+                     std::optional<Json> cardsInHand)
 {
     if (Navigator* navigator = Navigator::of(from))
-        navigator->push(new AdminClientCardsPage(api, client, desk));
+        navigator->push(new AdminClientCardsPage(api, client, desk, std::move(cardsInHand)));
 }
 
 }

@@ -104,7 +104,7 @@ QWidget* AdminManagementPage::build(ManagementData data)
     QPointer<ManagementContent> shown(next);
     connect(next, &ManagementContent::clientChosen, this, [this, shown](int row) {
         if (shown)
-            client_record_pages::openClientCards(this, api, shown->clientModel()->record(row), desk);
+            client_record_pages::openClientCards(this, api, shown->clientModel()->record(row), desk, shown->cardList());
     });
     return next;
 }

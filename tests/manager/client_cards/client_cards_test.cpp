@@ -171,6 +171,8 @@ private slots:
     void cardTiles_data();
     void cardTiles();
     void clientCardsPageFrame();
+    void cardsInHandShowAtOnceThenRefresh_data();
+    void cardsInHandShowAtOnceThenRefresh();
     void cardOperationsPage();
     void loanList_data();
     void loanList();
@@ -434,6 +436,60 @@ void ClientCardsTest::cardTiles()
     QVERIFY2(said.startsWith(title + ", " + code + ", ") && said.contains(", Mise : " + facts[0] + ", ")
                  && !said.contains('\n'),
              qPrintable(said));
+}
+
+void ClientCardsTest::cardsInHandShowAtOnceThenRefresh_data()
+{
+    QTest::addColumn<QByteArray>("fresh");
+    QTest::addColumn<QList<int>>("shownAfter");
+    QTest::addColumn<bool>("madeAgain");
+    // A deposit elsewhere changed the balance, and the client joined a group's card.
+    QTest::newRow("changed") << QByteArray(R"({"cards":[{"id":11,"client_id":7,"balance":600},)"
+                                           R"({"id":12,"client_id":8},{"id":13,"group_member_ids":[7]}]})")
+                             << QList<int>{11, 13} << true;
+    // Another client's card changed: the client's tiles are left as they are.
+    QTest::newRow("the same for this client")
+        << QByteArray(R"({"cards":[{"id":11,"client_id":7,"balance":100},{"id":12,"client_id":8,"balance":9}]})")
+        << QList<int>{11} << false;
+    // The server fails the read: what was in hand stays, with no error view.
+    QTest::newRow("fresh read fails") << QByteArray() << QList<int>{11} << false;
+}
+
+// Opened with the company's card list in hand, the page shows the client's cards from it at once,
+// reads the list again, and updates the tiles only when the client's cards changed.
+void ClientCardsTest::cardsInHandShowAtOnceThenRefresh()
+{
+    QFETCH(QByteArray, fresh);
+    QFETCH(QList<int>, shownAfter);
+    QFETCH(bool, madeAgain);
+    ManagerPagesFixture f;
+    f.answer("GET /api/tontine/admin/cards", ScriptedPeer::hold());
+    const Json inHand =
+        Json::parse(R"({"cards":[{"id":11,"client_id":7,"balance":100},{"id":12,"client_id":8}]})")["cards"];
+    client_record_pages::openClientCards(f.navigator.top(), *f.api, ManagerPagesFixture::client(), {}, inHand);
+    auto* page = qobject_cast<AdminClientCardsPage*>(f.navigator.top());
+    QVERIFY(page);
+    // At once: the tiles, not the progress indicator; the fresh read under way.
+    QVERIFY(page->tileList());
+    QCOMPARE(page->shownCards().size(), std::size_t(1));
+    QCOMPARE(page->tileList()->tiles()->tile(0).amount, QStringLiteral("100 FCFA"));
+    QVERIFY(page->refreshingLine()->isVisibleTo(page));
+    QCOMPARE(page->refreshingLine()->text(), QStringLiteral("Actualisation…"));
+    QTRY_COMPARE(f.peer.heldCount(), 1);
+    QPointer<CardTileList> before = page->tileList();
+
+    f.peer.releaseHeld(fresh.isEmpty() ? ScriptedPeer::json(500, R"({"error":"Erreur serveur"})")
+                                       : ScriptedPeer::json(200, fresh));
+    QTRY_VERIFY(!page->refreshingLine()->isVisibleTo(page));
+    QTRY_COMPARE(page->tileList() != before.data(), madeAgain);
+    QList<int> shown;
+    for (const Json& card : page->shownCards())
+        shown << card["id"].get<int>();
+    QCOMPARE(shown, shownAfter);
+    QVERIFY(page->view()->shownError().isEmpty());
+    if (madeAgain)
+        QCOMPARE(page->tileList()->tiles()->tile(0).amount, QStringLiteral("600 FCFA"));
+    QCOMPARE(f.requests("GET", "/api/tontine/admin/cards").size(), 1);
 }
 
 void ClientCardsTest::clientCardsPageFrame()

@@ -1,6 +1,7 @@
 #include "journal/journal_desk.h"
 #include "journal/money_journal.h"
 #include "manager/action_dialog.h"
+#include "manager/client_cards/admin_client_cards_page.h"
 #include "manager/management/admin_management_page.h"
 #include "manager/management/admin_operation_list_model.h"
 #include "manager/management/client_record_list_model.h"
@@ -626,14 +627,24 @@ void ManagementTest::leavingTheTabDuringADecision()
 void ManagementTest::tappingAClientOpensItsCards()
 {
     ManagementFixture f;
-    f.serve();
+    f.serve(someClients, someOperations, R"([{"id":1},{"id":2}])",
+            R"([{"id":5,"client_id":1},{"id":6,"client_id":4,"code":"AF-6"}])");
     f.open();
     ManagementContent* content = f.waitForContent();
     f.type("afi");
     QListView* list = content->clientList();
+    // The cards page shows the client's card from the list this page read, while it reads it again.
+    f.queued[cardsPath].push_back(ScriptedPeer::hold());
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(0, 0)).center());
     QTRY_COMPARE(f.navigator.depth(), 2);
     QVERIFY(f.navigator.top() != f.page.data());
+    auto* cards = qobject_cast<AdminClientCardsPage*>(f.navigator.top());
+    QVERIFY(cards);
+    QCOMPARE(cards->shownCards().size(), std::size_t(1));
+    QCOMPARE(cards->shownCards()[0]["code"].get<std::string>(), std::string("AF-6"));
+    QTRY_COMPARE(f.peer.heldCount(), 1);
+    f.peer.releaseHeld(ScriptedPeer::json(200, listAnswer("cards", R"([{"id":6,"client_id":4,"code":"AF-6"}])")));
+    QTRY_VERIFY(!cards->refreshingLine()->isVisibleTo(cards));
     // Nothing was requested for it by this page, and coming back finds the page as it was.
     f.navigator.pop();
     QCOMPARE(f.navigator.top(), f.page.data());
