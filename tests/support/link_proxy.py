@@ -12,16 +12,17 @@ One link, whatever the number of connections: each direction has one rate, share
 connection accepted with that rate, whose segments take turns on it one at a time; a segment leaves
 the link once its turn and its own size/rate are over, and arrives delay-ms later. A new connection
 costs a round trip before its first byte moves either way, as its SYN and SYN-ACK would, and then
-every byte of either side, a TLS handshake's as much as a request's, pays delay-ms each way. A
-connection can stall
-(it goes quiet both ways, nothing is closed), be reset, or be black-holed once idle, the way a
-carrier's NAT forgets a mapping. The answers can also end early: closed normally after N bytes, or
-before their first byte (close-at-answer; stall-at-answer goes quiet there instead), or the request
-passed on only in part before the relay ends the connection (close-up-after-bytes, a proxy that
-closes its tunnel). With count-from-body the byte counts of the answers (stall-after-bytes,
-close-after-bytes, reset-after-bytes) start at the first byte after the first answer's head.
-trickle-ms sends the answers in pieces of 16 bytes, that many milliseconds apart. A quiet connection still reads and throws away what each side
-sends, so the client closing it is seen and the relay does not hold what it cannot deliver.
+every byte of either side, a TLS handshake's as much as a request's, pays delay-ms each way.
+
+A connection can stall (it goes quiet both ways, nothing is closed), be reset, or be black-holed
+once idle, the way a carrier's NAT forgets a mapping. The answers can also end early: closed
+normally after N bytes, or before their first byte (close-at-answer; stall-at-answer goes quiet
+there instead), or the request passed on only in part before the relay ends the connection
+(close-up-after-bytes, a proxy that closes its tunnel). With count-from-body the byte counts of the
+answers (stall-after-bytes, close-after-bytes, reset-after-bytes) start at the first byte after the
+first answer's head. trickle-ms sends the answers in pieces of 16 bytes, that many milliseconds
+apart. A quiet connection still reads and throws away what each side sends, so the client closing
+it is seen and the relay does not hold what it cannot deliver.
 
 Once listening it prints "PORT <number>". It ends on SIGTERM, SIGINT, or when stdin reaches its end,
 so that a test that dies takes the relay with it. Commands on stdin, one a line, one answer each:
