@@ -2,6 +2,7 @@
 
 #include "journal/journal_desk.h"
 #include "journal/money_journal.h"
+#include "tontine_api/tontine_api.h"
 #include "ui/busy_button.h"
 #include "ui/detached.h"
 #include "ui/snack_bar.h"
@@ -70,6 +71,9 @@ ActionDialog::ActionDialog(QWidget* page, JournalDesk& desk, const QString& titl
     // Enter in a field confirms as the button does, under the same guard against a second send.
     for (QLineEdit* field : content->findChildren<QLineEdit*>())
         connect(field, &QLineEdit::returnPressed, this, &ActionDialog::accept);
+    // While the amount is typed, a connection opens if none is ready: the write then leaves at once
+    // rather than after a new connection's setup (the server closes idle ones after a few seconds).
+    desk.server().openAhead();
 }
 
 bool ActionDialog::isSending() const

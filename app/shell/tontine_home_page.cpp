@@ -73,6 +73,11 @@ TontineHomePage::TontineHomePage(TontineApi& api, const RoleTabTables& tables, b
     connect(leave, &QToolButton::clicked, this, [this] { runDetached(signOut()); });
     connect(tabs, &NavigationBar::destinationSelected, this, &TontineHomePage::selectTab);
     selectTab(0);
+    // While the manager's dashboard shows, the connections that the management tab's four reads at
+    // once will need open (its read under way is one of them): once the tab is chosen, none waits
+    // for its own connection. They expire as any idle connection does, and carry nothing until then.
+    if (isAdmin)
+        QTimer::singleShot(0, this, [this] { this->api.openAhead(managementReads); });
 
     // Ctrl+1, Ctrl+2... choose the tabs in order; F5 asks the page on show to load again.
     for (int index = 0; index < tabs->count() && index < 9; ++index)

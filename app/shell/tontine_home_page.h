@@ -48,6 +48,8 @@ protected:
 
 private:
     void showWaiting(int count);
+    // How many reads the management tab starts at once.
+    static constexpr int managementReads = 4;
 
 private:
     TontineApi& api;

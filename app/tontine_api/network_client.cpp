@@ -158,20 +158,26 @@ QList<QNetworkProxy> NetworkClient::proxiesFor(const QNetworkProxyQuery& query) 
     return proxies;
 }
 
+bool NetworkClient::isFresh(const Lane& lane)
+{
+    return lane.kept && std::chrono::milliseconds(lane.idleSince.elapsed()) < lane.expiry;
+}
+
 NetworkClient::Lane& NetworkClient::laneForNextRequest(bool newConnection)
 {
     // The free lane whose connection was used last, if it has not stood idle past its expiry.
     Lane* fresh = nullptr;
     for (const auto& lane : lanes)
-        if (!newConnection && !lane->current && lane->kept
-            && std::chrono::milliseconds(lane->idleSince.elapsed()) < lane->expiry
+        if (!newConnection && !lane->current && isFresh(*lane)
             && (!fresh || lane->idleSince.elapsed() < fresh->idleSince.elapsed()))
             fresh = lane.get();
     if (fresh)
         return *fresh;
     // Else a free lane starts afresh: whatever connection it still holds may be dead.
+    // A lane whose connection is still fresh is left to a later request (a connection opened ahead
+    // is one): a new connection goes on a lane that holds none.
     for (const auto& lane : lanes)
-        if (!lane->current) {
+        if (!lane->current && !isFresh(*lane)) {
             if (lane->used)
                 lane->manager->clearConnectionCache();
             lane->used = lane->kept = false;
@@ -223,7 +229,9 @@ QNetworkReply* NetworkClient::createRequest(Operation operation, const QNetworkR
         pairSent = credentialsNumber;
     }
 
-    Lane& lane = laneForNextRequest(request.attribute(newConnectionAttribute).toBool());
+    // A connection opened ahead is a new one, beside those already open.
+    const bool preconnect = request.url().scheme().startsWith(u"preconnect-");
+    Lane& lane = laneForNextRequest(preconnect || request.attribute(newConnectionAttribute).toBool());
     const bool onKeptConnection = lane.kept;
     QNetworkAccessManager& manager = *lane.manager;
     QNetworkReply* reply = nullptr;
@@ -248,16 +256,18 @@ QNetworkReply* NetworkClient::createRequest(Operation operation, const QNetworkR
 
 void NetworkClient::watch(QNetworkReply* reply, Lane& lane)
 {
-    ++underWay;
-    sinceLastUse.start();
     const bool preconnect = reply->url().scheme().startsWith(u"preconnect-");
     connect(reply, &QNetworkReply::finished, this, [this, reply, preconnect, &lane] {
-        --underWay;
-        sinceLastUse.start();
+        // A connection opened ahead has had no answer to tell the server's limit: it lasts as long as
+        // the last answer said, or a short while when none has yet.
+        if (!preconnect && reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
+            learntExpiry = expiryAfter(*reply, linkTimings.idleExpiry);
         if (lane.current == reply) {
             lane.current.clear();
             lane.kept = leavesConnectionOpen(*reply, preconnect);
-            lane.expiry = expiryAfter(*reply, linkTimings.idleExpiry);
+            lane.expiry = !preconnect ? expiryAfter(*reply, linkTimings.idleExpiry)
+                                      : std::min<std::chrono::milliseconds>(learntExpiry.value_or(unannouncedExpiry),
+                                                                            linkTimings.idleExpiry);
             lane.idleSince.start();
         }
         // Only an encrypted connection has a session to resume; asking a plain one would start the
@@ -309,17 +319,20 @@ bool NetworkClient::refusedByProxy(const QNetworkReply& reply)
            && reply.property(refusedByProxyProperty).toBool();
 }
 
-void NetworkClient::openAhead(const QUrl& base)
+void NetworkClient::openAhead(const QUrl& base, int count)
 {
-    // A connection is likely still open from a request under way or made a moment ago.
-    const auto margin = std::chrono::seconds(2);
-    if (underWay > 0
-        || (sinceLastUse.isValid() && std::chrono::milliseconds(sinceLastUse.elapsed()) < linkTimings.idleExpiry - margin))
+    if (base.scheme() != u"https" && base.scheme() != u"http")
         return;
-    if (base.scheme() == u"https")
-        connectToHostEncrypted(base.host(), quint16(base.port(443)));
-    else if (base.scheme() == u"http")
-        connectToHost(base.host(), quint16(base.port(80)));
+    // Each lane under way or holding a fresh connection will carry one of the requests to come.
+    int ready = 0;
+    for (const auto& lane : lanes)
+        ready += (lane->current || isFresh(*lane)) ? 1 : 0;
+    for (; ready < count; ++ready) {
+        if (base.scheme() == u"https")
+            connectToHostEncrypted(base.host(), quint16(base.port(443)));
+        else
+            connectToHost(base.host(), quint16(base.port(80)));
+    }
 }
 
 void NetworkClient::onProxyAuthentication(Lane& lane, const QNetworkProxy& proxy)

@@ -64,8 +64,13 @@ public:
     void setAnswerLimit(qint64 bytes) { answerLimit = bytes; }
     void setProxyCredentialsAsk(CredentialsAsk ask) { askProxyCredentials = std::move(ask); }
 
-    // Opens a connection to `base` ahead of the first request, unless one is likely open already.
-    void openAhead(const QUrl& base);
+    // Opens connections to `base` ahead of the requests to come, so that `count` requests can start
+    // at once on connections already open: as many as are missing beside those under way (which
+    // stay open after their answer) and those idle and still within their expiry. Nothing is sent on
+    // them. Before any answer has told the server's keep-alive limit, a connection opened ahead is
+    // taken to last `unannouncedExpiry` (servers commonly close idle connections after 5 s).
+    void openAhead(const QUrl& base, int count = 1);
+    static constexpr std::chrono::milliseconds unannouncedExpiry{4000};
 
     // Whether the reply was cut off because its answer grew past the limit.
     static bool wasCutForSize(const QNetworkReply& reply);
@@ -101,6 +106,8 @@ private:
     friend class LaneProxies;
 
     Lane& laneForNextRequest(bool newConnection);
+    // Whether the lane holds a connection kept from its last exchange and still within its expiry.
+    static bool isFresh(const Lane& lane);
     void watch(QNetworkReply* reply, Lane& lane);
     void onProxyAuthentication(Lane& lane, const QNetworkProxy& proxy);
     void ask(QString proxyHost);
@@ -124,6 +131,7 @@ private:
 
     // The last TLS session the server handed out, offered again when a new connection opens.
     QByteArray tlsSession;
-    int underWay = 0;
-    QElapsedTimer sinceLastUse;
+    // How long the server keeps an idle connection, as its last answer told (its Keep-Alive limit, or
+    // ours when it announced none); nothing before any answer.
+    std::optional<std::chrono::milliseconds> learntExpiry;
 };

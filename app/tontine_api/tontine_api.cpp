@@ -121,10 +121,10 @@ TontineApi::TontineApi(QString baseUrl, std::unique_ptr<QNetworkAccessManager> c
     this->client->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
 }
 
-void TontineApi::openAhead()
+void TontineApi::openAhead(int count)
 {
     if (auto* network = qobject_cast<NetworkClient*>(client.get()))
-        network->openAhead(QUrl(baseUrl));
+        network->openAhead(QUrl(baseUrl), count);
 }
 
 TontineApi::~TontineApi()

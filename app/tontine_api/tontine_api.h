@@ -39,9 +39,10 @@ public:
     TontineApi(const TontineApi&) = delete;
     TontineApi& operator=(const TontineApi&) = delete;
 
-    // Opens a connection to the service ahead of the first request (while the login screen is
-    // shown), unless one is likely open already.
-    void openAhead();
+    // Opens connections to the service ahead of the requests to come (while the login screen is
+    // shown; for the next tab's reads after a sign-in; while a dialog is filled in), so that `count`
+    // of them can start at once on a connection already open. Sends nothing.
+    void openAhead(int count = 1);
 
     // Session
     QCoro::Task<Json> loginWithCode(QString code);

@@ -3,6 +3,7 @@
 #include "test_fixtures.h"
 
 #include <QNetworkProxy>
+#include <QSet>
 #include <QTest>
 
 #include <nlohmann/json.hpp>
@@ -89,6 +90,8 @@ private slots:
     void announcedKeepAliveLimitIsFollowed_data();
     void announcedKeepAliveLimitIsFollowed();
     void connectionIdleWhileAnotherWorkedIsNotReused();
+    void connectionsOpenedAheadCarryTheNextReads();
+    void connectionOpenedAheadIsOpenedAgainOnceStale();
     void proxyAsksOnceAndTheRequestGoesOn_data();
     void proxyAsksOnceAndTheRequestGoesOn();
     void requestsStartedDuringTheQuestionWaitForIt();
@@ -158,6 +161,59 @@ void NetworkClientTest::announcedKeepAliveLimitIsFollowed()
     QCOMPARE(outcomeOf(api->groups()), QStringLiteral("ok"));
     QCOMPARE(peer.requests.size(), 2);
     QCOMPARE(peer.requests[1].connection == peer.requests[0].connection, sameConnection);
+}
+
+// Four connections opened ahead (one of them the lane of a read under way) carry the four reads
+// that start at once next, one each, and nothing is sent on them before.
+void NetworkClientTest::connectionsOpenedAheadCarryTheNextReads()
+{
+    ScriptedPeer peer;
+    peer.setFallback([](const RecordedRequest&) { return ScriptedPeer::keptOpen(200, groupsAnswer); });
+    auto api = apiFor(peer, nullptr, shortLink());
+    QString first, second;
+    bool ignored = false;
+    recordOutcome(api->groups(), first, ignored);
+    api->openAhead(4);
+    QTRY_COMPARE(peer.connections, 4);
+    QTRY_VERIFY(!first.isEmpty());
+    QCOMPARE(peer.requests.size(), 1);
+    // All four are ready: asking again opens none.
+    api->openAhead(4);
+    QTest::qWait(100);
+    QCOMPARE(peer.connections, 4);
+
+    std::vector<QString> outcomes(4);
+    for (QString& outcome : outcomes)
+        recordOutcome(api->groups(), outcome, ignored);
+    QTRY_VERIFY(std::all_of(outcomes.begin(), outcomes.end(), [](const QString& each) { return !each.isEmpty(); }));
+    QSet<int> carried;
+    for (qsizetype i = 1; i < peer.requests.size(); ++i)
+        carried.insert(peer.requests[i].connection);
+    QCOMPARE(peer.requests.size(), 5);
+    QCOMPARE(carried.size(), 4);
+    QCOMPARE(peer.connections, 4);
+}
+
+// Before any answer told the server's limit, a connection opened ahead is taken to last a short
+// while (here the link's own shorter expiry): asked again after it, the client opens another, and
+// the request goes on the fresh one, never on the stale one.
+void NetworkClientTest::connectionOpenedAheadIsOpenedAgainOnceStale()
+{
+    ScriptedPeer peer;
+    peer.setFallback([](const RecordedRequest&) { return ScriptedPeer::keptOpen(200, groupsAnswer); });
+    auto api = apiFor(peer, nullptr, shortLink(1s));
+    api->openAhead();
+    QTRY_COMPARE(peer.connections, 1);
+    api->openAhead();
+    QTest::qWait(50);
+    QCOMPARE(peer.connections, 1);
+    QTest::qWait(1100);
+    api->openAhead();
+    QTRY_COMPARE(peer.connections, 2);
+    QCOMPARE(outcomeOf(api->groups()), QStringLiteral("ok"));
+    QCOMPARE(peer.requests.size(), 1);
+    QCOMPARE(peer.requests[0].connection, 2);
+    QCOMPARE(peer.connections, 2);
 }
 
 // Two connections are open; one keeps working while the other stands idle past the expiry. When
