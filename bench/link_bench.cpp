@@ -7,6 +7,9 @@
 //               has been shown for a while, as when a user types); floor: the sign-in and the
 //               dashboard read, one after the other
 //   management  from choosing the tab to its client tiles drawn; floor: its four reads at once
+//   client cards  from a client chosen on the management page to that client's card tiles drawn:
+//               the page shows them from the list in hand, so its goal is a second whatever the
+//               company's size (the list's read again, after, is not counted)
 //   deposit     from "Valider" in a card's deposit dialog to the dialog closed on its success;
 //               floor: the same POST
 //   journal     a deposit recorded in the journal of money writes, sent and settled there, beside the
@@ -17,10 +20,13 @@
 #include "bench_support.h"
 #include "journal/journal_desk.h"
 #include "journal/journal_entry.h"
+#include "manager/card_tiles/card_tile_list.h"
 #include "manager/client_cards/admin_card_operations_page.h"
+#include "manager/client_cards/admin_client_cards_page.h"
 #include "manager/client_cards/card_operation_dialog.h"
 #include "manager/dashboard/admin_dashboard_page.h"
 #include "manager/management/admin_management_page.h"
+#include "manager/management/client_record_list_model.h"
 #include "manager/management/management_content.h"
 #include "outcome.h"
 #include "real_servers.h"
@@ -106,7 +112,7 @@ double curlOnce(const QStringList& arguments)
 }
 
 struct Round {
-    double signIn = -1, management = -1, deposit = -1;
+    double signIn = -1, management = -1, clientCards = -1, cardsReadAgain = -1, deposit = -1;
     Opened signInOpened, managementOpened, depositOpened;
     // Deposits with the journal and without it, in ms.
     std::vector<double> journaled, direct;
@@ -155,6 +161,30 @@ Round programRound(const QString& baseUrl, Counter& counter, const Json& client,
     window.push(management);
     round.management = managementDrawn.waitForFrame(clock, 60000);
     round.managementOpened = counter.stop();
+    settle();
+
+    // The bench's client, chosen among the page's tiles.
+    ManagementContent* content = management ? management->content() : nullptr;
+    int row = -1;
+    for (int i = 0; content && i < content->clientModel()->rowCount() && row < 0; ++i)
+        if (content->clientModel()->record(i)["id"] == client["id"])
+            row = i;
+    if (row < 0)
+        return round;
+    QPointer<AdminClientCardsPage> cards;
+    FrameWatch cardsDrawn(&window, [&window, &cards]() -> QWidget* {
+        if (!cards)
+            cards = qobject_cast<AdminClientCardsPage*>(window.top());
+        return cards && cards->tileList() ? cards->tileList()->viewport() : nullptr;
+    });
+    clock.start();
+    emit content->clientChosen(row);
+    round.clientCards = cardsDrawn.waitForFrame(clock, 60000);
+    // The list's read again ends before the next line starts; its time is what the page used to wait
+    // before it showed anything.
+    if (QTest::qWaitFor([&cards] { return !cards || !cards->refreshingLine()->isVisible(); }, 60000))
+        round.cardsReadAgain = clock.nsecsElapsed() / 1e6;
+    window.pop();
     settle();
 
     auto* cardPage = new AdminCardOperationsPage(api, client, card);
@@ -286,18 +316,21 @@ int main(int argc, char** argv)
                       QStringLiteral("--data"), depositBody, api + QStringLiteral("admin/operations")};
 
     Counter counter(link, front);
-    std::vector<double> signIn, management, deposit, signInCurl, managementCurl, depositCurl, journaled, direct;
+    std::vector<double> signIn, management, clientCards, cardsReadAgain, deposit, signInCurl, managementCurl,
+        depositCurl, journaled, direct;
     Round last;
     for (int i = 0; i < rounds; ++i) {
         last = programRound(baseUrl, counter, client, card);
-        if (last.signIn < 0 || last.management < 0 || last.deposit < 0 || last.journaled.size() != 2
-            || last.direct.size() != 2) {
+        if (last.signIn < 0 || last.management < 0 || last.clientCards < 0 || last.deposit < 0
+            || last.journaled.size() != 2 || last.direct.size() != 2) {
             std::fprintf(stderr, "a screen was not drawn or the deposit not confirmed (%.0f, %.0f, %.0f ms)\n",
                          last.signIn, last.management, last.deposit);
             return 1;
         }
         signIn.push_back(last.signIn);
         management.push_back(last.management);
+        clientCards.push_back(last.clientCards);
+        cardsReadAgain.push_back(last.cardsReadAgain);
         deposit.push_back(last.deposit);
         journaled.insert(journaled.end(), last.journaled.begin(), last.journaled.end());
         direct.insert(direct.end(), last.direct.begin(), last.direct.end());
@@ -312,6 +345,8 @@ int main(int argc, char** argv)
     printValue("link_sign_in_curl_ms", median(signInCurl));
     printValue("link_management_ms", median(management));
     printValue("link_management_curl_ms", median(managementCurl));
+    printValue("link_client_cards_ms", median(clientCards));
+    printValue("link_client_cards_read_again_ms", median(cardsReadAgain));
     printValue("link_deposit_ms", median(deposit));
     printValue("link_deposit_curl_ms", median(depositCurl));
     printValue("link_journaled_deposit_ms", median(journaled));
