@@ -38,6 +38,9 @@ struct Options {
     std::string webUrl = "https://tontine.example.com";
     // The header of a manager's write that makes sending it again safe; empty: none.
     std::string idempotencyHeader;
+    // Answers gzipped for the clients that accept it. Off by default: behind a front server that
+    // compresses (production's, the tests' nginx), the service answers plain.
+    bool gzip = false;
     // Both set: the service speaks https with this certificate chain and key (PEM files).
     std::string tlsCertificate;
     std::string tlsKey;
@@ -47,7 +50,7 @@ void printUsage(std::ostream& out)
 {
     out << "Usage : tontine_server [--host 127.0.0.1] [--port 8765] [--db FICHIER] [--demo | --large-company]\n"
            "                       [--company-size N] [--web-url https://...] [--print-port] [--tls-cert FICHIER --tls-key FICHIER]\n"
-           "                       [--idempotency-header NOM]\n"
+           "                       [--idempotency-header NOM] [--gzip]\n"
            "  --host           adresse d’écoute, de bouclage uniquement (127.0.0.1, ::1, localhost)\n"
            "  --port           port TCP ; 0 choisit un port libre\n"
            "  --db             fichier SQLite, créé avec les données choisies s’il est vide ou absent\n"
@@ -63,6 +66,8 @@ void printUsage(std::ostream& out)
            "  --idempotency-header NOM  une écriture du responsable portant cet en-tête n’est faite qu’une fois par\n"
            "                   clé : la même requête renvoyée reçoit la première réponse, une autre requête de même\n"
            "                   clé est refusée (422), comme une requête dont la première est en cours (409)\n"
+           "  --gzip           réponses compressées (gzip) pour les clients qui l’acceptent, comme derrière le\n"
+           "                   serveur frontal de la production\n"
            "Le mot de passe du responsable de démonstration vient de "
         << passwordVariable << " (sinon " << demoAdminPassword << ").\n";
 }
@@ -175,6 +180,8 @@ std::optional<Options> parseOptions(int argc, char** argv)
                 return std::nullopt;
             }
             options.idempotencyHeader = *name;
+        } else if (argument == "--gzip") {
+            options.gzip = true;
         } else if (argument == "--print-port") {
             options.printPort = true;
         } else if (argument == "--web-url") {
@@ -277,7 +284,7 @@ int main(int argc, char** argv)
         Database db(options->database);
         prepareDatabase(db, *options);
 
-        TontineService service(db, options->webUrl, options->idempotencyHeader);
+        TontineService service(db, options->webUrl, options->idempotencyHeader, options->gzip);
         const bool secure = !options->tlsCertificate.empty();
         std::unique_ptr<httplib::Server> listening;
         if (secure) {

@@ -1,6 +1,7 @@
 #include "tontine_service.h"
 
 #include "calendar.h"
+#include "compression.h"
 #include "crypto.h"
 #include "database.h"
 #include "demo_data.h"
@@ -28,10 +29,6 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 constexpr const char* contentType = "application/json; charset=utf-8";
-// The HTTP library gzips an answer for a client that accepts it only when the answer is labelled
-// exactly this type: answers carry it until the library has compressed them, and get their
-// charset back just before the headers are written (install, post-routing handler).
-constexpr const char* compressibleType = "application/json";
 constexpr const char* cookieName = "tontine_session";
 constexpr std::time_t sessionLifetime = 12 * 3600;
 constexpr std::time_t webLinkLifetime = 5 * 60;
@@ -69,7 +66,7 @@ Json nullable(const std::optional<std::string>& text)
 
 void writeJson(httplib::Response& response, const Json& answer)
 {
-    response.set_content(answer.dump(-1, ' ', false, Json::error_handler_t::replace), compressibleType);
+    response.set_content(answer.dump(-1, ' ', false, Json::error_handler_t::replace), contentType);
 }
 
 std::optional<std::int64_t> parseDigits(std::string_view text)
@@ -207,8 +204,8 @@ Json clientJson(const Statement& row)
 
 } // namespace
 
-TontineService::TontineService(Database& db, std::string webUrl, std::string idempotencyHeader)
-    : db(db), webUrl(std::move(webUrl)), idempotencyHeader(std::move(idempotencyHeader))
+TontineService::TontineService(Database& db, std::string webUrl, std::string idempotencyHeader, bool gzipAnswers)
+    : db(db), webUrl(std::move(webUrl)), idempotencyHeader(std::move(idempotencyHeader)), gzipAnswers(gzipAnswers)
 {
 }
 
@@ -250,12 +247,23 @@ void TontineService::install(httplib::Server& server)
         response.status = 500;
         writeJson(response, Json{{"error", "Erreur interne du serveur."}});
     });
-    server.set_post_routing_handler([](const httplib::Request&, httplib::Response& response) {
-        if (response.get_header_value("Content-Type") == compressibleType) {
-            response.headers.erase("Content-Type");
-            response.set_header("Content-Type", contentType);
-        }
-    });
+    // Compressed here rather than by the HTTP library, which compresses only bodies labelled exactly
+    // "application/json", and which, offered Brotli too (as the program's client does), picks it at
+    // its slowest setting: seconds for a large company's card list.
+    if (gzipAnswers)
+        server.set_post_routing_handler([](const httplib::Request& request, httplib::Response& response) {
+            if (response.body.empty() || response.has_header("Content-Encoding")
+                || response.get_header_value("Content-Type") != contentType
+                || !acceptsGzip(request.get_header_value("Accept-Encoding")))
+                return;
+            std::optional<std::string> compressed = gzipped(response.body);
+            if (!compressed)
+                return;
+            response.body = std::move(*compressed);
+            response.headers.erase("Content-Length");
+            response.set_header("Content-Length", std::to_string(response.body.size()));
+            response.set_header("Content-Encoding", "gzip");
+        });
     // Session answers must not be kept by any cache.
     server.set_default_headers({{"Cache-Control", "no-store"}, {"X-Content-Type-Options", "nosniff"}});
     server.set_payload_max_length(1 << 20);
@@ -347,7 +355,7 @@ void TontineService::serve(const httplib::Request& request, httplib::Response& r
             switch (claim.kind) {
             case IdempotencyKeys::Claim::Kind::Replay:
                 response.status = claim.answer.status;
-                response.set_content(claim.answer.body, compressibleType);
+                response.set_content(claim.answer.body, contentType);
                 return;
             case IdempotencyKeys::Claim::Kind::Mismatch:
                 throw ServiceError(422, "Cette clé d’idempotence a déjà servi pour une autre requête.");

@@ -26,8 +26,9 @@ class Statement;
 class TontineService {
 public:
     // `idempotencyHeader` names the header of a manager's write that makes sending it again safe;
-    // empty, no header is looked at.
-    TontineService(Database& db, std::string webUrl, std::string idempotencyHeader = {});
+    // empty, no header is looked at. With `gzipAnswers`, answers go gzipped to the clients that
+    // accept it, as they do from the front server in production.
+    TontineService(Database& db, std::string webUrl, std::string idempotencyHeader = {}, bool gzipAnswers = false);
 
     void install(httplib::Server& server);
 
@@ -101,6 +102,7 @@ private:
     Database& db;
     std::string webUrl;
     std::string idempotencyHeader;
+    bool gzipAnswers;
     IdempotencyKeys idempotency;
     std::mutex mutex;
     std::vector<std::pair<std::string, std::regex>> routes;

@@ -69,33 +69,68 @@ Raw exchange(int port, const std::string& method, const std::string& path, httpl
             result->get_header_value("Content-Length"), result->body};
 }
 
-// The same request asked plain, as identity and as gzip: the same answer each time, gzipped only
-// when asked for.
-void expectCompressedOnlyOnRequest(int port, const std::string& method, const std::string& path,
-                                   const httplib::Headers& headers, const std::string& body = {})
+// The Accept-Encoding headers a client may send, and whether each lets the answer go gzipped. The
+// service offers gzip alone, whatever else the client would take.
+const struct {
+    const char* acceptEncoding;
+    bool gzip;
+} encodings[] = {
+    {"gzip", true},
+    {"zstd, br, gzip, deflate", true}, // the program's own client
+    {"deflate, GZIP;q=0.5", true},
+    {"*", true},
+    {"identity", false},
+    {"br", false},
+    {"deflate", false},
+    {"gzip;q=0, identity", false},
+    {"br, gzip ; Q=0.000", false},
+    {"gzip;q=0, *", false},
+};
+
+// The same request sent plain and with each Accept-Encoding: the same answer each time, gzipped
+// only when the client accepts gzip from a service that `compresses`.
+void expectSameAnswers(bool compresses, int port, const std::string& method, const std::string& path,
+                       const httplib::Headers& headers, const std::string& body = {})
 {
     const Raw plain = exchange(port, method, path, headers, "", body);
     EXPECT_EQ(plain.contentType, jsonType);
     EXPECT_EQ(plain.contentEncoding, "");
+    EXPECT_EQ(plain.contentLength, std::to_string(plain.body.size()));
     EXPECT_FALSE(json::parse(plain.body, nullptr, false).is_discarded()) << plain.body;
 
-    const Raw identity = exchange(port, method, path, headers, "identity", body);
-    EXPECT_EQ(identity.status, plain.status);
-    EXPECT_EQ(identity.contentType, jsonType);
-    EXPECT_EQ(identity.contentEncoding, "");
-    EXPECT_EQ(identity.body, plain.body);
-
-    const Raw gzipped = exchange(port, method, path, headers, "gzip", body);
-    EXPECT_EQ(gzipped.status, plain.status);
-    EXPECT_EQ(gzipped.contentType, jsonType);
-    EXPECT_EQ(gzipped.contentEncoding, "gzip");
-    EXPECT_EQ(gzipped.contentLength, std::to_string(gzipped.body.size()));
-    EXPECT_EQ(gunzip(gzipped.body), plain.body);
+    for (const auto& encoding : encodings) {
+        SCOPED_TRACE(encoding.acceptEncoding);
+        const Raw answer = exchange(port, method, path, headers, encoding.acceptEncoding, body);
+        EXPECT_EQ(answer.status, plain.status);
+        EXPECT_EQ(answer.contentType, jsonType);
+        EXPECT_EQ(answer.contentLength, std::to_string(answer.body.size()));
+        if (compresses && encoding.gzip) {
+            EXPECT_EQ(answer.contentEncoding, "gzip");
+            EXPECT_EQ(gunzip(answer.body), plain.body);
+        } else {
+            EXPECT_EQ(answer.contentEncoding, "");
+            EXPECT_EQ(answer.body, plain.body);
+        }
+    }
 }
 
 } // namespace
 
+// A service started with --gzip.
 class CompressionTest : public ServiceSuite {
+public:
+    static void SetUpTestSuite()
+    {
+        startError.clear();
+        try {
+            directory = makeTemporaryDirectory();
+            process = std::make_unique<ServerProcess>(
+                std::vector<std::string>{"--port", "0", "--print-port", "--db", directory + "/tontine.db", "--gzip"});
+        } catch (const std::exception& error) {
+            startError = error.what();
+        }
+    }
+
 protected:
     static int port() { return process->port(); }
     static httplib::Headers adminCookie() { return {{"Cookie", signedInAdmin().cookie}}; }
@@ -128,7 +163,7 @@ TEST_F(CompressionTest, AnswersAreGzippedOnlyForAClientThatAsks)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(exchange(port(), c.method, c.path, c.headers, "", c.body).status, c.status);
-        expectCompressedOnlyOnRequest(port(), c.method, c.path, c.headers, c.body);
+        expectSameAnswers(true, port(), c.method, c.path, c.headers, c.body);
     }
 }
 
@@ -161,7 +196,7 @@ TEST(CompressionReplayTest, AReplayedAnswerIsCompressedAsTheFirst)
     const std::string directory = makeTemporaryDirectory();
     {
         ServerProcess service({"--port", "0", "--print-port", "--db", directory + "/tontine.db", "--idempotency-header",
-                               "Idempotency-Key"});
+                               "Idempotency-Key", "--gzip"});
         ServiceClient admin(service.port());
         admin.signInAdmin();
         const json cards = admin.get("/api/tontine/admin/cards").json["cards"];
@@ -190,4 +225,15 @@ TEST(CompressionReplayTest, AReplayedAnswerIsCompressedAsTheFirst)
         EXPECT_EQ(plainReplay.contentEncoding, "");
     }
     std::filesystem::remove_all(directory);
+}
+
+// Without --gzip the service answers plain whatever the client accepts, as behind a front server
+// that compresses.
+class PlainServiceTest : public ServiceSuite {};
+
+TEST_F(PlainServiceTest, AnswersArePlainWhateverTheClientAccepts)
+{
+    const httplib::Headers admin = {{"Cookie", signedInAdmin().cookie}};
+    expectSameAnswers(false, process->port(), "GET", "/api/tontine/admin/cards", admin);
+    expectSameAnswers(false, process->port(), "GET", "/api/tontine/nulle-part", admin);
 }
