@@ -521,6 +521,17 @@ QCoro::Task<> TontineApi::repayDirectLoan(qint64 loanId, double amountValue, QSt
                      std::move(idempotencyKey));
 }
 
+std::optional<Json> TontineApi::storedAdminCards()
+{
+    if (!openStore)
+        return std::nullopt;
+    try {
+        return readCachedList(openStore(), cachePrefix + QStringLiteral("cards"));
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
 QCoro::Task<Json> TontineApi::cachedAdminMap(QString name, Load load)
 {
     co_return (co_await cached(std::move(name), std::move(load), false)).value;

@@ -63,6 +63,10 @@ public:
     QCoro::Task<Json> adminGroups();
     QCoro::Task<Json> adminClients();
     QCoro::Task<Json> adminCards();
+    // The company's card list as the offline copy holds it: what the last `adminCards` that reached
+    // the server wrote (the management page's read a moment ago), read from the disk, not the link.
+    // Nothing when the copy holds none or cannot be read.
+    std::optional<Json> storedAdminCards();
     // The same reads, saying whether they came from the offline copy.
     QCoro::Task<ManagerRead> adminClientsWithOrigin();
     QCoro::Task<ManagerRead> adminCardsWithOrigin();

@@ -103,8 +103,11 @@ QWidget* AdminManagementPage::build(ManagementData data)
             [this](qint64 operationId, bool approve) { runDetached(decide(operationId, approve)); });
     QPointer<ManagementContent> shown(next);
     connect(next, &ManagementContent::clientChosen, this, [this, shown](int row) {
+        // The card list this page read moments ago is in the offline copy: the client's cards show
+        // from it at once while their page reads the list again.
         if (shown)
-            client_record_pages::openClientCards(this, api, shown->clientModel()->record(row), desk, shown->cardList());
+            client_record_pages::openClientCards(this, api, shown->clientModel()->record(row), desk,
+                                                 api.storedAdminCards());
     });
     return next;
 }

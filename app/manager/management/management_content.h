@@ -57,9 +57,7 @@ public:
     QListView* operationList() const { return operationView; }
     ClientRecordListModel* clientModel() const { return clients.get(); }
     AdminOperationListModel* operationModel() const { return operations.get(); }
-    // The company's card list as the page read it (not shown here): a client's cards page opened from
-    // the page shows that client's cards from it at once.
-    const Json& cardList() const { return cards; }
+
     PullToRefresh* pullToRefresh() const { return pull; }
     QScrollArea* scrollArea() const { return scroll; }
     // The centre of a painted button of an operation card, in the operation list's viewport.
@@ -104,5 +102,4 @@ private:
     int pendingScroll = -1;
     bool afterFirstPaint = false;
     std::unique_ptr<ManagementData> unshown;
-    Json cards = Json::emptyList();
 };
