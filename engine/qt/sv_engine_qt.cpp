@@ -56,8 +56,8 @@ struct SvEngine {
     std::unique_ptr<QApplication> ownedApplication;
     // The system's fonts are read on a thread of their own while the app module loads and registers
     // its components: its first screen needs them, and reading them takes milliseconds that would
-    // otherwise all come before that screen's first frame. The font database is thread-safe; the
-    // thread ends before the application does.
+    // otherwise all come before that screen's first frame. The app starts once it is done (see
+    // SvViewControllerCreate); nothing else reads the font database meanwhile.
     std::jthread systemFontReader;
     QLibrary appModule;
     std::map<std::string, std::unique_ptr<SvPluginRegistrar>> registrars;
@@ -157,6 +157,11 @@ SvViewControllerRef SvViewControllerCreate(int width, int height, const SvEngine
     engine->services.send_plugin_message = &sendPluginMessage;
 
     registerApp(&engine->services);
+    // The toolkit's font database is not safe to read from two threads while it is first filled (a
+    // lookup beside the filling crashed about one start in a hundred): the app, which sets up its
+    // fonts first, starts once the reader is done.
+    if (engine->systemFontReader.joinable())
+        engine->systemFontReader.join();
     runApp(&engine->services, project->entrypoint_argc, project->entrypoint_argv);
 
     controller->engine = std::move(engine);
