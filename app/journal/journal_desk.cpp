@@ -95,6 +95,38 @@ QCoro::Task<Json> send(TontineApi& api, JournalEntry facts)
     co_return Json();
 }
 
+// How a sending that did not succeed ended: fills in `outcome` and gives the state its entry moves
+// to, "À vérifier" whenever whether the write was carried out is not known.
+State endedWith(const std::exception_ptr& error, WriteOutcome& outcome)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const TontineApiException& refused) {
+        // A server error says nothing of whether the write was carried out before it: it is checked,
+        // never taken for a refusal, which would invite sending it again.
+        if (refused.status >= 500) {
+            outcome.kind = WriteOutcome::Kind::Unknown;
+            outcome.exchange = Failure::Exchange::ServerError;
+            return State::ToCheck;
+        }
+        outcome.kind = WriteOutcome::Kind::Refused;
+        outcome.message = refused.message;
+        return State::Refused;
+    } catch (const Failure& failure) {
+        outcome.kind = failure.afterSending ? WriteOutcome::Kind::Unknown : WriteOutcome::Kind::NotSent;
+        outcome.exchange = failure.exchange;
+        if (failure.afterSending)
+            return State::ToCheck;
+        outcome.failure = error;
+        return State::NotSent;
+    } catch (...) {
+        // Not a failure of the exchange: whether it went out is not known, so it is checked.
+        outcome.kind = WriteOutcome::Kind::Unknown;
+        outcome.failure = error;
+        return State::ToCheck;
+    }
+}
+
 bool readsOperations(const JournalEntry& entry)
 {
     return entry.isCardWrite() || entry.kind == Kind::Approval || entry.kind == Kind::Rejection;
@@ -187,32 +219,12 @@ QCoro::Task<WriteOutcome> JournalDesk::recordAndSend(JournalEntry facts)
 
     QPointer<JournalDesk> self(this);
     TontineApi& server = api;
-    State to = State::ToCheck;
+    State to = State::Recorded;
     try {
         outcome.answer = co_await send(server, facts);
         outcome.kind = WriteOutcome::Kind::Recorded;
-        to = State::Recorded;
-    } catch (const TontineApiException& refused) {
-        // A server error says nothing of whether the write was carried out before it: it is checked,
-        // never taken for a refusal, which would invite sending it again.
-        if (refused.status >= 500) {
-            outcome.kind = WriteOutcome::Kind::Unknown;
-            outcome.exchange = Failure::Exchange::ServerError;
-        } else {
-            outcome.kind = WriteOutcome::Kind::Refused;
-            outcome.message = refused.message;
-            to = State::Refused;
-        }
-    } catch (const Failure& failure) {
-        outcome.kind = failure.afterSending ? WriteOutcome::Kind::Unknown : WriteOutcome::Kind::NotSent;
-        outcome.exchange = failure.exchange;
-        to = failure.afterSending ? State::ToCheck : State::NotSent;
-        if (!failure.afterSending)
-            outcome.failure = std::current_exception();
     } catch (...) {
-        // Not a failure of the exchange: whether it went out is not known, so it is checked.
-        outcome.kind = WriteOutcome::Kind::Unknown;
-        outcome.failure = std::current_exception();
+        to = endedWith(std::current_exception(), outcome);
     }
     // The answer's time is read before anything else can run.
     const QDateTime answeredAt =
@@ -281,22 +293,11 @@ QCoro::Task<WriteOutcome> JournalDesk::resendWithKey(qint64 number)
         outcome.answer = co_await send(server, *entry);
         outcome.kind = WriteOutcome::Kind::Recorded;
         recorded = true;
-    } catch (const TontineApiException& refused) {
-        // A refusal may be the service's answer to the first sending replayed, or its answer to a key
-        // it keeps for another body or for a sending still under way: it says nothing sure of the
-        // first, which stays to be checked.
-        outcome.kind = refused.status >= 500 ? WriteOutcome::Kind::Unknown : WriteOutcome::Kind::Refused;
-        outcome.exchange = Failure::Exchange::ServerError;
-        if (refused.status < 500)
-            outcome.message = refused.message;
-    } catch (const Failure& failure) {
-        outcome.kind = failure.afterSending ? WriteOutcome::Kind::Unknown : WriteOutcome::Kind::NotSent;
-        outcome.exchange = failure.exchange;
-        if (!failure.afterSending)
-            outcome.failure = std::current_exception();
     } catch (...) {
-        outcome.kind = WriteOutcome::Kind::Unknown;
-        outcome.failure = std::current_exception();
+        // Only a success settles the entry. A refusal may be the service's answer to the first
+        // sending replayed, or its answer to a key it keeps for another body or for a sending still
+        // under way: it says nothing sure of the first, which stays to be checked.
+        endedWith(std::current_exception(), outcome);
     }
     const QDateTime answeredAt = recorded ? serverTime(server.lastAnswerDate()) : QDateTime();
     if (!self)
