@@ -21,14 +21,26 @@ LinkTimings shortLink(std::chrono::seconds idleExpiry = 20s)
 }
 
 // Two reads at once, so that each goes out on a connection of its own.
+// `count` reads at once, waited for to their ends: their outcomes in the order they started.
+std::vector<QString> readsAtOnce(TontineApi& api, int count)
+{
+    auto outcomes = std::vector<QString>(std::size_t(count));
+    bool ignored = false;
+    for (QString& outcome : outcomes)
+        recordOutcome(api.groups(), outcome, ignored);
+    // An outcome still empty after the wait is the caller's to report.
+    (void)QTest::qWaitFor([&outcomes] {
+        return std::none_of(outcomes.begin(), outcomes.end(), [](const QString& each) { return each.isEmpty(); });
+    });
+    return outcomes;
+}
+
 void twoReadsAtOnce(TontineApi& api, QString& first, QString& second)
 {
-    bool ignored = false;
-    first.clear();
-    second.clear();
-    recordOutcome(api.groups(), first, ignored);
-    recordOutcome(api.groups(), second, ignored);
-    QTRY_VERIFY(!first.isEmpty() && !second.isEmpty());
+    const std::vector<QString> outcomes = readsAtOnce(api, 2);
+    first = outcomes[0];
+    second = outcomes[1];
+    QVERIFY(!first.isEmpty() && !second.isEmpty());
 }
 
 // A plain HTTP proxy of the test's own that asks for Basic credentials and, given the right ones,
@@ -170,7 +182,7 @@ void NetworkClientTest::connectionsOpenedAheadCarryTheNextReads()
     ScriptedPeer peer;
     peer.setFallback([](const RecordedRequest&) { return ScriptedPeer::keptOpen(200, groupsAnswer); });
     auto api = apiFor(peer, nullptr, shortLink());
-    QString first, second;
+    QString first;
     bool ignored = false;
     recordOutcome(api->groups(), first, ignored);
     api->openAhead(4);
@@ -182,10 +194,8 @@ void NetworkClientTest::connectionsOpenedAheadCarryTheNextReads()
     QTest::qWait(100);
     QCOMPARE(peer.connections, 4);
 
-    std::vector<QString> outcomes(4);
-    for (QString& outcome : outcomes)
-        recordOutcome(api->groups(), outcome, ignored);
-    QTRY_VERIFY(std::all_of(outcomes.begin(), outcomes.end(), [](const QString& each) { return !each.isEmpty(); }));
+    for (const QString& outcome : readsAtOnce(*api, 4))
+        QVERIFY(!outcome.isEmpty());
     QSet<int> carried;
     for (qsizetype i = 1; i < peer.requests.size(); ++i)
         carried.insert(peer.requests[i].connection);
@@ -279,12 +289,7 @@ void NetworkClientTest::proxyAsksOnceAndTheRequestGoesOn()
         QCOMPARE(outcomeOf(api->loginAsAdmin(QStringLiteral("admin"), QStringLiteral("demo1234"))), QStringLiteral("ok"));
         // The proxy's own cookie is no answer of the service's.
         QCOMPARE(api->currentSessionCookie()->value(), QByteArray("s1"));
-        std::array<QString, 4> outcomes;
-        bool ignored = false;
-        for (QString& outcome : outcomes)
-            recordOutcome(api->groups(), outcome, ignored);
-        QTRY_VERIFY(std::none_of(outcomes.begin(), outcomes.end(), [](const QString& o) { return o.isEmpty(); }));
-        for (const QString& outcome : outcomes)
+        for (const QString& outcome : readsAtOnce(*api, 4))
             QCOMPARE(outcome, QStringLiteral("ok"));
         QCOMPARE(proxy.peer.requests.size(), 6);
     }
@@ -323,12 +328,7 @@ void NetworkClientTest::fourRequestsMeetingTheQuestionAtOnceAskOnce()
     AskingProxy proxy;
     int asks = 0;
     auto api = proxy.api([] { return rightPair; }, asks);
-    std::array<QString, 4> outcomes;
-    bool ignored = false;
-    for (QString& outcome : outcomes)
-        recordOutcome(api->groups(), outcome, ignored);
-    QTRY_VERIFY(std::none_of(outcomes.begin(), outcomes.end(), [](const QString& o) { return o.isEmpty(); }));
-    for (const QString& outcome : outcomes)
+    for (const QString& outcome : readsAtOnce(*api, 4))
         QCOMPARE(outcome, QStringLiteral("ok"));
     QCOMPARE(asks, 1);
     QCOMPARE(proxy.carrying({}), 4);

@@ -362,17 +362,23 @@ void JournalPage::askResend()
     const std::optional<JournalEntry> entry = chosen();
     if (!entry || entry->state != State::NotRecorded)
         return;
-    auto* text = new QLabel(JournalEntryModel::headline(*entry) + u'\n' + JournalEntryModel::subject(*entry)
-                            + QStringLiteral("\nUne nouvelle entrée du journal sera liée à la n° ")
-                            + QString::number(entry->number) + u'.');
+    askOnce(*entry, QStringLiteral("Renvoyer cette opération ?"),
+            QStringLiteral("Une nouvelle entrée du journal sera liée à la n° ") + QString::number(entry->number) + u'.',
+            QStringLiteral("resendQuestion"), &JournalPage::resendEntry);
+}
+
+void JournalPage::askOnce(const JournalEntry& entry, const QString& title, const QString& consequence,
+                          const QString& name, Resend resendIt)
+{
+    auto* text =
+        new QLabel(JournalEntryModel::headline(entry) + u'\n' + JournalEntryModel::subject(entry) + u'\n' + consequence);
     text->setWordWrap(true);
-    auto* dialog =
-        new dialogs::Frame(this, QStringLiteral("Renvoyer cette opération ?"), text, QStringLiteral("Renvoyer"));
-    dialog->setObjectName(QStringLiteral("resendQuestion"));
-    const qint64 number = entry->number;
-    connect(dialog, &Overlay::closed, this, [this, number](bool accepted) {
+    auto* dialog = new dialogs::Frame(this, title, text, QStringLiteral("Renvoyer"));
+    dialog->setObjectName(name);
+    const qint64 number = entry.number;
+    connect(dialog, &Overlay::closed, this, [this, number, resendIt](bool accepted) {
         if (accepted)
-            runDetached(resendEntry(this, desk, number));
+            runDetached(resendIt(this, desk, number));
     });
     dialog->open();
 }
@@ -403,20 +409,10 @@ void JournalPage::askResendWithKey()
     const std::optional<JournalEntry> entry = chosen();
     if (!entry || !desk.canResendWithKey(*entry))
         return;
-    auto* text =
-        new QLabel(JournalEntryModel::headline(*entry) + u'\n' + JournalEntryModel::subject(*entry)
-                   + QStringLiteral("\nElle repart avec sa clé anti-doublon : si le serveur l’a déjà enregistrée, "
-                                    "il ne l’enregistre pas une deuxième fois."));
-    text->setWordWrap(true);
-    auto* dialog = new dialogs::Frame(this, QStringLiteral("Renvoyer sans risque de doublon\u00a0?"), text,
-                                      QStringLiteral("Renvoyer"));
-    dialog->setObjectName(QStringLiteral("resendWithKeyQuestion"));
-    const qint64 number = entry->number;
-    connect(dialog, &Overlay::closed, this, [this, number](bool accepted) {
-        if (accepted)
-            runDetached(resendEntryWithKey(this, desk, number));
-    });
-    dialog->open();
+    askOnce(*entry, QStringLiteral("Renvoyer sans risque de doublon\u00a0?"),
+            QStringLiteral("Elle repart avec sa clé anti-doublon : si le serveur l’a déjà enregistrée, il ne "
+                           "l’enregistre pas une deuxième fois."),
+            QStringLiteral("resendWithKeyQuestion"), &JournalPage::resendEntryWithKey);
 }
 
 QCoro::Task<> JournalPage::resendEntryWithKey(QPointer<JournalPage> self, JournalDesk& desk, qint64 number)

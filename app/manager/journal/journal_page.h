@@ -60,6 +60,10 @@ private:
     void showChosen();
     void settle(bool isThere);
     void reloadSoon();
+    using Resend = QCoro::Task<> (*)(QPointer<JournalPage> self, JournalDesk& desk, qint64 number);
+    // Asks once before `resendIt` sends `entry` again: what it is, then what sending it again does.
+    void askOnce(const JournalEntry& entry, const QString& title, const QString& consequence, const QString& name,
+                 Resend resendIt);
     static QCoro::Task<> resendEntry(QPointer<JournalPage> self, JournalDesk& desk, qint64 number);
     static QCoro::Task<> resendEntryWithKey(QPointer<JournalPage> self, JournalDesk& desk, qint64 number);
 
