@@ -211,15 +211,17 @@ int measure(const QString& baseUrl, int limit, bool wholeTab)
 
     // The parsed lists are in hand: the page takes them without waiting. The time runs to the end
     // of the first frame in which the client tiles were painted.
+    // The card list is not among them: the page reads it for the offline copy alone.
     ManagementData all;
+    size_t cardCount = 0;
     for (const auto& [name, bytes] : answers) {
         const Json list =
             json_read::requireList(json_read::parse(std::string_view(bytes.constData(), size_t(bytes.size()))),
                                    name.toStdString());
-        (name == u"clients"      ? all.clients
-         : name == u"groups"     ? all.groups
-         : name == u"operations" ? all.operations
-                                 : all.cards) = list;
+        if (name == u"cards")
+            cardCount = list.size();
+        else
+            (name == u"clients" ? all.clients : name == u"groups" ? all.groups : all.operations) = list;
     }
     TontineApi parsedApi(baseUrl, std::make_unique<NetworkClient>(), [&store]() -> KeyValueStore& { return store; });
     std::vector<double> paints;
@@ -266,7 +268,7 @@ int measure(const QString& baseUrl, int limit, bool wholeTab)
         std::fprintf(stderr, "the search field did not take the keystrokes\n");
         return 1;
     }
-    const size_t clientCount = all.clients.size(), cardCount = all.cards.size(), operationCount = all.operations.size();
+    const size_t clientCount = all.clients.size(), operationCount = all.operations.size();
     all = ManagementData();
 
     // The answers' bytes are in hand: the requests are answered from memory, and the page reads

@@ -149,4 +149,114 @@ std::optional<std::string_view> memberText(std::string_view text, const Json& ob
     }
 }
 
+namespace {
+
+// Parses `text` (with room past its end, read in place) and tells whether it was read: a refusal is a
+// no, not a failure.
+std::optional<Json> tryParse(std::string& text)
+{
+    text.reserve(text.size() + 64);
+    try {
+        return parse(std::string_view(text), text.capacity());
+    } catch (const FormatFailure&) {
+        return std::nullopt;
+    }
+}
+
+}
+
+std::optional<std::string_view> checkedListText(std::string_view text, std::string_view key, std::size_t pieceBytes)
+{
+    // The list: the one member `key` of the top-level object, a list. The members before and after it
+    // are walked by their punctuation; anything that does not look as expected is left to the whole
+    // reading.
+    std::size_t at = pastSpace(text, 0);
+    if (at >= text.size() || text[at] != '{')
+        return std::nullopt;
+    std::optional<std::size_t> listAt;
+    std::size_t listEnd = 0;
+    at = pastSpace(text, at + 1);
+    while (at < text.size() && text[at] != '}') {
+        if (text[at] != '"')
+            return std::nullopt;
+        const std::size_t nameEnd = pastString(text, at);
+        const std::string_view name = text.substr(at + 1, nameEnd - at - 2);
+        if (nameEnd >= text.size() || name.find('\\') != std::string_view::npos)
+            return std::nullopt;
+        at = pastSpace(text, nameEnd);
+        if (at >= text.size() || text[at] != ':')
+            return std::nullopt;
+        at = pastSpace(text, at + 1);
+        if (at >= text.size())
+            return std::nullopt;
+        const bool isList = name == key;
+        if (isList && (listAt || text[at] != '['))
+            return std::nullopt;
+        const std::size_t end = isList ? at : pastValue(text, at);
+        if (isList) {
+            listAt = at;
+            // The elements, a piece at a time: each piece is read as a list in an object, as deep
+            // as the list itself stands, and must hold at least one element. What lies between two
+            // pieces is a comma and blanks; so the list is sound when every piece is.
+            std::size_t next = pastSpace(text, at + 1);
+            while (next < text.size() && text[next] != ']') {
+                const std::size_t pieceAt = next;
+                std::size_t pieceEnd = pieceAt;
+                while (true) {
+                    const std::size_t elementEnd = pastValue(text, next);
+                    if (elementEnd == next)
+                        return std::nullopt;
+                    pieceEnd = elementEnd;
+                    next = pastSpace(text, elementEnd);
+                    if (next >= text.size() || (text[next] != ',' && text[next] != ']'))
+                        return std::nullopt;
+                    if (text[next] == ']')
+                        break;
+                    // A comma is followed by an element.
+                    next = pastSpace(text, next + 1);
+                    if (next >= text.size() || text[next] == ']')
+                        return std::nullopt;
+                    if (pieceEnd - pieceAt >= pieceBytes)
+                        break;
+                }
+                std::string piece = "{\"\":[";
+                piece.append(text.substr(pieceAt, pieceEnd - pieceAt));
+                piece.append("]}");
+                const std::optional<Json> read = tryParse(piece);
+                if (!read || (*read)[""].size() == 0)
+                    return std::nullopt;
+            }
+            if (next >= text.size())
+                return std::nullopt;
+            listEnd = next + 1;
+            at = pastSpace(text, listEnd);
+        } else {
+            if (end == at)
+                return std::nullopt;
+            at = pastSpace(text, end);
+        }
+        if (at < text.size() && text[at] == ',')
+            at = pastSpace(text, at + 1);
+        else if (at >= text.size() || text[at] != '}')
+            return std::nullopt;
+    }
+    if (!listAt)
+        return std::nullopt;
+    // The rest, with an empty list in the list's place: it must read as an object whose one member
+    // `key` is that empty list, and with it the whole text is what the whole reading accepts.
+    std::string rest(text.substr(0, *listAt));
+    rest.append("[]");
+    rest.append(text.substr(listEnd));
+    const std::optional<Json> outer = tryParse(rest);
+    if (!outer || !outer->is_object())
+        return std::nullopt;
+    int named = 0;
+    for (const Json::Member& member : outer->items())
+        named += member.key == key ? 1 : 0;
+    const std::optional<Json> list = outer->find(key);
+    if (named != 1 || !list || !list->is_array() || list->size() != 0)
+        return std::nullopt;
+    return text.substr(*listAt, listEnd - *listAt);
+}
+
 }

@@ -21,4 +21,12 @@ Json parse(std::string_view text, std::size_t capacity);
 // `object` was parsed. Nothing when there is no such member.
 std::optional<std::string_view> memberText(std::string_view text, const Json& object, std::string_view key);
 
+// Checks a text that should be an object with a list under `key` as parse() and requireList() would,
+// without holding the list's parsed form: the list is read about `pieceBytes` at a time, each piece
+// let go before the next. Gives the list's text, as memberText() would, when the text is sound; gives
+// nothing when the text is not read so (anything irregular, a refusal included): reading it whole then
+// accepts or refuses it as ever.
+std::optional<std::string_view> checkedListText(std::string_view text, std::string_view key,
+                                                std::size_t pieceBytes = std::size_t(1) << 20);
+
 }

@@ -156,7 +156,7 @@ QCoro::Task<Json> TontineApi::objectOf(QCoro::Task<Answer> exchanged)
 }
 
 QCoro::Task<TontineApi::Answer> TontineApi::exchange(QByteArray method, QString path, QByteArray bodyText,
-                                                     QString idempotencyKey)
+                                                     QString idempotencyKey, std::string_view checkedListKey)
 {
     const QUrl url(baseUrl + path, QUrl::StrictMode);
     if (!url.isValid())
@@ -244,7 +244,7 @@ QCoro::Task<TontineApi::Answer> TontineApi::exchange(QByteArray method, QString 
         answerDate = headSeen ? reply->rawHeader("date") : QByteArray();
         try {
             takeArrived(*reply, answerText);
-            co_return readAnswer(*reply, headSeen, std::move(answerText));
+            co_return readAnswer(*reply, headSeen, std::move(answerText), checkedListKey);
         } catch (Failure& failure) {
             // The client tells when a body went out, but not when a request without one did: a
             // request without a body that met the deadline may well have reached the server.
@@ -265,7 +265,8 @@ QCoro::Task<TontineApi::Answer> TontineApi::exchange(QByteArray method, QString 
     }
 }
 
-TontineApi::Answer TontineApi::readAnswer(QNetworkReply& reply, bool headSeen, QByteArray bytes)
+TontineApi::Answer TontineApi::readAnswer(QNetworkReply& reply, bool headSeen, QByteArray bytes,
+                                          std::string_view checkedListKey)
 {
     if (NetworkClient::wasCutForSize(reply))
         throw HttpProtocolFailure("the answer is larger than the client takes");
@@ -276,11 +277,17 @@ TontineApi::Answer TontineApi::readAnswer(QNetworkReply& reply, bool headSeen, Q
     const int status = statusAttribute.toInt();
     // Room past the end lets the reader read the text where it is, without a copy.
     bytes.reserve(bytes.size() + answerReadingRoom);
+    if (status < 400 && !checkedListKey.empty()) {
+        const auto list =
+            json_read::checkedListText(std::string_view(bytes.constData(), size_t(bytes.size())), checkedListKey);
+        if (list)
+            return Answer{Json(), std::move(bytes), list};
+    }
     Json answer = json_read::parse(std::string_view(bytes.constData(), size_t(bytes.size())), size_t(bytes.capacity()));
     if (!answer.is_object())
         throw TypeFailure("the answer is not a JSON object");
     if (status < 400)
-        return Answer{std::move(answer), std::move(bytes)};
+        return Answer{std::move(answer), std::move(bytes), std::nullopt};
 
     const Json error = answer["error"];
     if (error.is_null())
@@ -399,9 +406,11 @@ QCoro::Task<TontineApi::Taken> TontineApi::takeWhole(QString path)
     co_return Taken{std::move(answer.object), std::move(answer.text), text};
 }
 
-QCoro::Task<TontineApi::Taken> TontineApi::takeList(QString path, std::string_view key)
+QCoro::Task<TontineApi::Taken> TontineApi::takeList(QString path, std::string_view key, bool held)
 {
-    Answer answer = co_await exchange("GET", std::move(path));
+    Answer answer = co_await exchange("GET", std::move(path), {}, {}, held ? std::string_view() : key);
+    if (answer.checkedList)
+        co_return Taken{Json(), std::move(answer.text), answer.checkedList};
     Json list = json_read::requireList(answer.object, key);
     // The offline copy keeps the list's own text as it came, so it is neither written out again nor
     // held twice.
@@ -550,15 +559,37 @@ QCoro::Task<TontineApi::ManagerRead> TontineApi::cached(QString name, Load load,
     const QString key = cachePrefix + name;
     try {
         Taken taken = co_await load();
-        const std::string written = taken.storedText ? std::string() : taken.value.dump();
-        const std::string_view text = taken.storedText ? *taken.storedText : std::string_view(written);
-        co_await store.write(key, QByteArrayView(text.data(), qsizetype(text.size())));
+        co_await keep(store, key, taken);
         co_return ManagerRead{std::move(taken.value), false};
     } catch (const ConnectionFailure&) {
     } catch (const HttpProtocolFailure&) {
     }
     // Only an unreachable server gets here: the last good copy answers instead.
     co_return ManagerRead{wantList ? readCachedList(store, key) : readCachedMap(store, key), true};
+}
+
+QCoro::Task<> TontineApi::keep(KeyValueStore& store, QString key, const Taken& taken)
+{
+    const std::string written = taken.storedText ? std::string() : taken.value.dump();
+    const std::string_view text = taken.storedText ? *taken.storedText : std::string_view(written);
+    co_await store.write(std::move(key), QByteArrayView(text.data(), qsizetype(text.size())));
+}
+
+QCoro::Task<> TontineApi::refreshStoredAdminCards()
+{
+    if (!openStore)
+        throw StoreFailure("no key/value store");
+    KeyValueStore& store = openStore();
+    const QString key = cachePrefix + QStringLiteral("cards");
+    try {
+        const Taken taken = co_await takeList(QStringLiteral("/api/tontine/admin/cards"), "cards", false);
+        co_await keep(store, key, taken);
+        co_return;
+    } catch (const ConnectionFailure&) {
+    } catch (const HttpProtocolFailure&) {
+    }
+    // Unreachable: the copy must be there and readable, as for a read that shows it.
+    readCachedList(store, key);
 }
 
 namespace {

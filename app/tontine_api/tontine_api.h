@@ -67,6 +67,11 @@ public:
     // the server wrote (the management page's read a moment ago), read from the disk, not the link.
     // Nothing when the copy holds none or cannot be read.
     std::optional<Json> storedAdminCards();
+    // The company's card list read into the offline copy alone, for a page that shows none of it: the
+    // read of `adminCards`, without holding the list's parsed form (a large company's is tens of
+    // megabytes). When the server cannot be reached the copy stays as it was, and it fails as
+    // `adminCards` would then when there is no readable copy.
+    QCoro::Task<> refreshStoredAdminCards();
     // The same reads, saying whether they came from the offline copy.
     QCoro::Task<ManagerRead> adminClientsWithOrigin();
     QCoro::Task<ManagerRead> adminCardsWithOrigin();
@@ -102,9 +107,12 @@ public:
 
 private:
     // An answer object and the text it was read from.
+    // When the list asked for was checked without being held, `object` is null and `checkedList` is
+    // the list's text.
     struct Answer {
         Json object;
         QByteArray text;
+        std::optional<std::string_view> checkedList;
     };
     // What a manager's read gives, and the text of it that the offline copy keeps: a view into
     // `answerText`, or empty when the value is to be written out instead.
@@ -117,16 +125,19 @@ private:
     QCoro::Task<Json> request(QByteArray method, QString path);
     // The body is written out at the call, so the caller's object need not outlive the request.
     QCoro::Task<Json> request(QByteArray method, QString path, const JsonBody& body, QString idempotencyKey = {});
-    // `bodyText` empty: no body.
-    QCoro::Task<Answer> exchange(QByteArray method, QString path, QByteArray bodyText = {}, QString idempotencyKey = {});
+    // `bodyText` empty: no body. `checkedListKey` set: a successful answer's list under that key is
+    // checked, not held (see Answer).
+    QCoro::Task<Answer> exchange(QByteArray method, QString path, QByteArray bodyText = {}, QString idempotencyKey = {},
+                                 std::string_view checkedListKey = {});
     static QCoro::Task<Json> objectOf(QCoro::Task<Answer> exchanged);
     void rememberCookie(const QByteArray& setCookieHeader);
     // The finished reply's answer object, read from `bytes`, its whole text; or the failure it
     // amounts to.
-    static Answer readAnswer(QNetworkReply& reply, bool headSeen, QByteArray bytes);
-    // A manager's read of the whole answer, or of the list under `key`.
+    static Answer readAnswer(QNetworkReply& reply, bool headSeen, QByteArray bytes, std::string_view checkedListKey);
+    // A manager's read of the whole answer, or of the list under `key` (only checked, its value left
+    // null, unless `held`).
     QCoro::Task<Taken> takeWhole(QString path);
-    QCoro::Task<Taken> takeList(QString path, std::string_view key);
+    QCoro::Task<Taken> takeList(QString path, std::string_view key, bool held = true);
 
     using Load = std::function<QCoro::Task<Taken>()>;
     // The read of the manager's list `name` ("clients", "cards", …).
@@ -134,6 +145,8 @@ private:
     QCoro::Task<Json> cachedAdminMap(QString name, Load load);
     QCoro::Task<Json> cachedAdminList(QString name, Load load);
     QCoro::Task<ManagerRead> cached(QString name, Load load, bool wantList);
+    // Writes a read into the offline copy under `key`.
+    static QCoro::Task<> keep(KeyValueStore& store, QString key, const Taken& taken);
     static Json readCachedMap(KeyValueStore& store, const QString& key);
     static Json readCachedList(KeyValueStore& store, const QString& key);
 

@@ -22,6 +22,8 @@ private slots:
     void answersReadOneAfterAnother();
     void memberText_data();
     void memberText();
+    void listReadInPieces_data();
+    void listReadInPieces();
 };
 
 namespace {
@@ -221,6 +223,70 @@ void JsonReaderTest::memberText()
     // The text reads as the value the answer holds under the key.
     if (found)
         QVERIFY(Json::parse(*found) == object[std::string_view(key.constData(), size_t(key.size()))]);
+}
+
+// clang-format off
+void JsonReaderTest::listReadInPieces_data()
+{
+    // Each answer is checked with pieces of one element and of several; `pieced` says whether the
+    // pieces must take it (a sound text in the usual form), where the whole reading is the judge.
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<bool>("pieced");
+    // 512 levels at most, the object and the list included.
+    const QByteArray deep = QByteArray(510, '[') + QByteArray(510, ']');
+    const QByteArray tooDeep = QByteArray(511, '[') + QByteArray(511, ']');
+    QTest::newRow("cards among other members") << QByteArray(R"({"ok":true,"cards":[{"id":1,"t":"a,b]"},{"id":2},[3,{}],"x",null],"n":{"a":[1]}})") << true;
+    QTest::newRow("blanks everywhere") << QByteArray(" {\n \"cards\" :\t[ 1 ,\r\n 2 , {\"a\" : [ ] } ] \n} \n") << true;
+    QTest::newRow("empty list") << QByteArray(R"({"cards":[ ]})") << true;
+    QTest::newRow("brackets and quotes inside texts") << QByteArray(R"({"cards":["]}\"{[","\\",",]"]})") << true;
+    QTest::newRow("long integer, read as a real") << QByteArray(R"({"cards":[1,100000000000000000000000,2]})") << true;
+    QTest::newRow("as deep as may be") << QByteArray(R"({"cards":[)" + deep + "]}") << true;
+    QTest::newRow("one level too deep") << QByteArray(R"({"cards":[1,)" + tooDeep + "]}") << false;
+    QTest::newRow("trailing comma") << QByteArray(R"({"cards":[1,2,]})") << false;
+    QTest::newRow("empty element") << QByteArray(R"({"cards":[1,,2]})") << false;
+    QTest::newRow("leading comma") << QByteArray(R"({"cards":[,1]})") << false;
+    QTest::newRow("missing comma") << QByteArray(R"({"cards":[1 2]})") << false;
+    QTest::newRow("broken element far in") << QByteArray(R"({"cards":[{"a":1},{"a":2},{"a":tru},{"a":4}]})") << false;
+    QTest::newRow("bad escape in an element") << QByteArray(R"({"cards":["ok","\x"]})") << false;
+    QTest::newRow("not UTF-8 in an element") << QByteArray("{\"cards\":[\"a\",\"\xff\"]}") << false;
+    QTest::newRow("NUL in an element") << QByteArray("{\"cards\":[\"a\",\"b\0\"]}", 19) << false;
+    QTest::newRow("unclosed list") << QByteArray(R"({"cards":[1,2)") << false;
+    QTest::newRow("unclosed object") << QByteArray(R"({"cards":[1,2])") << false;
+    QTest::newRow("text after the object") << QByteArray(R"({"cards":[1]} x)") << false;
+    QTest::newRow("broken member after") << QByteArray(R"({"cards":[1],"x":})") << false;
+    QTest::newRow("not a list") << QByteArray(R"({"cards":{"a":[1]}})") << false;
+    QTest::newRow("null") << QByteArray(R"({"cards":null})") << false;
+    QTest::newRow("absent") << QByteArray(R"({"groups":[1]})") << false;
+    QTest::newRow("not an object") << QByteArray(R"([{"cards":[1]}])") << false;
+    QTest::newRow("repeated key: left to the whole reading") << QByteArray(R"({"cards":[1],"cards":[2]})") << false;
+    QTest::newRow("escaped key: left to the whole reading") << QByteArray(R"({"c\u0061rds":[3]})") << false;
+}
+// clang-format on
+
+void JsonReaderTest::listReadInPieces()
+{
+    QFETCH(QByteArray, answer);
+    QFETCH(bool, pieced);
+    const std::string_view text(answer.constData(), size_t(answer.size()));
+    // The whole reading: the answer parsed, its list taken, the list's text.
+    std::optional<std::string_view> whole;
+    try {
+        const Json object = json_read::parse(text);
+        json_read::requireList(object, "cards");
+        whole = json_read::memberText(text, object, "cards");
+        QVERIFY(whole);
+    } catch (const Failure&) {
+    }
+    for (const std::size_t pieceBytes : {std::size_t(1), std::size_t(8), std::size_t(1) << 20}) {
+        const std::optional<std::string_view> inPieces = json_read::checkedListText(text, "cards", pieceBytes);
+        // What the pieces take, the whole reading takes, and as the same text.
+        if (inPieces) {
+            QVERIFY2(whole, "taken in pieces, refused whole");
+            QCOMPARE(QByteArray(inPieces->data(), qsizetype(inPieces->size())),
+                     QByteArray(whole->data(), qsizetype(whole->size())));
+        }
+        QCOMPARE(bool(inPieces), pieced);
+    }
 }
 
 QTEST_GUILESS_MAIN(JsonReaderTest)

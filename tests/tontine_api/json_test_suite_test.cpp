@@ -1,6 +1,7 @@
 #include "outcome.h"
 #include "scripted_peer.h"
 #include "test_fixtures.h"
+#include "tontine_api/failures.h"
 #include "tontine_api/json_read.h"
 
 #include <QDir>
@@ -80,6 +81,19 @@ void JsonTestSuiteTest::eachText()
                              : value->is_object() ? QStringLiteral("ok")
                                                   : QStringLiteral("type");
     QCOMPARE(outcomeOf(api->dashboard()), expected);
+
+    // A list read in pieces, with the text as one of its elements, or beside it: taken exactly when
+    // the whole reading takes it.
+    for (const QByteArray& answer : {"{\"cards\":[1," + body + ",{}]}", "{\"a\":" + body + ",\"cards\":[1,2]}"}) {
+        const std::string_view text(answer.constData(), size_t(answer.size()));
+        bool taken = false;
+        try {
+            json_read::requireList(json_read::parse(text), "cards");
+            taken = true;
+        } catch (const Failure&) {
+        }
+        QCOMPARE(bool(json_read::checkedListText(text, "cards", 1)), taken);
+    }
 }
 
 QTEST_GUILESS_MAIN(JsonTestSuiteTest)

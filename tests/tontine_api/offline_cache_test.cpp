@@ -44,6 +44,8 @@ private slots:
     void unusableStoredCopy();
     void failedWriteFailsTheRead();
     void noStoreFailsBeforeAnyRequest();
+    void cardsKeptWithoutBeingHeld_data();
+    void cardsKeptWithoutBeingHeld();
 };
 
 void OfflineCacheTest::firstUseOffline()
@@ -201,6 +203,43 @@ void OfflineCacheTest::noStoreFailsBeforeAnyRequest()
     auto api = apiFor(peer);
     QCOMPARE(outcomeOf(api->adminDashboard()), QStringLiteral("store"));
     QCOMPARE(peer.requests.size(), 0);
+}
+
+// clang-format off
+void OfflineCacheTest::cardsKeptWithoutBeingHeld_data()
+{
+    // The card list read for the offline copy alone, as the management page reads it: what it
+    // writes and how it ends. An empty answer: the server cannot be reached.
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("storedBefore");
+    QTest::addColumn<QString>("outcome");
+    QTest::addColumn<QByteArray>("storedAfter");
+    QTest::newRow("the list as it came") << QByteArray("{\"ok\":true,\n \"cards\" : [ {\"id\":9, \"n\":\"\\u00c9\"},{\"id\":10} ] ,\"count\":2}\n") << 200 << QByteArray("old") << "ok" << QByteArray(R"([ {"id":9, "n":"\u00c9"},{"id":10} ])");
+    QTest::newRow("a broken element: refused, copy kept") << QByteArray(R"({"cards":[{"id":9},{"id":1,}]})") << 200 << QByteArray("old") << "format" << QByteArray("old");
+    QTest::newRow("no list: refused, copy kept") << QByteArray(R"({"cards":null})") << 200 << QByteArray("old") << "type" << QByteArray("old");
+    QTest::newRow("an escaped key, read whole") << QByteArray(R"({"c\u0061rds":[{"id":9}]})") << 200 << QByteArray("old") << "ok" << QByteArray(R"([{"id":9}])");
+    QTest::newRow("expired session: copy kept") << QByteArray(R"({"error":"Session expirée."})") << 401 << QByteArray("old") << "api:Session expirée." << QByteArray("old");
+    QTest::newRow("unreachable: copy kept") << QByteArray() << 0 << QByteArray("[]") << "ok" << QByteArray("[]");
+    QTest::newRow("unreachable, no copy") << QByteArray() << 0 << QByteArray() << nothingStored << QByteArray();
+}
+// clang-format on
+
+void OfflineCacheTest::cardsKeptWithoutBeingHeld()
+{
+    QFETCH(QByteArray, answer);
+    QFETCH(int, status);
+    QFETCH(QByteArray, storedBefore);
+    QFETCH(QString, outcome);
+    QFETCH(QByteArray, storedAfter);
+    MemoryStore store;
+    if (!storedBefore.isEmpty())
+        store.entries[prefix + "cards"] = storedBefore;
+    ScriptedPeer peer;
+    peer.enqueue(ScriptedPeer::json(status, answer));
+    auto api = status == 0 ? apiFor(unreachableAddress(), &store) : apiFor(peer, &store);
+    QCOMPARE(outcomeOf(api->refreshStoredAdminCards()), outcome);
+    QCOMPARE(store.entries.count(prefix + "cards") ? store.entries[prefix + "cards"] : QByteArray(), storedAfter);
 }
 
 QTEST_GUILESS_MAIN(OfflineCacheTest)

@@ -50,6 +50,18 @@ AdminManagementPage::AdminManagementPage(TontineApi& api, Fetch fetch, QWidget* 
     refresh();
 }
 
+namespace {
+
+// The page shows no card: the company's card list is read for the offline copy alone, where the
+// client's cards page opened from here finds it.
+QCoro::Task<Json> cardsIntoOfflineCopy(TontineApi& api)
+{
+    co_await api.refreshStoredAdminCards();
+    co_return Json::emptyList();
+}
+
+}
+
 QCoro::Task<ManagementData> AdminManagementPage::loadAll(TontineApi& api)
 {
     // All four are under way, in this order, before the first answer is awaited.
@@ -57,13 +69,12 @@ QCoro::Task<ManagementData> AdminManagementPage::loadAll(TontineApi& api)
     requests.push_back(api.adminClients());
     requests.push_back(api.adminGroups());
     requests.push_back(api.adminOperations());
-    requests.push_back(api.adminCards());
+    requests.push_back(cardsIntoOfflineCopy(api));
     std::vector<Json> answers = co_await allAnswers(std::move(requests));
     ManagementData data;
     data.clients = std::move(answers[0]);
     data.groups = std::move(answers[1]);
     data.operations = std::move(answers[2]);
-    data.cards = std::move(answers[3]);
     co_return data;
 }
 

@@ -160,14 +160,11 @@ ManagementContent::ManagementContent(const QString& searchText, std::optional<qi
 
 void ManagementContent::fill(ManagementData data)
 {
-    // Groups are only counted; the cards are loaded for the offline copy and not shown here (a client's
-    // cards page opened from here reads them back from that copy). Freeing ten thousand records takes
-    // a while, so they go once the page is on screen; held, the parsed card list of 100,000 clients
-    // would keep 125 MB.
+    // Groups are only counted. Freeing ten thousand records takes a while, so they go once the page is
+    // on screen.
     const int groupCount = data.groups.is_array() ? int(data.groups.size()) : 0;
     unshown = std::make_unique<ManagementData>();
     unshown->groups = std::move(data.groups);
-    unshown->cards = std::move(data.cards);
 
     clients->setClients(std::make_shared<const std::vector<Json>>(data.clients.elements()));
     clients->setSearchText(search->edit()->text());

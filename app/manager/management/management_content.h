@@ -22,12 +22,12 @@ class QModelIndex;
 class QScrollArea;
 class TextField;
 
-// The four lists of the management page, as the server sent them.
+// The lists of the management page, as the server sent them (it also reads the card list, for the
+// offline copy alone).
 struct ManagementData {
     Json clients = Json::emptyList();
     Json groups = Json::emptyList();
     Json operations = Json::emptyList();
-    Json cards = Json::emptyList();
 };
 
 // What the management page shows once its lists are in: one scrolling column with the client count,
