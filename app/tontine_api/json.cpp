@@ -12,7 +12,10 @@
 #include <bit>
 #include <cctype>
 #include <charconv>
+#include <cstdint>
 #include <cstring>
+#include <memory>
+#include <new>
 
 namespace dom = simdjson::dom;
 
@@ -131,6 +134,39 @@ std::optional<std::string> withLongIntegersAsReals(std::string_view text)
     return widened;
 }
 
+// The parser sizes a document for the worst text of its length: a tape word for each byte, strings
+// five thirds of it, reserved whole (and on Windows committed whole, against the machine's commit
+// limit). A large document moves into buffers of the size it fills, about the size of its text.
+constexpr std::size_t fittedFrom = 256 * 1024;
+
+void fitToContent(dom::document& parsed) noexcept
+{
+    constexpr std::uint64_t payload = simdjson::internal::JSON_VALUE_MASK;
+    const std::size_t words = std::size_t(parsed.tape[0] & payload) + 1;
+    // Strings are written one after the other as the tape is: the last one's end is the end.
+    std::size_t stringBytes = 0;
+    for (std::size_t at = 1; at < words;) {
+        const std::uint64_t word = parsed.tape[at];
+        const char type = char(word >> 56);
+        if (type == '"') {
+            const std::size_t offset = std::size_t(word & payload);
+            std::uint32_t length;
+            std::memcpy(&length, parsed.string_buf.get() + offset, sizeof length);
+            stringBytes = offset + sizeof length + length + 1;
+        }
+        at += type == 'l' || type == 'u' || type == 'd' ? 2 : 1;
+    }
+    std::unique_ptr<std::uint64_t[]> tape(new (std::nothrow) std::uint64_t[words]);
+    std::unique_ptr<std::uint8_t[]> strings(new (std::nothrow) std::uint8_t[stringBytes + simdjson::SIMDJSON_PADDING]);
+    if (!tape || !strings)
+        return; // the larger buffers stay
+    std::memcpy(tape.get(), parsed.tape.get(), words * sizeof(std::uint64_t));
+    std::memcpy(strings.get(), parsed.string_buf.get(), stringBytes);
+    std::memset(strings.get() + stringBytes, 0, simdjson::SIMDJSON_PADDING);
+    parsed.tape = std::move(tape);
+    parsed.string_buf = std::move(strings);
+}
+
 }
 
 Json::Json() noexcept = default;
@@ -169,6 +205,8 @@ Json Json::parse(std::string_view text, std::size_t capacity)
     }
     if (error)
         throw FormatFailure(std::string("unreadable JSON: ") + simdjson::error_message(error));
+    if (text.size() >= fittedFrom)
+        fitToContent(document->parsed);
     return Json(std::move(document), JsonAccess::opaque(root));
 }
 

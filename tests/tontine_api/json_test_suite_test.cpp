@@ -21,6 +21,7 @@ private slots:
     void initTestCase();
     void eachText_data();
     void eachText();
+    void everyTextInOneLargeAnswer();
 
 private:
     std::unique_ptr<ScriptedPeer> peer;
@@ -93,6 +94,39 @@ void JsonTestSuiteTest::eachText()
         } catch (const Failure&) {
         }
         QCOMPARE(bool(json_read::checkedListText(text, "cards", 1)), taken);
+    }
+}
+
+// A large answer's parsed form is moved into buffers of the size it fills: every value of the suite,
+// side by side in one list, reads as it reads alone.
+void JsonTestSuiteTest::everyTextInOneLargeAnswer()
+{
+    const QDir folder(QStringLiteral(JSON_TEST_SUITE_DIR));
+    std::vector<std::pair<QByteArray, Json>> readable;
+    for (const QString& name : folder.entryList({QStringLiteral("*.json")}, QDir::Files, QDir::Name)) {
+        QFile file(folder.filePath(name));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray text = file.readAll();
+        try {
+            readable.emplace_back(text, json_read::parse(std::string_view(text.constData(), size_t(text.size()))));
+        } catch (const FormatFailure&) {
+        }
+    }
+    QByteArray list = "[";
+    std::vector<Json> alone;
+    while (list.size() < 1024 * 1024)
+        for (const auto& [text, value] : readable) {
+            list += (list.size() > 1 ? "," : "") + text;
+            alone.push_back(value);
+        }
+    list += "]";
+    const Json together = json_read::parse(std::string_view(list.constData(), size_t(list.size())));
+    QCOMPARE(together.size(), alone.size());
+    size_t at = 0;
+    for (const Json& value : together) {
+        QVERIFY2(value == alone[at], qPrintable(QString::number(at)));
+        QCOMPARE(value.dump(), alone[at].dump());
+        ++at;
     }
 }
 
