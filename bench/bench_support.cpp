@@ -136,15 +136,29 @@ double median(std::vector<double> values)
     return values.empty() ? 0 : values[values.size() / 2];
 }
 
-long residentKiB()
+namespace {
+
+long statusKiB(const QByteArray& field)
 {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return -1;
     for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
+        if (line.startsWith(field))
+            return line.mid(field.size()).trimmed().split(' ').first().toLong();
     return -1;
+}
+
+}
+
+long residentKiB()
+{
+    return statusKiB("VmRSS:");
+}
+
+long peakResidentKiB()
+{
+    return statusKiB("VmHWM:");
 }
 
 void settle()

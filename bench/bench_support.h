@@ -86,6 +86,8 @@ void runToEnd(QCoro::Task<>&& task);
 
 double median(std::vector<double> values);
 long residentKiB();
+// The most this process has held resident so far, in KiB (the kernel's high-water mark), or -1.
+long peakResidentKiB();
 // Delivers what is queued, deferred deletions included.
 void settle();
 // Answers the benchmarks make of their own: the program's read-only values as values they can change,

@@ -5,7 +5,9 @@
 // repaint, and until the page is idle); the resident memory with the page shown. At the whole size
 // it also times the whole tab, from choosing it to its first paint against the service, the offline
 // copy written to a real store, beside curl's transfer of the same four answers. Each size runs in a
-// process of its own so that the memory figures do not mix, the sizes in turns.
+// process of its own so that the memory figures do not mix, the sizes in turns. With --peak, only the
+// peak resident memory (the kernel's high-water mark) of a process that signs in and opens the whole
+// tab against the service, the offline copy written to a real store, as the program does.
 #include "bench_support.h"
 #include "manager/management/admin_management_page.h"
 #include "manager/management/client_record_list_model.h"
@@ -337,6 +339,24 @@ int measure(const QString& baseUrl, int limit, bool wholeTab)
     return 0;
 }
 
+// The process's peak through one whole tab, from the sign-in on, the offline copy written to a real
+// store: what the program holds at its most, as the machine sees it.
+int measurePeak(const QString& baseUrl)
+{
+    Navigator window;
+    window.resize(1280, 720);
+    window.show();
+    settle();
+    QTemporaryDir folder;
+    if (wholeTabOnce(window, baseUrl, folder) < 0) {
+        std::fprintf(stderr, "the whole tab failed\n");
+        return 1;
+    }
+    std::printf("peak_kib=%ld\n", peakResidentKiB());
+    std::fflush(stdout);
+    return 0;
+}
+
 std::map<QString, std::vector<double>> runChild(const QString& program, const QStringList& arguments)
 {
     QProcess child;
@@ -366,11 +386,14 @@ int main(int argc, char** argv)
     const QStringList arguments = application.arguments();
     const int urlAt = arguments.indexOf(QStringLiteral("--base-url"));
     if (urlAt < 0 || urlAt + 1 >= arguments.size()) {
-        std::fprintf(stderr,
-                     "usage: management_bench --base-url http://127.0.0.1:PORT [--rounds N] [--prefix P] [--limit N]\n");
+        std::fprintf(
+            stderr,
+            "usage: management_bench --base-url http://127.0.0.1:PORT [--rounds N] [--prefix P] [--limit N] [--peak]\n");
         return 2;
     }
     const QString baseUrl = arguments[urlAt + 1];
+    if (arguments.contains(QStringLiteral("--peak-once")))
+        return measurePeak(baseUrl);
     const int limitAt = arguments.indexOf(QStringLiteral("--limit"));
     if (limitAt >= 0 && limitAt + 1 < arguments.size())
         return measure(baseUrl, arguments[limitAt + 1].toInt(), arguments.contains(QStringLiteral("--whole-tab")));
@@ -379,9 +402,24 @@ int main(int argc, char** argv)
     const int prefixAt = arguments.indexOf(QStringLiteral("--prefix"));
     const QString prefix = prefixAt >= 0 && prefixAt + 1 < arguments.size() ? arguments[prefixAt + 1] : QString();
 
+    const QString self = application.applicationFilePath();
+    // The peak alone, against the service's company whatever its size, in processes of their own.
+    if (arguments.contains(QStringLiteral("--peak"))) {
+        std::vector<double> peaks;
+        for (int round = 0; round < std::max(1, rounds); ++round) {
+            const auto one = runChild(self, {QStringLiteral("--base-url"), baseUrl, QStringLiteral("--peak-once")});
+            if (one.empty()) {
+                std::fprintf(stderr, "a measurement failed\n");
+                return 1;
+            }
+            peaks.push_back(one.at(QStringLiteral("peak_kib")).front());
+        }
+        std::printf("%speak_kib=%.0f\n", qPrintable(prefix), median(peaks));
+        return 0;
+    }
+
     // Each size's figures over the rounds, the sizes in turns.
     std::map<QString, std::vector<double>> small, large;
-    const QString self = application.applicationFilePath();
     for (int round = 0; round < std::max(1, rounds); ++round) {
         const auto one =
             runChild(self, {QStringLiteral("--base-url"), baseUrl, QStringLiteral("--limit"), QStringLiteral("100")});
