@@ -92,8 +92,6 @@ void AdminManagementPage::refresh()
 
 QWidget* AdminManagementPage::build(ManagementData data)
 {
-    // The ticks follow the list: one on an operation it no longer holds, or shows decided, goes.
-    selection->setOperations(data.operations.is_array() ? data.operations.elements() : std::vector<Json>());
     ManagementContent* next = frame.data();
     frame = nullptr;
     if (next) {

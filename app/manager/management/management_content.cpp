@@ -201,7 +201,10 @@ void ManagementContent::fill(ManagementData data)
     clients->setSearchText(search->edit()->text());
     summary->setText(QStringLiteral("%1 clients · %2 groupes").arg(clients->totalCount()).arg(groupCount));
 
-    operations->setOperations(std::make_shared<const std::vector<Json>>(data.operations.elements()));
+    auto records = std::make_shared<const std::vector<Json>>(data.operations.elements());
+    // The ticks follow the list: one on an operation it no longer holds, or shows decided, goes.
+    selection.setOperations(*records);
+    operations->setOperations(std::move(records));
     // Cards with and without buttons differ in height; when all are alike the list lays out without
     // asking every row for its size.
     int decidable = 0;
