@@ -40,8 +40,7 @@ AdminManagementPage::AdminManagementPage(TontineApi& api, ReceiptDesk desk, QWid
 }
 
 AdminManagementPage::AdminManagementPage(TontineApi& api, Fetch fetch, QWidget* parent)
-    : TabPage(parent), api(api), fetch(std::move(fetch)), selection(new OperationSelection(this)),
-      batch(new DecisionBatch(JournalDesk::of(api), *selection, this))
+    : TabPage(parent), api(api), fetch(std::move(fetch)), selection(new OperationSelection(this))
 {
     setObjectName(QStringLiteral("page"));
     setAttribute(Qt::WA_StyledBackground);
@@ -188,7 +187,7 @@ QString AdminManagementPage::selectionQuestion(bool approve, int count)
 
 void AdminManagementPage::decideSelection(bool approve)
 {
-    if (batch->isRunning() || selection->count() == 0)
+    if ((batch && batch->isRunning()) || selection->count() == 0)
         return;
     auto* detail = new QLabel(selection->totalsText()
                               + QStringLiteral("\n\nLes décisions partent l’une après "
@@ -199,7 +198,7 @@ void AdminManagementPage::decideSelection(bool approve)
                                       approve ? QStringLiteral("Valider") : QStringLiteral("Rejeter"));
     dialog->setObjectName(QStringLiteral("selectionQuestion"));
     connect(dialog, &Overlay::closed, this, [this, approve](bool accepted) {
-        if (accepted && !batch->isRunning())
+        if (accepted && !(batch && batch->isRunning()))
             runDetached(runBatch(approve));
     });
     dialog->open();
@@ -210,6 +209,9 @@ void AdminManagementPage::decideSelection(bool approve)
 QCoro::Task<> AdminManagementPage::runBatch(bool approve)
 {
     QPointer<AdminManagementPage> self(this);
+    // Made at the first decision in one go: the journal is opened only when a write is to go.
+    if (!batch)
+        batch = new DecisionBatch(JournalDesk::of(api), *selection, this);
     const QMetaObject::Connection progress =
         connect(batch, &DecisionBatch::progressed, this, [this, approve](int done, int total) {
             selection->setNote((approve ? QStringLiteral("Validation : %1 sur %2…") : QStringLiteral("Rejet : %1 sur %2…"))

@@ -45,6 +45,7 @@ public:
     ManagementContent* content() const;
     std::optional<qint64> decidingId() const { return deciding; }
     OperationSelection* operationSelection() const { return selection; }
+    // The batch of the decisions in one go; none until the first.
     DecisionBatch* decisionBatch() const { return batch; }
     // "Valider la sélection" or "Rejeter la sélection": one question naming the count and the totals,
     // then the ticked operations decided one at a time, and the lists loaded again once at the end.
@@ -68,5 +69,5 @@ private:
     QString search;
     std::optional<qint64> deciding;
     OperationSelection* selection;
-    DecisionBatch* batch;
+    DecisionBatch* batch = nullptr;
 };
