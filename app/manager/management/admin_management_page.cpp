@@ -45,6 +45,8 @@ AdminManagementPage::AdminManagementPage(TontineApi& api, Fetch fetch, QWidget* 
     setObjectName(QStringLiteral("page"));
     setAttribute(Qt::WA_StyledBackground);
     asyncView = new AsyncView(this, QStringLiteral("Impossible de charger les données de gestion."));
+    connect(asyncView, &AsyncView::contentKept, this,
+            [this] { selection->setNote(selection->note() + QStringLiteral(" La page n’a pas pu être rechargée.")); });
     // Ctrl+F: to the search field, its text selected so that typing replaces it.
     screen_keys::bind(this, Qt::ControlModifier | Qt::Key_F, [this] {
         if (ManagementContent* shown = content()) {
@@ -223,8 +225,10 @@ QCoro::Task<> AdminManagementPage::runBatch(bool approve)
     if (self) {
         disconnect(progress);
         selection->setNote(DecisionBatch::reportText(report, approve));
-        // One reload for the whole batch: every new state shows at once.
-        refresh();
+        // One reload for the whole batch: every new state shows at once. When it fails (the session
+        // that stopped the batch is over, say), the cards keep their outcomes.
+        asyncView->load(
+            fetch, [this](ManagementData data) { return build(std::move(data)); }, AsyncView::OnFailure::KeepContent);
     }
     // Not a failure of the exchange: for the report of uncaught errors.
     if (report.unexpected)

@@ -45,6 +45,10 @@ struct Service {
     // The ranks whose decision the service carries out although its answer does not say so.
     std::set<int> commitsAnyway;
     std::map<qint64, QByteArray> statusOf;
+    // The decision of this rank meets an expired session, and so does every request after it until
+    // the manager signs in again.
+    int sessionEndsAt = 0;
+    bool sessionOver = false;
 
     explicit Service(int count) : count(count)
     {
@@ -75,8 +79,14 @@ struct Service {
     }
     ScriptedPeer::Answer answer(const RecordedRequest& request)
     {
+        if (sessionOver)
+            return ScriptedPeer::json(401, expired);
         if (request.method == "POST" && request.path().endsWith("/decision")) {
             const int rank = int(decisions().size());
+            if (rank == sessionEndsAt) {
+                sessionOver = true;
+                return ScriptedPeer::json(401, expired);
+            }
             const qint64 id = request.path().split('/').at(5).toLongLong();
             const auto special = atRank.find(rank);
             if (special == atRank.end() || commitsAnyway.contains(rank))
@@ -162,7 +172,7 @@ void BulkDecisionsTest::fiftyWithARefusalAStallAndAnExpiredSession()
     f.service.atRank[3] = ScriptedPeer::json(409, R"({"error":"Solde insuffisant pour valider ce retrait."})");
     f.service.atRank[7] = ScriptedPeer::hold();
     f.service.commitsAnyway.insert(7);
-    f.service.atRank[40] = ScriptedPeer::json(401, expired);
+    f.service.sessionEndsAt = 40;
     QTest::mouseClick(f.content()->tickAllButton(), Qt::LeftButton);
     QCOMPARE(f.selection().count(), 50);
     f.decide(true);
@@ -176,8 +186,10 @@ void BulkDecisionsTest::fiftyWithARefusalAStallAndAnExpiredSession()
                  "/api/tontine/admin/operations/" + QByteArray::number(Service::idAt(rank)) + "/decision");
         QCOMPARE(sent[rank].body, QByteArray(R"({"action":"approve"})"));
     }
-    // One reload of the four lists for the whole batch.
+    // One reload of the four lists for the whole batch; the session being over, it fails, and the
+    // cards keep their outcomes on screen.
     QCOMPARE(f.service.listReads(), 2);
+    QVERIFY(f.page->view()->shownError().isEmpty());
 
     const auto expectedAt = [](int row) -> QString {
         if (row == 2)
@@ -195,7 +207,7 @@ void BulkDecisionsTest::fiftyWithARefusalAStallAndAnExpiredSession()
     }
     QCOMPARE(f.content()->selectionBar()->noteLabel()->text(),
              "37 opérations validées, 2 refusées, 1 à vérifier. Envoi arrêté (Session expirée. Veuillez vous "
-             "reconnecter) : 10 opérations non envoyées, restées cochées.");
+             "reconnecter) : 10 opérations non envoyées, restées cochées. La page n’a pas pu être rechargée.");
     // Each a journal entry, and the unknown one waits there.
     JournalDesk& desk = JournalDesk::of(*f.api);
     const std::vector<JournalEntry> entries = desk.journal().entriesOn(QDate::currentDate());
@@ -206,7 +218,9 @@ void BulkDecisionsTest::fiftyWithARefusalAStallAndAnExpiredSession()
     QCOMPARE(desk.journal().waiting().size(), std::size_t(1));
     QCOMPARE(desk.journal().waiting().front().operationId, Service::idAt(6));
 
-    // The journal reads the service back: the 7th was taken, and its card says so. Nothing is sent again.
+    // Signed in again, the journal reads the service back: the 7th was taken, and its card says so.
+    // Nothing is sent again.
+    f.service.sessionOver = false;
     finish(desk.checkNow());
     QTRY_COMPARE(f.outcomeAt(6), "Validée");
     QCOMPARE(f.service.decisions().size(), 40);
