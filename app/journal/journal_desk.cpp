@@ -111,6 +111,7 @@ State endedWith(const std::exception_ptr& error, WriteOutcome& outcome)
         }
         outcome.kind = WriteOutcome::Kind::Refused;
         outcome.message = refused.message;
+        outcome.status = refused.status;
         return State::Refused;
     } catch (const Failure& failure) {
         outcome.kind = failure.afterSending ? WriteOutcome::Kind::Unknown : WriteOutcome::Kind::NotSent;

@@ -18,6 +18,8 @@ struct WriteOutcome {
     };
     Kind kind = Kind::NotSent;
     QString message;
+    // A refusal's HTTP status (401: the session is over, so is every write after it); 0 otherwise.
+    int status = 0;
     // The journal's number of the attempt; 0 when the journal could not record it.
     qint64 entry = 0;
     // The server's answer where the write returns something (the loan of a direct loan).

@@ -57,14 +57,14 @@ AsyncView::AsyncView(QWidget* parent, QString errorText)
 
 AsyncView::~AsyncView() = default;
 
-void AsyncView::load(Builder build)
+void AsyncView::load(Builder build, OnFailure onFailure)
 {
     const quint64 number = ++latest;
     loading = true;
     // A fresh view waits behind a progress indicator; a view with an outcome keeps it meanwhile.
     if (!shown)
         showWidget(waitingIndicator(), true);
-    run(QPointer<AsyncView>(this), std::move(build), number);
+    run(QPointer<AsyncView>(this), std::move(build), number, onFailure);
 }
 
 void AsyncView::showContent(QWidget* content)
@@ -73,7 +73,7 @@ void AsyncView::showContent(QWidget* content)
     settle(content, content == nullptr);
 }
 
-QCoro::Task<> AsyncView::run(QPointer<AsyncView> self, Builder build, quint64 number)
+QCoro::Task<> AsyncView::run(QPointer<AsyncView> self, Builder build, quint64 number, OnFailure onFailure)
 {
     // `build` lives in this frame, so a lambda builder's captures outlive its waits.
     QWidget* built = nullptr;
@@ -96,12 +96,18 @@ QCoro::Task<> AsyncView::run(QPointer<AsyncView> self, Builder build, quint64 nu
     }
     if (!built)
         failed = true;
-    self->settle(built, failed);
+    self->settle(built, failed, onFailure);
 }
 
-void AsyncView::settle(QWidget* outcome, bool failed)
+void AsyncView::settle(QWidget* outcome, bool failed, OnFailure onFailure)
 {
     loading = false;
+    if (failed && onFailure == OnFailure::KeepContent && shownIsContent && shown) {
+        delete outcome;
+        emit loadFinished();
+        emit contentKept();
+        return;
+    }
     if (failed) {
         delete outcome;
         showWidget(new ApiError(errorText), false);

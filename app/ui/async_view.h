@@ -17,6 +17,9 @@ class AsyncView : public QWidget {
     Q_OBJECT
 public:
     using Builder = std::function<QCoro::Task<QWidget*>()>;
+    // What a failed load leaves on screen: the error text, or the content shown before it, when
+    // there is one (a reload whose failure must not take away what the content alone says).
+    enum class OnFailure { ShowError, KeepContent };
 
     // When `parent` has no layout yet, the view fills it; otherwise the page places the view.
     AsyncView(QWidget* parent, QString errorText);
@@ -25,21 +28,24 @@ public:
     // Starts a load. The builder's widget becomes the content (the view takes it). The builder may
     // be resumed after its screen was closed: it must not touch its screen after a wait without
     // checking that it still exists; the two-step form below does that check for it.
-    void load(Builder build);
+    void load(Builder build, OnFailure onFailure = OnFailure::ShowError);
 
     // Fetches the data, then builds the content from it only if the view still exists and no newer
     // load has started.
     // An answer that a newer load has replaced is dropped before it is built.
-    template <typename Fetch, typename Build> void load(Fetch fetch, Build build)
+    template <typename Fetch, typename Build>
+    void load(Fetch fetch, Build build, OnFailure onFailure = OnFailure::ShowError)
     {
         QPointer<AsyncView> self(this);
         const quint64 number = latest + 1; // the number load(Builder) gives this load
-        load([self, number, fetch = std::move(fetch), build = std::move(build)]() -> QCoro::Task<QWidget*> {
-            auto data = co_await fetch();
-            if (!self || self->latest != number)
-                co_return nullptr;
-            co_return build(std::move(data));
-        });
+        // A Builder, so that the one-step form is the one called.
+        load(Builder([self, number, fetch = std::move(fetch), build = std::move(build)]() -> QCoro::Task<QWidget*> {
+                 auto data = co_await fetch();
+                 if (!self || self->latest != number)
+                     co_return nullptr;
+                 co_return build(std::move(data));
+             }),
+             onFailure);
     }
 
     // Shows `content` at once, as a load that ended would (the view takes it): a screen that has its
@@ -56,10 +62,12 @@ public:
 signals:
     // A load's outcome (content or error text) is now on screen.
     void loadFinished();
+    // A load failed and left the content before it on screen (OnFailure::KeepContent).
+    void contentKept();
 
 private:
-    static QCoro::Task<> run(QPointer<AsyncView> self, Builder build, quint64 number);
-    void settle(QWidget* outcome, bool failed);
+    static QCoro::Task<> run(QPointer<AsyncView> self, Builder build, quint64 number, OnFailure onFailure);
+    void settle(QWidget* outcome, bool failed, OnFailure onFailure = OnFailure::ShowError);
     void showWidget(QWidget* widget, bool centred);
 
     QVBoxLayout* layout;

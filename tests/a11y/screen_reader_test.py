@@ -8,7 +8,7 @@ and role, types into them and presses them through their accessible actions; on 
 it looks for the texts and roles a user would hear, the painted rows included; and it listens for the
 announcements a user must hear (a refused sign-in, a screen that could not load, a transient message).
 
-    screen_reader_test.py PROGRAM TONTINE_SERVER
+    screen_reader_test.py PROGRAM TONTINE_SERVER [PORT]
 
 Where the system allows it, everything runs in private namespaces (network, processes): the service
 then has the program's fixed loopback port to itself, and every process started here ends with the
@@ -27,7 +27,9 @@ import tempfile
 import time
 import traceback
 
-PORT = 8765  # the service address the development build is made for
+# The loopback port of the service address the program is built for (the development build's unless
+# told otherwise).
+PORT = int(sys.argv[3]) if len(sys.argv) > 3 else 8765
 STEP_SECONDS = 45  # generous: the machine may be busy with builds
 ISOLATED = "SCREEN_READER_TEST_ISOLATED"
 

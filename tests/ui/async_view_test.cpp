@@ -77,6 +77,8 @@ private slots:
     void previousOutcomeKeptDuringReload();
     void longWaitSaysTheLinkIsSlow_data();
     void longWaitSaysTheLinkIsSlow();
+    void failureThatKeepsTheContent_data();
+    void failureThatKeepsTheContent();
 };
 
 void AsyncViewTest::freshViewShowsProgressThenContent()
@@ -289,6 +291,47 @@ void AsyncViewTest::previousOutcomeKeptDuringReload()
     QCOMPARE(f.view->shownError(), nextFails ? errorText : QString());
     QCOMPARE(shownText(*f.view), nextFails ? QString() : QStringLiteral("après"));
     QTRY_VERIFY(previousOutcome.isNull());
+}
+
+void AsyncViewTest::failureThatKeepsTheContent_data()
+{
+    QTest::addColumn<bool>("previousFailed");
+    QTest::addColumn<bool>("nextFails");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<bool>("kept");
+    // clang-format off
+    QTest::newRow("content, then failure: the content stays") << false << true << "avant" << true;
+    QTest::newRow("content, then content") << false << false << "après" << false;
+    QTest::newRow("error, then failure: the error text") << true << true << "" << false;
+    // clang-format on
+}
+
+void AsyncViewTest::failureThatKeepsTheContent()
+{
+    QFETCH(bool, previousFailed);
+    QFETCH(bool, nextFails);
+    QFETCH(QString, shown);
+    QFETCH(bool, kept);
+    const auto fail = [] { throw TontineApiException(QStringLiteral("Session expirée.")); };
+    ViewFixture f;
+    Gate first;
+    f.view->load(labelAfter(first, QStringLiteral("avant"), nullptr, previousFailed ? fail : std::function<void()>()));
+    emit first.opened();
+    QTRY_VERIFY(!f.view->isLoading());
+    QPointer<QWidget> before = f.view->content();
+
+    int keptCount = 0;
+    connect(f.view, &AsyncView::contentKept, this, [&keptCount] { ++keptCount; });
+    Gate second;
+    f.view->load(labelAfter(second, QStringLiteral("après"), nullptr, nextFails ? fail : std::function<void()>()),
+                 AsyncView::OnFailure::KeepContent);
+    emit second.opened();
+    QTRY_VERIFY(!f.view->isLoading());
+    QCOMPARE(shownText(*f.view), shown);
+    QCOMPARE(f.view->shownError().isEmpty(), !shown.isEmpty());
+    QCOMPARE(keptCount, kept ? 1 : 0);
+    if (kept)
+        QVERIFY(before && f.view->content() == before && before->isVisible());
 }
 
 // The line under the spinner, when it shows.

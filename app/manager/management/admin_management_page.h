@@ -11,10 +11,13 @@
 #include <optional>
 
 class AsyncView;
+class DecisionBatch;
+class OperationSelection;
 class TontineApi;
 
 // The "Gestion" tab: counts and searches the company's clients, opens one client's cards, and lists
-// the operations with their "Rejeter" and "Valider" buttons. Its state lives as long as the tab is shown.
+// the operations with their "Rejeter" and "Valider" buttons and their ticks, to decide the ticked ones
+// in one go. Its state lives as long as the tab is shown.
 class AdminManagementPage : public TabPage {
     Q_OBJECT
 public:
@@ -41,10 +44,19 @@ public:
     AsyncView* view() const { return asyncView; }
     ManagementContent* content() const;
     std::optional<qint64> decidingId() const { return deciding; }
+    OperationSelection* operationSelection() const { return selection; }
+    // The batch of the decisions in one go; none until the first.
+    DecisionBatch* decisionBatch() const { return batch; }
+    // "Valider la sélection" or "Rejeter la sélection": one question naming the count and the totals,
+    // then the ticked operations decided one at a time, and the lists loaded again once at the end.
+    void decideSelection(bool approve);
+    // The question's title: "Valider 3 opérations ?", "Rejeter 1 opération ?".
+    static QString selectionQuestion(bool approve, int count);
     QString searchText() const { return search; }
 
 private:
     QCoro::Task<> decide(qint64 operationId, bool approve);
+    QCoro::Task<> runBatch(bool approve);
     void setDecidingId(std::optional<qint64> id);
     QWidget* build(ManagementData data);
 
@@ -56,4 +68,6 @@ private:
     QPointer<ManagementContent> frame;
     QString search;
     std::optional<qint64> deciding;
+    OperationSelection* selection;
+    DecisionBatch* batch = nullptr;
 };

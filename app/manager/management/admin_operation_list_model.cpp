@@ -1,15 +1,13 @@
 #include "admin_operation_list_model.h"
 
+#include "manager/management/operation_selection.h"
 #include "values/answer_values.h"
 #include "values/text_format.h"
 
 #include <cmath>
 #include <limits>
 
-namespace {
-
-// The id a decision on this operation is sent with; none when the card cannot be decided.
-std::optional<qint64> decisionIdOf(const Json& operation)
+std::optional<qint64> AdminOperationListModel::decisionIdOf(const Json& operation)
 {
     const Json& id = answer_values::at(operation, "id");
     const Json& amount = answer_values::at(operation, "amount");
@@ -25,12 +23,25 @@ std::optional<qint64> decisionIdOf(const Json& operation)
     return std::nullopt;
 }
 
-}
-
 AdminOperationListModel::AdminOperationListModel(std::shared_ptr<const std::vector<Json>> operations, QObject* parent)
     : QAbstractListModel(parent), operations(std::move(operations))
 {
     readIds();
+}
+
+void AdminOperationListModel::setSelection(OperationSelection* selection)
+{
+    if (chosen)
+        disconnect(chosen, nullptr, this, nullptr);
+    chosen = selection;
+    if (chosen)
+        connect(chosen, &OperationSelection::changed, this, [this] {
+            if (rowCount() > 0)
+                emit dataChanged(index(0), index(rowCount() - 1),
+                                 {TickableRole, TickedRole, OutcomeRole, OutcomeKindRole, Qt::AccessibleTextRole});
+        });
+    if (rowCount() > 0)
+        emit dataChanged(index(0), index(rowCount() - 1));
 }
 
 void AdminOperationListModel::setOperations(std::shared_ptr<const std::vector<Json>> records)
@@ -118,8 +129,12 @@ QVariant AdminOperationListModel::data(const QModelIndex& index, int role) const
         return answer_values::tryText(operation, "client").value_or(QStringLiteral("Client non renseigné"));
     case StatusRole: return statusText(operation);
     case Qt::AccessibleTextRole: {
-        // The card's texts, then its buttons while they can be pressed.
+        // The card's texts, its outcome in one go, its tick, then its buttons while they can be pressed.
         QStringList said{headline(operation), data(index, ClientRole).toString(), statusText(operation)};
+        if (const QString outcome = data(index, OutcomeRole).toString(); !outcome.isEmpty())
+            said << outcome;
+        if (data(index, TickableRole).toBool() || data(index, TickedRole).toBool())
+            said << (data(index, TickedRole).toBool() ? QStringLiteral("Cochée") : QStringLiteral("Non cochée"));
         const bool busy = data(index, BusyRole).toBool();
         if (decisionId(index.row()) && !busy)
             said << QStringLiteral("Rejeter") << QStringLiteral("Valider");
@@ -128,13 +143,33 @@ QVariant AdminOperationListModel::data(const QModelIndex& index, int role) const
     case Qt::AccessibleDescriptionRole:
         if (!decisionId(index.row()))
             return QString();
-        return data(index, BusyRole).toBool() ? QStringLiteral("Décision en cours")
-                                              : QStringLiteral("Flèche gauche : Rejeter, flèche droite : Valider, "
-                                                               "puis Entrée");
+        if (data(index, BusyRole).toBool())
+            return QStringLiteral("Décision en cours");
+        return data(index, TickableRole).toBool() ? QStringLiteral("Espace : cocher, flèche gauche : Rejeter, flèche "
+                                                                   "droite : Valider, puis Entrée")
+                                                  : QStringLiteral("Flèche gauche : Rejeter, flèche droite : Valider, "
+                                                                   "puis Entrée");
     case DecidableRole: return decisionId(index.row()).has_value();
     case BusyRole: {
         const auto id = decisionId(index.row());
-        return id.has_value() && id == deciding;
+        return id.has_value()
+               && (id == deciding || (chosen && chosen->outcome(*id) == OperationSelection::Outcome::Sending));
+    }
+    case TickableRole: {
+        const auto id = decisionId(index.row());
+        return id.has_value() && chosen && chosen->isTickable(*id);
+    }
+    case TickedRole: {
+        const auto id = decisionId(index.row());
+        return id.has_value() && chosen && chosen->isTicked(*id);
+    }
+    case OutcomeRole: {
+        const auto id = decisionId(index.row());
+        return id && chosen ? chosen->outcomeText(*id) : QString();
+    }
+    case OutcomeKindRole: {
+        const auto id = decisionId(index.row());
+        return int(id && chosen ? chosen->outcome(*id) : OperationSelection::Outcome::None);
     }
     default: return {};
     }

@@ -3,6 +3,8 @@
 #include "manager/management/admin_operation_list_model.h"
 #include "manager/management/client_record_list_model.h"
 #include "manager/management/client_tile_delegate.h"
+#include "manager/management/operation_selection.h"
+#include "manager/management/selection_bar.h"
 #include "ui/icons.h"
 #include "ui/page_layout.h"
 #include "ui/pull_to_refresh.h"
@@ -54,23 +56,31 @@ QListView* rowList(QAbstractItemModel* model, QAbstractItemDelegate* delegate, Q
 }
 
 ManagementContent::ManagementContent(ManagementData data, const QString& searchText, std::optional<qint64> decidingId,
-                                     QWidget* parent)
-    : ManagementContent(searchText, decidingId, parent)
+                                     OperationSelection& selection, QWidget* parent)
+    : ManagementContent(searchText, decidingId, selection, parent)
 {
     fill(std::move(data));
 }
 
-ManagementContent::ManagementContent(const QString& searchText, std::optional<qint64> decidingId, QWidget* parent)
+ManagementContent::ManagementContent(const QString& searchText, std::optional<qint64> decidingId,
+                                     OperationSelection& selection, QWidget* parent)
     : QWidget(parent), clients(std::make_unique<ClientRecordListModel>(std::make_shared<const std::vector<Json>>())),
       operations(std::make_unique<AdminOperationListModel>(std::make_shared<const std::vector<Json>>())),
-      clientDelegate(new ClientTileDelegate(this)), operationDelegate(new OperationCardDelegate(this))
+      clientDelegate(new ClientTileDelegate(this)), operationDelegate(new OperationCardDelegate(this)),
+      selection(selection)
 {
     QVBoxLayout* column = nullptr;
     scroll = page_layout::scrollingColumn(column);
     pull = new PullToRefresh(scroll, this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(pull);
+    layout->setSpacing(0);
+    layout->addWidget(pull, 1);
+    // Under the page, not in it: the count and the actions of the ticked cards stay in view however
+    // far the list is scrolled.
+    bar = new SelectionBar(selection, this);
+    layout->addWidget(bar);
+    connect(bar, &SelectionBar::decisionRequested, this, &ManagementContent::selectionDecisionRequested);
     QWidget* holder = column->parentWidget();
 
     column->addWidget(page_layout::heading(QStringLiteral("Clients"), holder));
@@ -106,11 +116,24 @@ ManagementContent::ManagementContent(const QString& searchText, std::optional<qi
     column->addWidget(noMatch);
 
     column->addSpacing(8);
-    column->addWidget(page_layout::heading(QStringLiteral("Opérations récentes"), holder));
+    tickAll = new QPushButton(QStringLiteral("Tout cocher"), holder);
+    tickAll->setObjectName(QStringLiteral("outlined"));
+    tickAll->setCursor(Qt::PointingHandCursor);
+    tickAll->setIcon(icons::icon(QStringLiteral("done_all"), theme::primary, 20));
+    tickAll->setIconSize(QSize(20, 20));
+    tickAll->setToolTip(QStringLiteral("Cocher toutes les opérations à décider (Ctrl+A dans la liste)"));
+    auto* operationsHeading = new QHBoxLayout;
+    operationsHeading->setSpacing(12);
+    operationsHeading->addWidget(page_layout::heading(QStringLiteral("Opérations récentes"), holder), 1);
+    operationsHeading->addWidget(tickAll, 0, Qt::AlignVCenter);
+    column->addLayout(operationsHeading);
+    connect(tickAll, &QPushButton::clicked, this, &ManagementContent::toggleAll);
+    operations->setSelection(&selection);
     operations->setDecidingId(decidingId);
     operationView = rowList(operations.get(), operationDelegate, holder);
-    // From the keyboard: arrows between cards, Left and Right between "Rejeter" and "Valider",
-    // Enter or Space presses the button chosen. Nothing is chosen on arriving at a card.
+    // From the keyboard: arrows between cards, Left and Right between "Rejeter" and "Valider", Enter
+    // presses the button chosen (nothing is chosen on arriving at a card); Space ticks the card, Ctrl+A
+    // ticks them all (or none, when all are).
     operationView->setFocusPolicy(Qt::TabFocus);
     column->addWidget(operationView);
     column->addStretch(1);
@@ -146,8 +169,13 @@ ManagementContent::ManagementContent(const QString& searchText, std::optional<qi
 
     spinner.setInterval(33);
     connect(&spinner, &QTimer::timeout, this, &ManagementContent::turnSpinner);
-    if (decidingId)
-        spinner.start();
+    decidingOne = decidingId.has_value();
+    connect(&selection, &OperationSelection::changed, this, [this] {
+        updateSpinner();
+        updateTickAll();
+    });
+    updateSpinner();
+    updateTickAll();
 
     connect(scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this](int, int maximum) {
         if (pendingScroll < 0)
@@ -170,7 +198,10 @@ void ManagementContent::fill(ManagementData data)
     clients->setSearchText(search->edit()->text());
     summary->setText(QStringLiteral("%1 clients · %2 groupes").arg(clients->totalCount()).arg(groupCount));
 
-    operations->setOperations(std::make_shared<const std::vector<Json>>(data.operations.elements()));
+    auto records = std::make_shared<const std::vector<Json>>(data.operations.elements());
+    // The ticks follow the list: one on an operation it no longer holds, or shows decided, goes.
+    selection.setOperations(*records);
+    operations->setOperations(std::move(records));
     // Cards with and without buttons differ in height; when all are alike the list lays out without
     // asking every row for its size.
     int decidable = 0;
@@ -226,10 +257,44 @@ void ManagementContent::takeViewFrom(const ManagementContent* previous)
 void ManagementContent::setDecidingId(std::optional<qint64> id)
 {
     operations->setDecidingId(id);
-    if (id)
+    decidingOne = id.has_value();
+    updateSpinner();
+}
+
+void ManagementContent::updateSpinner()
+{
+    // A card is busy while its own decision, or its turn in a decision in one go, is under way.
+    if (decidingOne || selection.isLocked())
         spinner.start();
     else
         spinner.stop();
+}
+
+bool ManagementContent::batchRunning() const
+{
+    return selection.isLocked();
+}
+
+void ManagementContent::updateTickAll()
+{
+    tickAll->setText(selection.allTicked() ? QStringLiteral("Tout décocher") : QStringLiteral("Tout cocher"));
+    tickAll->setEnabled(selection.tickableCount() > 0 && !batchRunning());
+    tickAll->setVisible(selection.tickableCount() > 0 || selection.count() > 0);
+}
+
+bool ManagementContent::toggleTick(int row)
+{
+    const auto id = operations->decisionId(row);
+    if (!id || batchRunning() || !selection.isTickable(*id))
+        return false;
+    selection.toggle(*id);
+    return true;
+}
+
+void ManagementContent::toggleAll()
+{
+    if (!batchRunning())
+        selection.setAllTicked(!selection.allTicked());
 }
 
 void ManagementContent::turnSpinner()
@@ -261,6 +326,11 @@ void ManagementContent::fitOperationList()
 QPoint ManagementContent::buttonCentre(int row, OperationCardDelegate::Button button) const
 {
     return OperationCardDelegate::buttonRect(operationView->visualRect(operations->index(row)), button).center();
+}
+
+QPoint ManagementContent::tickCentre(int row) const
+{
+    return OperationCardDelegate::tickRect(operationView->visualRect(operations->index(row))).center();
 }
 
 void ManagementContent::showRow(QListView* list, const QModelIndex& current)
@@ -302,13 +372,21 @@ bool ManagementContent::keyPressed(QObject* watched, const QKeyEvent* key)
         }
         return true;
     case Qt::Key_Return:
-    case Qt::Key_Enter:
-    case Qt::Key_Space: {
+    case Qt::Key_Enter: {
         const Button chosen = operationDelegate->keyboardChoice();
-        if (id && chosen != Button::None && !current.data(AdminOperationListModel::BusyRole).toBool())
+        if (id && chosen != Button::None && !current.data(AdminOperationListModel::BusyRole).toBool() && !batchRunning())
             emit decisionRequested(*id, chosen == Button::Approve);
         return true;
     }
+    case Qt::Key_Space:
+        if (current.isValid())
+            toggleTick(current.row());
+        return true;
+    case Qt::Key_A:
+        if (key->modifiers() != Qt::ControlModifier)
+            return false;
+        toggleAll();
+        return true;
     default: return false;
     }
 }
@@ -387,11 +465,14 @@ void ManagementContent::click(QListView* list, const QPoint& at)
         return;
     }
     const auto id = operations->decisionId(index.row());
-    if (!id || index.data(AdminOperationListModel::BusyRole).toBool())
+    if (!id || index.data(AdminOperationListModel::BusyRole).toBool() || batchRunning())
         return;
     const auto button = OperationCardDelegate::buttonAt(list->visualRect(index), at);
     if (button != OperationCardDelegate::Button::None)
         emit decisionRequested(*id, button == OperationCardDelegate::Button::Approve);
+    else
+        // Anywhere else on the card ticks it: a target as large as the card.
+        toggleTick(index.row());
 }
 
 void ManagementContent::updateCursor(QListView* list, const QPoint& at)
@@ -402,9 +483,11 @@ void ManagementContent::updateCursor(QListView* list, const QPoint& at)
         if (list == clientView)
             pointing = true;
         else
-            pointing =
-                operations->decisionId(index.row()) && !index.data(AdminOperationListModel::BusyRole).toBool()
-                && OperationCardDelegate::buttonAt(list->visualRect(index), at) != OperationCardDelegate::Button::None;
+            pointing = operations->decisionId(index.row()) && !index.data(AdminOperationListModel::BusyRole).toBool()
+                       && !batchRunning()
+                       && (index.data(AdminOperationListModel::TickableRole).toBool()
+                           || OperationCardDelegate::buttonAt(list->visualRect(index), at)
+                                  != OperationCardDelegate::Button::None);
     }
     list->viewport()->setCursor(pointing ? Qt::PointingHandCursor : Qt::ArrowCursor);
 }

@@ -11,6 +11,8 @@
 #include <optional>
 
 class ClientRecordListModel;
+class OperationSelection;
+class SelectionBar;
 class ClientTileDelegate;
 class AdminOperationListModel;
 class PullToRefresh;
@@ -36,11 +38,13 @@ struct ManagementData {
 class ManagementContent : public QWidget {
     Q_OBJECT
 public:
+    // The ticks and outcomes of the operation cards are `selection`'s, which outlives the content.
     ManagementContent(ManagementData data, const QString& searchText, std::optional<qint64> decidingId,
-                      QWidget* parent = nullptr);
+                      OperationSelection& selection, QWidget* parent = nullptr);
     // The page's frame, its lists still empty and not yet fitted, to be shown once filled: made while
     // the lists are on their way, so that putting them in is all that is left once they are in.
-    ManagementContent(const QString& searchText, std::optional<qint64> decidingId, QWidget* parent = nullptr);
+    ManagementContent(const QString& searchText, std::optional<qint64> decidingId, OperationSelection& selection,
+                      QWidget* parent = nullptr);
     ~ManagementContent() override;
 
     // Puts the lists into a frame made without them, filtered by the search field's text. Once.
@@ -55,6 +59,9 @@ public:
     QLabel* noMatchLabel() const { return noMatch; }
     QListView* clientList() const { return clientView; }
     QListView* operationList() const { return operationView; }
+    // "Tout cocher" / "Tout décocher", beside the heading of the operations.
+    QPushButton* tickAllButton() const { return tickAll; }
+    SelectionBar* selectionBar() const { return bar; }
     ClientRecordListModel* clientModel() const { return clients.get(); }
     AdminOperationListModel* operationModel() const { return operations.get(); }
 
@@ -62,11 +69,15 @@ public:
     QScrollArea* scrollArea() const { return scroll; }
     // The centre of a painted button of an operation card, in the operation list's viewport.
     QPoint buttonCentre(int row, OperationCardDelegate::Button button) const;
+    // The centre of the tick of an operation card, in the operation list's viewport.
+    QPoint tickCentre(int row) const;
 
 signals:
     void searchTextChanged(const QString& text);
     void clientChosen(int row);
     void decisionRequested(qint64 operationId, bool approve);
+    // "Valider la sélection" (true) or "Rejeter la sélection" (false).
+    void selectionDecisionRequested(bool approve);
     void refreshRequested();
     // "Collecte": a collector's round, for a group or a periodicity.
     void collectionRequested();
@@ -82,6 +93,12 @@ private:
     void showRow(QListView* list, const QModelIndex& current);
     void updateCursor(QListView* list, const QPoint& at);
     void turnSpinner();
+    void updateSpinner();
+    void updateTickAll();
+    // Ticks or unticks the operation of `row`, or all of them; false when it cannot be ticked.
+    bool toggleTick(int row);
+    void toggleAll();
+    bool batchRunning() const;
 
     std::unique_ptr<ClientRecordListModel> clients;
     std::unique_ptr<AdminOperationListModel> operations;
@@ -95,6 +112,10 @@ private:
     QListView* clientView;
     QLabel* noMatch;
     QListView* operationView;
+    QPushButton* tickAll;
+    SelectionBar* bar;
+    OperationSelection& selection;
+    bool decidingOne = false;
     QPoint pressedAt;
     QPointer<QListView> pressedIn;
     QTimer spinner;

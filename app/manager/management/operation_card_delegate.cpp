@@ -1,10 +1,13 @@
 #include "operation_card_delegate.h"
 
 #include "manager/management/admin_operation_list_model.h"
+#include "manager/management/operation_selection.h"
 #include "ui/card_frame.h"
+#include "ui/icons.h"
 #include "ui/theme.h"
 
 #include <QPainter>
+#include <QPainterPath>
 
 namespace {
 
@@ -15,12 +18,49 @@ constexpr int buttonsTop = padding + headlineHeight + 4 + 2 * lineHeight + 14;
 constexpr int buttonHeight = 42;
 constexpr int buttonWidth = 120;
 constexpr int buttonSpacing = 12;
+// The tick sits before the texts, centred on the headline; every card keeps its column, so that the
+// texts of all cards line up.
+constexpr int tickSize = 24;
+constexpr int tickColumn = 36;
+
+const QColor decidedColour(0xFF1E7F4F);
+const QColor toCheckColour(0xFFA65C00);
+
+QColor outcomeColour(OperationSelection::Outcome outcome)
+{
+    using Outcome = OperationSelection::Outcome;
+    switch (outcome) {
+    case Outcome::Approved:
+    case Outcome::Rejected: return decidedColour;
+    case Outcome::ToCheck: return toCheckColour;
+    case Outcome::Refused:
+    case Outcome::NotRecorded: return theme::error;
+    default: return theme::muted;
+    }
+}
+
+}
+
+namespace {
+
+// The icon of an outcome, in the tick's column.
+QString outcomeMark(OperationSelection::Outcome outcome)
+{
+    using Outcome = OperationSelection::Outcome;
+    switch (outcome) {
+    case Outcome::Approved:
+    case Outcome::Rejected: return QStringLiteral("check_circle");
+    case Outcome::ToCheck: return QStringLiteral("help");
+    case Outcome::Refused: return QStringLiteral("error");
+    default: return QString();
+    }
+}
 
 }
 
 OperationCardDelegate::OperationCardDelegate(QObject* parent)
     : QAbstractItemDelegate(parent), headlineFont(theme::font(11.5, QFont::Bold)), textFont(theme::font(10)),
-      buttonFont(theme::font(10.5, QFont::Bold))
+      buttonFont(theme::font(10.5, QFont::Bold)), outcomeFont(theme::font(10, QFont::DemiBold))
 {
 }
 
@@ -46,6 +86,12 @@ QRect OperationCardDelegate::buttonRect(const QRect& row, Button button)
     return QRect();
 }
 
+QRect OperationCardDelegate::tickRect(const QRect& row)
+{
+    return QRect(row.left() + padding - (tickSize - 16) / 2, row.top() + padding + (headlineHeight - tickSize) / 2,
+                 tickSize, tickSize);
+}
+
 OperationCardDelegate::Button OperationCardDelegate::buttonAt(const QRect& row, const QPoint& point)
 {
     for (Button button : {Button::Reject, Button::Approve})
@@ -65,8 +111,8 @@ void OperationCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
     const bool keyboardHere = option.state.testFlag(QStyle::State_HasFocus);
     card_frame::paint(*painter, card, {false, keyboardHere});
 
-    const int textLeft = card.left() + padding;
-    const int textWidth = card.width() - 2 * padding;
+    const int textLeft = card.left() + padding + tickColumn;
+    const int textWidth = card.width() - 2 * padding - tickColumn;
     int top = card.top() + padding;
     const auto line = [&](const QFont& font, const QColor& colour, const QString& text, int height) {
         painter->setFont(font);
@@ -81,9 +127,43 @@ void OperationCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
     line(textFont, theme::onSurface, index.data(AdminOperationListModel::ClientRole).toString(), lineHeight);
     line(textFont, theme::muted, index.data(AdminOperationListModel::StatusRole).toString(), lineHeight);
 
+    const bool ticked = index.data(AdminOperationListModel::TickedRole).toBool();
+    const auto outcome = OperationSelection::Outcome(index.data(AdminOperationListModel::OutcomeKindRole).toInt());
+    if (const QString mark = outcomeMark(outcome); !mark.isEmpty() && !ticked) {
+        // In the tick's place once decided in one go: the outcome at a glance, down a long list.
+        painter->setFont(icons::font(tickSize));
+        painter->setPen(outcomeColour(outcome));
+        painter->drawText(tickRect(row), Qt::AlignCenter, mark);
+    } else if (index.data(AdminOperationListModel::TickableRole).toBool() || ticked) {
+        // A teal box with a check when ticked, an empty one otherwise.
+        const QRect tick = tickRect(row);
+        if (ticked) {
+            QPainterPath box;
+            box.addRoundedRect(QRectF(tick).adjusted(2, 2, -2, -2), 5, 5);
+            painter->fillPath(box, theme::secondary);
+            painter->setFont(icons::font(tickSize - 6));
+            painter->setPen(theme::onPrimary);
+            painter->drawText(tick, Qt::AlignCenter, QStringLiteral("check"));
+        } else {
+            painter->setPen(QPen(theme::muted, 2));
+            painter->setBrush(Qt::NoBrush);
+            painter->drawRoundedRect(QRectF(tick).adjusted(3, 3, -3, -3), 4, 4);
+        }
+    }
+
     if (index.data(AdminOperationListModel::DecidableRole).toBool()) {
         const bool busy = index.data(AdminOperationListModel::BusyRole).toBool();
-        const QRectF reject = QRectF(buttonRect(row, Button::Reject)).adjusted(0.5, 0.5, -0.5, -0.5);
+        const QRect rejectRect = buttonRect(row, Button::Reject);
+        // The outcome of its decision in one go, on the buttons' line, before them.
+        if (const QString outcome = index.data(AdminOperationListModel::OutcomeRole).toString(); !outcome.isEmpty()) {
+            const auto kind = OperationSelection::Outcome(index.data(AdminOperationListModel::OutcomeKindRole).toInt());
+            painter->setFont(outcomeFont);
+            painter->setPen(outcomeColour(kind));
+            const int width = rejectRect.left() - buttonSpacing - textLeft;
+            painter->drawText(QRect(textLeft, rejectRect.top(), width, buttonHeight), Qt::AlignLeft | Qt::AlignVCenter,
+                              tips.elided(index, QFontMetrics(outcomeFont), outcome, width));
+        }
+        const QRectF reject = QRectF(rejectRect).adjusted(0.5, 0.5, -0.5, -0.5);
         const QRectF approve = buttonRect(row, Button::Approve);
         painter->setFont(buttonFont);
 

@@ -5,8 +5,9 @@
 #include <QAbstractItemDelegate>
 #include <QFont>
 
-// Paints one operation card: the type and amount, the client, the state, and for an operation that
-// can be decided the buttons "Rejeter" (outlined) and "Valider" (filled). While the operation's
+// Paints one operation card: a tick for a decision in one go, the type and amount, the client, the
+// state, and for an operation that can be decided the buttons "Rejeter" (outlined) and "Valider"
+// (filled), with the outcome of its decision in one go beside them. While the operation's
 // decision is under way both are greyed and "Valider" shows a spinning arc instead of its text. The
 // card the keyboard is on has a ring, and so has the button that Enter would press.
 class OperationCardDelegate : public QAbstractItemDelegate {
@@ -23,6 +24,8 @@ public:
     // Where the buttons of the card drawn in `row` (the item's rectangle) are.
     static QRect buttonRect(const QRect& row, Button button);
     static Button buttonAt(const QRect& row, const QPoint& point);
+    // Where the tick of the card drawn in `row` is.
+    static QRect tickRect(const QRect& row);
 
     // Turns the busy arc; the owner calls it from its animation timer.
     void setSpinnerAngle(int degrees) { spinnerAngle = degrees; }
@@ -40,6 +43,7 @@ private:
     QFont headlineFont;
     QFont textFont;
     QFont buttonFont;
+    QFont outcomeFont;
     int spinnerAngle = 0;
     Button keyboardButton = Button::None;
     ElisionTips tips;

@@ -315,27 +315,29 @@ void ManagementTest::operationCards_data()
     QTest::addColumn<QString>("client");
     QTest::addColumn<QString>("status");
     QTest::addColumn<bool>("decidable");
+    // Ticked for a decision in one go: decidable, and not shown decided already.
+    QTest::addColumn<bool>("tickable");
     QTest::newRow("whole amount") << QByteArray(R"({"id":1,"type":"DEPOT","amount":5000,"client":"Awa","status":"EN_ATTENTE"})")
-                                  << "DEPOT · 5000 FCFA" << "Awa" << "État : EN_ATTENTE" << true;
+                                  << "DEPOT · 5000 FCFA" << "Awa" << "État : EN_ATTENTE" << true << true;
     QTest::newRow("half up") << QByteArray(R"({"id":1,"type":"DEPOT","amount":2500.5,"client":"Awa","status":"VALIDEE"})")
-                             << "DEPOT · 2501 FCFA" << "Awa" << "État : VALIDEE" << true;
+                             << "DEPOT · 2501 FCFA" << "Awa" << "État : VALIDEE" << true << false;
     QTest::newRow("down") << QByteArray(R"({"id":1,"type":"RETRAIT","amount":12.4,"client":"Awa","status":"REJETEE"})")
-                          << "RETRAIT · 12 FCFA" << "Awa" << "État : REJETEE" << true;
+                          << "RETRAIT · 12 FCFA" << "Awa" << "État : REJETEE" << true << false;
     QTest::newRow("negative half away from zero") << QByteArray(R"({"id":1,"type":"PRET","amount":-2.5,"status":"X"})")
-                                                  << "PRET · -3 FCFA" << "Client non renseigné" << "État : X" << true;
+                                                  << "PRET · -3 FCFA" << "Client non renseigné" << "État : X" << true << true;
     QTest::newRow("large, no grouping") << QByteArray(R"({"id":1,"type":"DEPOT","amount":1250000,"client":null})")
-                                        << "DEPOT · 1250000 FCFA" << "Client non renseigné" << "État : " << true;
+                                        << "DEPOT · 1250000 FCFA" << "Client non renseigné" << "État : " << true << true;
     QTest::newRow("no id") << QByteArray(R"({"type":"DEPOT","amount":5000,"client":"Awa","status":"EN_ATTENTE"})")
-                           << "DEPOT · 5000 FCFA" << "Awa" << "État : EN_ATTENTE" << false;
+                           << "DEPOT · 5000 FCFA" << "Awa" << "État : EN_ATTENTE" << false << false;
     QTest::newRow("id as text") << QByteArray(R"({"id":"1","type":"DEPOT","amount":5,"client":"Awa"})")
-                                << "DEPOT · 5 FCFA" << "Awa" << "État : " << false;
+                                << "DEPOT · 5 FCFA" << "Awa" << "État : " << false << false;
     QTest::newRow("id as a real") << QByteArray(R"({"id":1.5,"type":"DEPOT","amount":5,"client":"Awa"})")
-                                  << "DEPOT · 5 FCFA" << "Awa" << "État : " << false;
+                                  << "DEPOT · 5 FCFA" << "Awa" << "État : " << false << false;
     QTest::newRow("amount as text") << QByteArray(R"({"id":1,"type":"DEPOT","amount":"5000","client":"Awa"})")
-                                    << "DEPOT · -" << "Awa" << "État : " << false;
+                                    << "DEPOT · -" << "Awa" << "État : " << false << false;
     QTest::newRow("no amount") << QByteArray(R"({"id":1,"type":"DEPOT","client":"Awa"})") << "DEPOT · -" << "Awa"
-                               << "État : " << false;
-    QTest::newRow("not an object") << QByteArray("42") << " · -" << "Client non renseigné" << "État : " << false;
+                               << "État : " << false << false;
+    QTest::newRow("not an object") << QByteArray("42") << " · -" << "Client non renseigné" << "État : " << false << false;
 }
 // clang-format on
 
@@ -346,6 +348,7 @@ void ManagementTest::operationCards()
     QFETCH(QString, client);
     QFETCH(QString, status);
     QFETCH(bool, decidable);
+    QFETCH(bool, tickable);
     // The record under test sits between two good ones, which keep working.
     const QByteArray good = R"({"id":9,"type":"DEPOT","amount":100,"client":"Kofi","status":"EN_ATTENTE"})";
     ManagementFixture f;
@@ -357,9 +360,11 @@ void ManagementTest::operationCards()
     QCOMPARE(index.data(AdminOperationListModel::ClientRole).toString(), client);
     QCOMPARE(index.data(AdminOperationListModel::StatusRole).toString(), status);
     QCOMPARE(index.data(AdminOperationListModel::DecidableRole).toBool(), decidable);
-    // A screen reader says every text of the card, its buttons included when there are some.
-    QCOMPARE(index.data(Qt::AccessibleTextRole).toString(),
-             QStringList({headline, client, status}).join(", ") + (decidable ? ", Rejeter, Valider" : ""));
+    QCOMPARE(index.data(AdminOperationListModel::TickableRole).toBool(), tickable);
+    // A screen reader says every text of the card, its tick and its buttons included when there are some.
+    QCOMPARE(index.data(Qt::AccessibleTextRole).toString(), QStringList({headline, client, status}).join(", ")
+                                                                + (tickable ? ", Non cochée" : "")
+                                                                + (decidable ? ", Rejeter, Valider" : ""));
     QCOMPARE(index.data(Qt::AccessibleDescriptionRole).toString().isEmpty(), !decidable);
     QCOMPARE(content->operationList()->verticalScrollBar()->maximum(), 0);
     // A card without its buttons does nothing when clicked where they would be.
