@@ -41,6 +41,7 @@ QPushButton#outlined {
     padding: 11px 20px; font-size: 11pt; font-weight: 600;
 }
 QPushButton#outlined:hover { background: @secondaryContainer; }
+QPushButton#outlined:disabled { color: #9FB1BE; border-color: #D5DEE4; }
 QPushButton#outlined[kind="fieldButton"] { text-align: left; font-weight: 500; color: @onSurface; }
 QPushButton#text { background: transparent; color: @primary; border: none; padding: 8px 12px; font-weight: 600; }
 QPushButton#text:hover { background: @secondaryContainer; border-radius: 12px; }

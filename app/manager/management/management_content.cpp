@@ -121,7 +121,7 @@ ManagementContent::ManagementContent(const QString& searchText, std::optional<qi
     tickAll->setCursor(Qt::PointingHandCursor);
     tickAll->setIcon(icons::icon(QStringLiteral("done_all"), theme::primary, 20));
     tickAll->setIconSize(QSize(20, 20));
-    tickAll->setToolTip(QStringLiteral("Cocher toutes les opérations à décider (Ctrl+A dans la liste)"));
+    tickAll->setToolTip(QStringLiteral("Cocher toutes les opérations à décider (Ctrl+A dans la liste des opérations)"));
     auto* operationsHeading = new QHBoxLayout;
     operationsHeading->setSpacing(12);
     operationsHeading->addWidget(page_layout::heading(QStringLiteral("Opérations récentes"), holder), 1);
@@ -133,8 +133,9 @@ ManagementContent::ManagementContent(const QString& searchText, std::optional<qi
     operationView = rowList(operations.get(), operationDelegate, holder);
     // From the keyboard: arrows between cards, Left and Right between "Rejeter" and "Valider", Enter
     // presses the button chosen (nothing is chosen on arriving at a card); Space ticks the card, Ctrl+A
-    // ticks them all (or none, when all are).
-    operationView->setFocusPolicy(Qt::TabFocus);
+    // ticks them all (or none, when all are). A click on a card gives the list the keyboard, so that
+    // the keys go on from the card the mouse ticked.
+    operationView->setFocusPolicy(Qt::StrongFocus);
     column->addWidget(operationView);
     column->addStretch(1);
 
