@@ -142,7 +142,11 @@ constexpr std::size_t fittedFrom = 256 * 1024;
 void fitToContent(dom::document& parsed) noexcept
 {
     constexpr std::uint64_t payload = simdjson::internal::JSON_VALUE_MASK;
-    const std::size_t words = std::size_t(parsed.tape[0] & payload) + 1;
+    // The first word, the root, holds the count of words written (the tape past them is not).
+    const std::size_t words = std::size_t(parsed.tape[0] & payload);
+    const std::size_t reserved = parsed.capacity();
+    if (char(parsed.tape[0] >> 56) != 'r' || words > reserved + 3)
+        return;
     // Strings are written one after the other as the tape is: the last one's end is the end.
     std::size_t stringBytes = 0;
     for (std::size_t at = 1; at < words;) {
@@ -156,6 +160,9 @@ void fitToContent(dom::document& parsed) noexcept
         }
         at += type == 'l' || type == 'u' || type == 'd' ? 2 : 1;
     }
+    // Never more than the parser reserves for strings: anything else would be a tape misread.
+    if (stringBytes > 5 * reserved / 3 + simdjson::SIMDJSON_PADDING)
+        return;
     std::unique_ptr<std::uint64_t[]> tape(new (std::nothrow) std::uint64_t[words]);
     std::unique_ptr<std::uint8_t[]> strings(new (std::nothrow) std::uint8_t[stringBytes + simdjson::SIMDJSON_PADDING]);
     if (!tape || !strings)
