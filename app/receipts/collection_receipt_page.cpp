@@ -287,7 +287,7 @@ ReceiptDocument document(const CollectionReceipt& receipt)
     ReceiptDocument result;
     result.title = title;
     result.fileName = fileName(receipt);
-    result.pageSize = QPageSize::A4;
+    result.pageSize = QPageSize(QPageSize::A4);
     result.pageCount = [shared](const QRectF& page) { return int(pagesFor(*shared, layoutSheet(page)).rows.size()); };
     result.paint = [shared](QPainter& painter, const QRectF& page, int index, const QImage& logo) {
         const QRectF sheet = layoutSheet(page);
