@@ -747,6 +747,7 @@ IssuedReceipt MoneyJournal::issueReceipt(const QString& subject, std::optional<q
             fail(query.lastError());
         if (!query.exec(QStringLiteral("COMMIT")))
             fail(query.lastError());
+        emit changed();
         return made;
     } catch (const JournalUnavailable&) {
         query.exec(QStringLiteral("ROLLBACK"));
@@ -769,6 +770,7 @@ int MoneyJournal::notePrint(const QString& subject)
         throw JournalUnavailable(QStringLiteral("le reçu n’y est pas."));
     const int prints = query.value(0).toInt() - 1;
     query.finish();
+    emit changed();
     return prints;
 }
 

@@ -121,7 +121,7 @@ public:
     void setSetting(const QString& key, const QString& value);
 
 signals:
-    // An entry was added or its state moved.
+    // An entry was added or its state moved, or a receipt was numbered or went out.
     void changed();
 
 private:
