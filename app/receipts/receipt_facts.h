@@ -1,5 +1,6 @@
 #pragma once
 
+#include "receipts/collection_receipt.h"
 #include "receipts/receipt.h"
 
 #include <QByteArray>
@@ -19,6 +20,12 @@ std::optional<Receipt> fromText(const QByteArray& text);
 // The QR code's text, ASCII on one line:
 // "SV-RECU;N=<number>;R=<card or loan>;M=<amount>;D=<date and time, ISO 8601 with offset>;K=<check>".
 QByteArray qrText(const Receipt& receipt);
+
+// A collector's round's facts, in the same way: the sheet, the time, the manager and every line.
+QByteArray text(const CollectionReceipt& round);
+std::optional<CollectionReceipt> roundFromText(const QByteArray& text);
+// "SV-COLLECTE;N=<number>;L=<lines recorded>;M=<sum recorded>;D=<date and time>;K=<check>".
+QByteArray qrText(const CollectionReceipt& round);
 
 // The amount as it was sent: "5000", "5000.5".
 QString amountDigits(double amount);

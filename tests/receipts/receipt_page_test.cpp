@@ -216,8 +216,13 @@ void ReceiptPageTest::collectionRunsOnOverPages()
         round.lines.append(line);
     }
     QTemporaryDir folder;
+    folder.setAutoRemove(qEnvironmentVariableIsEmpty("SAVO_VODARIZ_KEEP_RECEIPTS"));
+    QCOMPARE(collection_receipt_page::fileName(round), QStringLiteral("Collecte_2026-12-16_17-30-00.pdf"));
+    round.companyName = QStringLiteral("Tontine Espoir de Tokoin SARL");
+    round.number = QStringLiteral("SV-CAISSE1-2027-000124");
+    round.checkValue = QStringLiteral("FEDCBA9876543210");
     const QString path = folder.filePath(collection_receipt_page::fileName(round));
-    QCOMPARE(QFileInfo(path).fileName(), QStringLiteral("Collecte_2026-12-16_17-30-00.pdf"));
+    QCOMPARE(QFileInfo(path).fileName(), QStringLiteral("Collecte_SV-CAISSE1-2027-000124.pdf"));
     QVERIFY(receipt_document::savePdf(collection_receipt_page::document(round), QImage(), path));
     const QString text = pdfText(path);
     for (const CollectionReceipt::Line& line : round.lines) {
@@ -238,6 +243,21 @@ void ReceiptPageTest::collectionRunsOnOverPages()
     QVERIFY(pages >= 3);
     QVERIFY(text.contains(QStringLiteral("Page %1 sur %1").arg(pages)));
     QVERIFY(text.indexOf(QStringLiteral("Signature du collecteur")) > text.indexOf(QStringLiteral("CG-0070")));
+    // Numbered: the company, the original, the number, the total in words and a QR code that reads back.
+    for (const char* expected :
+         {"Tontine Espoir de Tokoin SARL", "ORIGINAL", "Reçu n° SV-CAISSE1-2027-000124", "Contrôle : FEDCBA9876543210",
+          "Total enregistré en lettres : deux cent dix-neuf mille huit cents francs CFA"})
+        QVERIFY2(text.contains(QString::fromUtf8(expected)), qPrintable(QString::fromUtf8(expected)));
+    QCOMPARE(pdfQrCodes(path),
+             QStringList{
+                 QStringLiteral("SV-COLLECTE;N=SV-CAISSE1-2027-000124;L=62;M=219800;D=%1;K=FEDCBA9876543210")
+                     .arg(round.recordedAt.toOffsetFromUtc(round.recordedAt.offsetFromUtc()).toString(Qt::ISODate))});
+    round.copy = Receipt::Copy::Duplicate;
+    const QString again = folder.filePath(collection_receipt_page::fileName(round));
+    QVERIFY(again.endsWith(u"_DUPLICATA.pdf"));
+    QVERIFY(receipt_document::savePdf(collection_receipt_page::document(round), QImage(), again));
+    const QString duplicate = pdfText(again);
+    QVERIFY(duplicate.contains(u"DUPLICATA") && !duplicate.contains(u"ORIGINAL"));
 }
 
 void ReceiptPageTest::previewAndFileHaveTheSamePages_data()

@@ -44,12 +44,29 @@ ReceiptDialog::ReceiptDialog(QWidget* page, ReceiptDocument document, FileOpener
 {
 }
 
+ReceiptDialog::ReceiptDialog(QWidget* page, Copies copies, Receipt::Copy first, MoneyJournal& journal, QString subject,
+                             FileOpener openFile)
+    : ReceiptDialog(page, Receipt{}, copies(first), &journal, std::move(subject), std::move(openFile), copies)
+{
+    nextCopy = first;
+}
+
+ReceiptDocument ReceiptDialog::made(Receipt::Copy copy) const
+{
+    if (copies)
+        return copies(copy);
+    Receipt shown = receipt;
+    shown.copy = copy;
+    return receipt_page::document(shown, chosenLayout);
+}
+
 ReceiptDialog::ReceiptDialog(QWidget* page, Receipt facts, std::optional<ReceiptDocument> document,
-                             MoneyJournal* journal, QString subject, FileOpener openFile)
+                             MoneyJournal* journal, QString subject, FileOpener openFile, Copies copies)
     : dialogs::Frame(page, document ? document->title : receipt_page::title, new QWidget,
                      QStringLiteral("Enregistrer en PDF")),
       receipt(std::move(facts)), journal(journal), subject(std::move(subject)), ofFacts(!document),
-      nextCopy(receipt.copy), openFile(std::move(openFile)), scroller(new QScrollArea(content())), preview(new QLabel)
+      nextCopy(receipt.copy), copies(std::move(copies)), openFile(std::move(openFile)),
+      scroller(new QScrollArea(content())), preview(new QLabel)
 {
     cancelButton()->setText(QStringLiteral("Fermer"));
     print = addButton(QStringLiteral("Imprimer"));
@@ -88,8 +105,13 @@ ReceiptLayout ReceiptDialog::keptLayout(MoneyJournal& journal)
 
 void ReceiptDialog::setLayout(ReceiptLayout layout)
 {
-    if (!ofFacts)
+    if (!ofFacts) {
+        if (copies) {
+            pages = made(nextCopy);
+            showPreview();
+        }
         return;
+    }
     chosenLayout = layout;
     if (layoutChoice)
         layoutChoice->setCurrentIndex(layoutChoice->findData(int(layout)));
@@ -100,9 +122,7 @@ void ReceiptDialog::setLayout(ReceiptLayout layout)
             // Not kept: the next receipt starts from the last layout kept.
         }
     }
-    Receipt shown = receipt;
-    shown.copy = nextCopy;
-    pages = receipt_page::document(shown, chosenLayout);
+    pages = made(nextCopy);
     showPreview();
 }
 
@@ -140,22 +160,22 @@ QString ReceiptDialog::folder()
 
 bool ReceiptDialog::goingOut()
 {
-    if (!journal || !ofFacts)
+    if (!journal)
         return true;
-    Receipt out = receipt;
+    Receipt::Copy copy = Receipt::Copy::Original;
     try {
-        out.copy = journal->notePrint(subject) == 0 ? Receipt::Copy::Original : Receipt::Copy::Duplicate;
+        copy = journal->notePrint(subject) == 0 ? Receipt::Copy::Original : Receipt::Copy::Duplicate;
     } catch (const JournalUnavailable& unavailable) {
         snack_bar::show(parentWidget(), unavailable.message());
         return false;
     }
-    pages = receipt_page::document(out, chosenLayout);
+    pages = made(copy);
     return true;
 }
 
 void ReceiptDialog::wentOut()
 {
-    if (!journal || !ofFacts)
+    if (!journal)
         return;
     nextCopy = Receipt::Copy::Duplicate;
     setLayout(chosenLayout);

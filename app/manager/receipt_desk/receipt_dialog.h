@@ -33,6 +33,11 @@ public:
     ReceiptDialog(QWidget* page, Receipt facts, FileOpener openFile);
     // Any receipt: the round of a collection.
     ReceiptDialog(QWidget* page, ReceiptDocument document, FileOpener openFile);
+    // A receipt of one layout numbered in `journal` under `subject`, made as each copy: a collector's
+    // round.
+    using Copies = std::function<ReceiptDocument(Receipt::Copy copy)>;
+    ReceiptDialog(QWidget* page, Copies copies, Receipt::Copy first, MoneyJournal& journal, QString subject,
+                  FileOpener openFile);
 
     // The facts of a single operation's receipt as first shown; empty for another.
     const Receipt& facts() const { return receipt; }
@@ -56,7 +61,8 @@ public slots:
 
 private:
     ReceiptDialog(QWidget* page, Receipt facts, std::optional<ReceiptDocument> document, MoneyJournal* journal,
-                  QString subject, FileOpener openFile);
+                  QString subject, FileOpener openFile, Copies copies = {});
+    ReceiptDocument made(Receipt::Copy copy) const;
     QImage logo() const;
     void showPreview();
     // Notes that the receipt goes out and makes its pages as that copy; false when the journal could
@@ -72,6 +78,7 @@ private:
     // A single operation's receipt, laid out from its facts in each layout.
     bool ofFacts;
     Receipt::Copy nextCopy;
+    Copies copies;
     FileOpener openFile;
     QComboBox* layoutChoice = nullptr;
     QScrollArea* scroller;

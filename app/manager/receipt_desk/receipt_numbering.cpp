@@ -4,6 +4,7 @@
 
 #include <QDate>
 #include <QRegularExpression>
+#include <QStringList>
 #include <QSysInfo>
 
 namespace receipt_numbering {
@@ -117,6 +118,48 @@ std::optional<Receipt> numbered(MoneyJournal& journal, const JournalEntry& entry
     receipt->checkValue = made->checkValue;
     receipt->copy = made->prints == 0 ? Receipt::Copy::Original : Receipt::Copy::Duplicate;
     return receipt;
+}
+
+}
+
+namespace receipt_numbering {
+
+QString roundSubject(const std::vector<std::pair<qint64, CollectionReceipt::Line::Outcome>>& sends)
+{
+    using Outcome = CollectionReceipt::Line::Outcome;
+    QStringList parts;
+    for (const auto& [entry, outcome] : sends) {
+        if (entry <= 0)
+            continue;
+        const char code = outcome == Outcome::Recorded  ? 'E'
+                          : outcome == Outcome::Refused ? 'R'
+                          : outcome == Outcome::Unknown ? 'I'
+                                                        : 'N';
+        parts << QString::number(entry) + u'=' + QLatin1Char(code);
+    }
+    return parts.isEmpty() ? QString() : QStringLiteral("COLLECTE:") + parts.join(u',');
+}
+
+std::optional<CollectionReceipt> numberedRound(MoneyJournal& journal, const QString& subject,
+                                               const CollectionReceipt& facts)
+{
+    if (subject.isEmpty())
+        return std::nullopt;
+    std::optional<IssuedReceipt> made = journal.receipt(subject);
+    if (!made) {
+        CollectionReceipt first = facts;
+        first.companyName = companyName();
+        const qint64 entry = subject.section(u':', 1).section(u'=', 0, 0).toLongLong();
+        made = journal.issueReceipt(subject, entry > 0 ? std::optional<qint64>(entry) : std::nullopt, series(journal),
+                                    receipt_facts::text(first));
+    }
+    std::optional<CollectionReceipt> round = receipt_facts::roundFromText(made->facts);
+    if (!round)
+        return std::nullopt;
+    round->number = made->number();
+    round->checkValue = made->checkValue;
+    round->copy = made->prints == 0 ? Receipt::Copy::Original : Receipt::Copy::Duplicate;
+    return round;
 }
 
 }

@@ -2,6 +2,7 @@
 
 #include "journal/journal_entry.h"
 #include "journal/money_journal.h"
+#include "receipts/collection_receipt.h"
 #include "receipts/receipt.h"
 
 #include <QString>
@@ -36,5 +37,14 @@ Receipt factsOf(const JournalEntry& entry, const QString& managerName);
 // knows, over the journal's), then as it was first made. None for an entry that may not have one.
 // Throws JournalUnavailable.
 std::optional<Receipt> numbered(MoneyJournal& journal, const JournalEntry& entry, const Receipt& facts);
+
+// The subject of a collector's round's receipt: its sendings (journal entries) and what each came to,
+// so that the same round as it stands is numbered once, and a round changed since (a line settled or
+// sent again) is a new statement with its own number. Empty when no line was sent.
+QString roundSubject(const std::vector<std::pair<qint64, CollectionReceipt::Line::Outcome>>& sends);
+// The round's receipt, numbered under `subject`: the first time with `facts`, then as it was made.
+// Throws JournalUnavailable.
+std::optional<CollectionReceipt> numberedRound(MoneyJournal& journal, const QString& subject,
+                                               const CollectionReceipt& facts);
 
 }
