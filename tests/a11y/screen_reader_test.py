@@ -8,7 +8,9 @@ and role, types into them and presses them through their accessible actions; on 
 it looks for the texts and roles a user would hear, the painted rows included; and it listens for the
 announcements a user must hear (a refused sign-in, a screen that could not load, a transient message).
 
-    screen_reader_test.py PROGRAM TONTINE_SERVER
+    screen_reader_test.py PROGRAM TONTINE_SERVER [PORT]
+
+PORT is that of the loopback address the program is built for (8765 by default).
 
 Where the system allows it, everything runs in private namespaces (network, processes): the service
 then has the program's fixed loopback port to itself, and every process started here ends with the
@@ -27,7 +29,8 @@ import tempfile
 import time
 import traceback
 
-PORT = 8765  # the service address the development build is made for
+# The service address's port the program is built for.
+PORT = int(sys.argv[3]) if len(sys.argv) > 3 else 8765
 STEP_SECONDS = 45  # generous: the machine may be busy with builds
 ISOLATED = "SCREEN_READER_TEST_ISOLATED"
 
