@@ -71,6 +71,15 @@ void requireIds(const JournalEntry& facts)
     }
 }
 
+// The status the server gave what it recorded: the operation's, or the loan's.
+QString statusOf(const Json& answer)
+{
+    for (const char* key : {"operation", "loan"})
+        if (std::optional<QString> status = answer_values::tryText(answer[key], "status"))
+            return *status;
+    return answer_values::tryText(answer, "status").value_or(QString());
+}
+
 QCoro::Task<Json> send(TontineApi& api, JournalEntry facts)
 {
     switch (facts.kind) {
@@ -78,15 +87,13 @@ QCoro::Task<Json> send(TontineApi& api, JournalEntry facts)
     case Kind::Withdrawal:
     case Kind::Loan:
     case Kind::RoundLine:
-        co_await api.createAdminOperation(*facts.cardId, *facts.clientId, JournalEntry::operationCode(facts.kind),
-                                          facts.amount, facts.interest, facts.idempotencyKey);
-        co_return Json();
+        co_return co_await api.createAdminOperation(*facts.cardId, *facts.clientId,
+                                                    JournalEntry::operationCode(facts.kind), facts.amount,
+                                                    facts.interest, facts.idempotencyKey);
     case Kind::DirectLoan:
         co_return co_await api.createDirectLoan(*facts.clientId, facts.contractDate, facts.dueDate, facts.interestMode,
                                                 facts.interest, facts.openingFee, facts.amount, facts.idempotencyKey);
-    case Kind::Repayment:
-        co_await api.repayDirectLoan(*facts.loanId, facts.amount, facts.idempotencyKey);
-        co_return Json();
+    case Kind::Repayment: co_return co_await api.repayDirectLoan(*facts.loanId, facts.amount, facts.idempotencyKey);
     case Kind::Approval:
     case Kind::Rejection:
         co_await api.decideOperation(*facts.operationId, facts.kind == Kind::Approval, facts.idempotencyKey);
@@ -233,7 +240,8 @@ QCoro::Task<WriteOutcome> JournalDesk::recordAndSend(JournalEntry facts)
     if (!self)
         co_return outcome;
     try {
-        self->entries->settle(outcome.entry, to, outcome.message, answeredAt, true);
+        self->entries->settle(outcome.entry, to, outcome.message, answeredAt, true, JournalEntry::SettledBy::None,
+                              statusOf(outcome.answer));
     } catch (const JournalUnavailable&) {
         // The entry stays "En cours" on disk: the next opening of the journal makes it "À vérifier".
     }

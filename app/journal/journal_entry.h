@@ -64,6 +64,8 @@ struct JournalEntry {
     QString refusal;
     // The server's time (its Date header) when an answer came.
     QDateTime serverDate;
+    // The recorded operation's or loan's status as the server's answer gave it ("EN_ATTENTE"…).
+    QString serverStatus;
     // Set when the connection that carried the write is known to have ended.
     bool connectionClosed = false;
     SettledBy settledBy = SettledBy::None;

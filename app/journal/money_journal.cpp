@@ -2,6 +2,7 @@
 
 #include "journal/journal_unavailable.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -17,6 +18,7 @@
 #include <algorithm>
 #include <array>
 #include <iterator>
+#include <map>
 
 namespace {
 
@@ -137,7 +139,7 @@ const char* const schema[] = {
     " contract_date TEXT, due_date TEXT, operation_type TEXT, resend_of INTEGER REFERENCES entries(number),"
     " state TEXT NOT NULL, refusal TEXT, server_date TEXT, connection_closed INTEGER NOT NULL DEFAULT 0,"
     " settled_by TEXT, settled_at TEXT, idempotency_key TEXT, key_resends INTEGER NOT NULL DEFAULT 0,"
-    " key_resent_at TEXT)",
+    " key_resent_at TEXT, server_status TEXT)",
     // A day's bounds and counts, and its figures, are read from these alone.
     "CREATE INDEX IF NOT EXISTS entries_by_time ON entries(sent_at, state, number)",
     // A day's figures: each kind and state's entries of the day, counted and summed on this index alone.
@@ -164,19 +166,37 @@ const char* const schema[] = {
     " WHEN (OLD.refusal IS NOT NULL AND NEW.refusal IS NOT OLD.refusal)"
     " OR (OLD.server_date IS NOT NULL AND NEW.server_date IS NOT OLD.server_date)"
     " BEGIN SELECT RAISE(ABORT, 'a learnt outcome is kept'); END",
+    "CREATE TRIGGER IF NOT EXISTS status_is_learnt_once BEFORE UPDATE OF server_status ON entries"
+    " WHEN OLD.server_status IS NOT NULL AND NEW.server_status IS NOT OLD.server_status"
+    " BEGIN SELECT RAISE(ABORT, 'a learnt outcome is kept'); END",
+    // The receipts made of the entries: one number per subject in each series (workstation and
+    // year), given once, in the workstation's one chain (`chain`); their facts as printed, fixed.
+    "CREATE TABLE IF NOT EXISTS receipts ("
+    " chain INTEGER PRIMARY KEY AUTOINCREMENT, subject TEXT NOT NULL UNIQUE, entry INTEGER REFERENCES entries(number),"
+    " series TEXT NOT NULL, sequence INTEGER NOT NULL, issued_at TEXT NOT NULL, facts TEXT NOT NULL,"
+    " check_value TEXT NOT NULL, prints INTEGER NOT NULL DEFAULT 0, UNIQUE (series, sequence))",
+    "CREATE TRIGGER IF NOT EXISTS receipts_are_kept BEFORE DELETE ON receipts"
+    " BEGIN SELECT RAISE(ABORT, 'receipts are kept'); END",
+    "CREATE TRIGGER IF NOT EXISTS receipt_facts_are_fixed BEFORE UPDATE OF chain, subject, entry, series, sequence,"
+    " issued_at, facts, check_value ON receipts BEGIN SELECT RAISE(ABORT, 'receipt facts are fixed'); END",
+    "CREATE TRIGGER IF NOT EXISTS prints_only_grow BEFORE UPDATE OF prints ON receipts WHEN NEW.prints < OLD.prints"
+    " BEGIN SELECT RAISE(ABORT, 'receipt prints only grow'); END",
+    // The workstation's own settings: its short name, once chosen, and the receipts' layout.
+    "CREATE TABLE IF NOT EXISTS workstation (key TEXT PRIMARY KEY, value TEXT NOT NULL)",
 };
 
 const QString columns = QStringLiteral(
     "number, manager, service, sent_at, kind, card_id, client_id, loan_id, operation_id, card_code, client_code,"
     " loan_code, client_name, amount, interest, opening_fee, interest_mode, contract_date, due_date,"
     " operation_type, resend_of, state, refusal, server_date, connection_closed, settled_by, settled_at,"
-    " idempotency_key, key_resends, key_resent_at");
+    " idempotency_key, key_resends, key_resent_at, server_status");
 
 // The columns later versions added, for a file an earlier one made.
 const char* const addedColumns[][2] = {
     {"idempotency_key", "TEXT"},
     {"key_resends", "INTEGER NOT NULL DEFAULT 0"},
     {"key_resent_at", "TEXT"},
+    {"server_status", "TEXT"},
 };
 
 constexpr std::array<std::pair<SettledBy, const char*>, 3> settledByCodes{
@@ -360,7 +380,7 @@ qint64 MoneyJournal::begin(const JournalEntry& facts)
 }
 
 bool MoneyJournal::settle(qint64 number, JournalEntry::State to, const QString& refusal, const QDateTime& serverDate,
-                          bool connectionClosed, JournalEntry::SettledBy by)
+                          bool connectionClosed, JournalEntry::SettledBy by, const QString& serverStatus)
 {
     open();
     if (!opened)
@@ -370,14 +390,17 @@ bool MoneyJournal::settle(qint64 number, JournalEntry::State to, const QString& 
         if (JournalEntry::movesForward(state, to))
             from.append(u'\'' + QLatin1String(code) + u'\'');
     QSqlQuery query(QSqlDatabase::database(connectionName, false));
-    if (!query.prepare(QStringLiteral("UPDATE entries SET state = ?, refusal = COALESCE(refusal, ?),"
-                                      " server_date = COALESCE(server_date, ?), connection_closed = ?,"
-                                      " settled_by = ?, settled_at = ? WHERE number = ? AND state IN (")
-                       + from.join(u',') + u')'))
+    if (!query.prepare(
+            QStringLiteral(
+                "UPDATE entries SET state = ?, refusal = COALESCE(refusal, ?),"
+                " server_date = COALESCE(server_date, ?), server_status = COALESCE(server_status, ?), connection_closed = ?,"
+                " settled_by = ?, settled_at = ? WHERE number = ? AND state IN (")
+            + from.join(u',') + u')'))
         fail(query.lastError());
     query.addBindValue(codeOf(stateCodes, to));
     query.addBindValue(refusal.isNull() ? QVariant(QMetaType::fromType<QString>()) : QVariant(refusal));
     query.addBindValue(serverDate.isValid() ? QVariant(timeText(serverDate)) : QVariant(QMetaType::fromType<QString>()));
+    query.addBindValue(serverStatus.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(serverStatus));
     query.addBindValue(connectionClosed ? 1 : 0);
     query.addBindValue(by == SettledBy::None ? QVariant(QMetaType::fromType<QString>())
                                              : QVariant(codeOf(settledByCodes, by)));
@@ -459,6 +482,7 @@ std::vector<JournalEntry> MoneyJournal::select(const QString& where, const QVari
         entry.idempotencyKey = next().toString();
         entry.keyResends = next().toInt();
         entry.keyResentAt = timeOf(next());
+        entry.serverStatus = next().toString();
         found.push_back(std::move(entry));
     }
     return found;
@@ -629,4 +653,170 @@ int MoneyJournal::waitingCount() const
     if (!query.exec(QStringLiteral("SELECT COUNT(*) FROM entries WHERE state = 'A_VERIFIER'")) || !query.next())
         return 0;
     return query.value(0).toInt();
+}
+
+QString MoneyJournal::checkValueOf(const QString& previous, const QString& number, const QByteArray& facts)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(previous.toUtf8() + '\n' + number.toUtf8() + '\n');
+    hash.addData(facts);
+    return QString::fromLatin1(hash.result().toHex().left(16).toUpper());
+}
+
+std::vector<IssuedReceipt> MoneyJournal::selectReceipts(const QString& where, const QVariantList& values) const
+{
+    std::vector<IssuedReceipt> found;
+    if (!opened)
+        return found;
+    QSqlQuery query(QSqlDatabase::database(connectionName, false));
+    query.setForwardOnly(true);
+    if (!query.prepare(QStringLiteral("SELECT subject, entry, series, sequence, issued_at, facts, check_value, prints"
+                                      " FROM receipts WHERE ")
+                       + where + QStringLiteral(" ORDER BY chain")))
+        return found;
+    for (const QVariant& value : values)
+        query.addBindValue(value);
+    if (!query.exec())
+        return found;
+    while (query.next()) {
+        IssuedReceipt receipt;
+        receipt.subject = query.value(0).toString();
+        receipt.entry = idOf(query.value(1));
+        receipt.series = query.value(2).toString();
+        receipt.sequence = query.value(3).toLongLong();
+        receipt.issuedAt = timeOf(query.value(4));
+        receipt.facts = query.value(5).toString().toUtf8();
+        receipt.checkValue = query.value(6).toString();
+        receipt.prints = query.value(7).toInt();
+        found.push_back(std::move(receipt));
+    }
+    return found;
+}
+
+std::optional<IssuedReceipt> MoneyJournal::receipt(const QString& subject) const
+{
+    std::vector<IssuedReceipt> found = selectReceipts(QStringLiteral("subject = ?"), {subject});
+    if (found.empty())
+        return std::nullopt;
+    return std::move(found.front());
+}
+
+std::vector<IssuedReceipt> MoneyJournal::receipts() const
+{
+    return selectReceipts(QStringLiteral("1"), {});
+}
+
+IssuedReceipt MoneyJournal::issueReceipt(const QString& subject, std::optional<qint64> entry, const QString& series,
+                                         const QByteArray& facts)
+{
+    open();
+    if (!opened)
+        throw JournalUnavailable(unavailable);
+    if (std::optional<IssuedReceipt> made = receipt(subject))
+        return std::move(*made);
+    QSqlDatabase db = QSqlDatabase::database(connectionName, false);
+    QSqlQuery query(db);
+    // One transaction: the number, the facts and the check value are on disk together or not at all.
+    if (!query.exec(QStringLiteral("BEGIN IMMEDIATE")))
+        fail(query.lastError());
+    try {
+        if (!query.prepare(QStringLiteral("SELECT COALESCE(MAX(sequence), 0) + 1 FROM receipts WHERE series = ?")))
+            fail(query.lastError());
+        query.addBindValue(series);
+        if (!query.exec() || !query.next())
+            fail(query.lastError());
+        IssuedReceipt made;
+        made.subject = subject;
+        made.entry = entry;
+        made.series = series;
+        made.sequence = query.value(0).toLongLong();
+        made.issuedAt = QDateTime::currentDateTime();
+        made.facts = facts;
+        if (!query.exec(QStringLiteral("SELECT check_value FROM receipts ORDER BY chain DESC LIMIT 1")))
+            fail(query.lastError());
+        const QString previous = query.next() ? query.value(0).toString() : QString();
+        made.checkValue = checkValueOf(previous, made.number(), facts);
+        if (!query.prepare(QStringLiteral("INSERT INTO receipts (subject, entry, series, sequence, issued_at, facts,"
+                                          " check_value) VALUES (?, ?, ?, ?, ?, ?, ?)")))
+            fail(query.lastError());
+        for (const QVariant& value :
+             {QVariant(subject), optionalId(entry), QVariant(series), QVariant(made.sequence),
+              QVariant(timeText(made.issuedAt)), QVariant(QString::fromUtf8(facts)), QVariant(made.checkValue)})
+            query.addBindValue(value);
+        if (!query.exec())
+            fail(query.lastError());
+        if (!query.exec(QStringLiteral("COMMIT")))
+            fail(query.lastError());
+        emit changed();
+        return made;
+    } catch (const JournalUnavailable&) {
+        query.exec(QStringLiteral("ROLLBACK"));
+        throw;
+    }
+}
+
+int MoneyJournal::notePrint(const QString& subject)
+{
+    open();
+    if (!opened)
+        throw JournalUnavailable(unavailable);
+    QSqlQuery query(QSqlDatabase::database(connectionName, false));
+    if (!query.prepare(QStringLiteral("UPDATE receipts SET prints = prints + 1 WHERE subject = ? RETURNING prints")))
+        fail(query.lastError());
+    query.addBindValue(subject);
+    if (!query.exec())
+        fail(query.lastError());
+    if (!query.next())
+        throw JournalUnavailable(QStringLiteral("le reçu n’y est pas."));
+    const int prints = query.value(0).toInt() - 1;
+    query.finish();
+    emit changed();
+    return prints;
+}
+
+QStringList MoneyJournal::receiptProblems() const
+{
+    QStringList problems;
+    QString previous;
+    std::map<QString, qint64> lastOf;
+    for (const IssuedReceipt& made : receipts()) {
+        qint64& last = lastOf[made.series];
+        for (qint64 missing = last + 1; missing < made.sequence; ++missing)
+            problems << QStringLiteral("Le reçu n° %1 a été supprimé en dehors du programme.")
+                            .arg(IssuedReceipt::numberOf(made.series, missing));
+        // The one after a removed receipt was chained to it: the removal is what is said.
+        const bool afterRemoved = made.sequence > last + 1;
+        last = std::max(last, made.sequence);
+        if (!afterRemoved && checkValueOf(previous, made.number(), made.facts) != made.checkValue)
+            problems << QStringLiteral("Le reçu n° %1 a été modifié en dehors du programme.").arg(made.number());
+        previous = made.checkValue;
+    }
+    return problems;
+}
+
+QString MoneyJournal::setting(const QString& key) const
+{
+    if (!opened)
+        return QString();
+    QSqlQuery query(QSqlDatabase::database(connectionName, false));
+    if (!query.prepare(QStringLiteral("SELECT value FROM workstation WHERE key = ?")))
+        return QString();
+    query.addBindValue(key);
+    if (!query.exec() || !query.next())
+        return QString();
+    return query.value(0).toString();
+}
+
+void MoneyJournal::setSetting(const QString& key, const QString& value)
+{
+    open();
+    if (!opened)
+        throw JournalUnavailable(unavailable);
+    QSqlQuery query(QSqlDatabase::database(connectionName, false));
+    if (!query.prepare(QStringLiteral("INSERT OR REPLACE INTO workstation (key, value) VALUES (?, ?)")))
+        fail(query.lastError());
+    query.addBindValue(key);
+    query.addBindValue(value);
+    if (!query.exec())
+        fail(query.lastError());
 }

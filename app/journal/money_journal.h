@@ -12,6 +12,26 @@
 #include <vector>
 
 class QLockFile;
+
+// A receipt as the journal numbered it.
+struct IssuedReceipt {
+    QString subject;
+    std::optional<qint64> entry;
+    QString series;
+    qint64 sequence = 0;
+    QDateTime issuedAt;
+    // The facts as they were printed the first time, in the receipts' own form.
+    QByteArray facts;
+    QString checkValue;
+    // How many times it went out.
+    int prints = 0;
+    // "SV-POSTE-2027-000123".
+    QString number() const { return numberOf(series, sequence); }
+    static QString numberOf(const QString& series, qint64 sequence)
+    {
+        return series + QStringLiteral("-%1").arg(sequence, 6, 10, QLatin1Char('0'));
+    }
+};
 class QSqlQuery;
 
 // The journal of money writes: one SQLite file of its own, readable by the user alone, holding one
@@ -46,7 +66,8 @@ public:
     // time, whether the connection has ended, who settled it. False when the entry is not in a state
     // that moves to `to` (it was settled meanwhile). Throws JournalUnavailable.
     bool settle(qint64 number, JournalEntry::State to, const QString& refusal = {}, const QDateTime& serverDate = {},
-                bool connectionClosed = true, JournalEntry::SettledBy by = JournalEntry::SettledBy::None);
+                bool connectionClosed = true, JournalEntry::SettledBy by = JournalEntry::SettledBy::None,
+                const QString& serverStatus = {});
 
     // Notes, before it leaves, that the entry "À vérifier" is sent again under its key: the time of
     // its last sending moves on, and a read-back counts from it. False when the entry no longer waits
@@ -72,14 +93,42 @@ public:
     std::vector<JournalEntry> waiting() const;
     int waitingCount() const;
 
+    // The receipts. Each subject (an entry's operation, a collector's round) gets one number, once, in
+    // the series `series` ("SV-<poste>-<year>"): the next after the series' highest, in the same full-
+    // synced transaction as its facts and its check value, so a number is never given twice nor
+    // skipped, whatever ends the program between numbering and printing. A later call for the same
+    // subject gives the receipt as it was made. Throws JournalUnavailable.
+    IssuedReceipt issueReceipt(const QString& subject, std::optional<qint64> entry, const QString& series,
+                               const QByteArray& facts);
+    std::optional<IssuedReceipt> receipt(const QString& subject) const;
+    // Every receipt, in the order they were numbered.
+    std::vector<IssuedReceipt> receipts() const;
+    // Notes that the receipt of `subject` goes out (to a file or a printer) and returns how many times it
+    // had gone out before: 0 for the original, more for a duplicate. Noted before it goes out: a
+    // program ended meanwhile makes the next one a duplicate, never a second original. Throws
+    // JournalUnavailable.
+    int notePrint(const QString& subject);
+    // The receipts the file no longer vouches for, as French sentences naming each by its number: one
+    // whose facts or check value were changed, one missing from its series. Empty when all hold.
+    QStringList receiptProblems() const;
+    // A check value: the first 16 hexadecimal digits of SHA-256 over the previous receipt's check
+    // value, the number and the facts, each on its line.
+    static QString checkValueOf(const QString& previous, const QString& number, const QByteArray& facts);
+
+    // A setting of this workstation kept in the file; empty when never set.
+    QString setting(const QString& key) const;
+    // Throws JournalUnavailable.
+    void setSetting(const QString& key, const QString& value);
+
 signals:
-    // An entry was added or its state moved.
+    // An entry was added or its state moved, or a receipt was numbered or went out.
     void changed();
 
 private:
     void open();
     void close();
     void addMissingColumns(QSqlQuery& query);
+    std::vector<IssuedReceipt> selectReceipts(const QString& where, const QVariantList& values) const;
     std::vector<JournalEntry> select(const QString& where, const QVariantList& values,
                                      const QString& order = QStringLiteral("number")) const;
 

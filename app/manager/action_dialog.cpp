@@ -137,6 +137,7 @@ QCoro::Task<> ActionDialog::run(QPointer<ActionDialog> self, QPointer<QWidget> p
     }
     if (!self || !page || self->isClosing())
         co_return;
+    self->entry = outcome.entry;
     self->dialogs::Frame::accept();
     emit self->recorded();
 }

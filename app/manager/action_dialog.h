@@ -48,6 +48,8 @@ public:
     // What the last request sent, for the receipt once it is recorded: the operation, the amount, the
     // card's or the loan's code. The page adds what it knows of the client.
     const Receipt& sentFacts() const { return sent; }
+    // The journal's entry of the write last recorded; 0 before one.
+    qint64 recordedEntry() const { return entry; }
     // Runs after an unknown outcome while the page is open, also when the dialog was dismissed in the
     // meantime (which is why it is not a signal of the dialog).
     void onUnknownOutcome(std::function<void()> action) { afterUnknownOutcome = std::move(action); }
@@ -79,5 +81,6 @@ private:
 
     BusyButton* busy;
     QPointer<QWidget> page;
+    qint64 entry = 0;
     std::function<void()> afterUnknownOutcome;
 };

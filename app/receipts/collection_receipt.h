@@ -1,5 +1,7 @@
 #pragma once
 
+#include "receipts/receipt.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -25,6 +27,11 @@ struct CollectionReceipt {
         bool verified = false;
     };
 
+    QString companyName;
+    // Given by the journal, as an operation's receipt's; empty for a round not numbered.
+    QString number;
+    Receipt::Copy copy = Receipt::Copy::Original;
+    QString checkValue;
     QString sheetName;    // "Groupe : …" or "Périodicité : …"
     QDateTime recordedAt; // the end of the last sending, on this machine
     QString managerName;

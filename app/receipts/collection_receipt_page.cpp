@@ -1,6 +1,9 @@
 #include "collection_receipt_page.h"
 
+#include "receipts/qr_code.h"
+#include "receipts/receipt_facts.h"
 #include "receipts/receipt_page.h"
+#include "values/french_words.h"
 #include "values/text_format.h"
 
 #include <QFontMetricsF>
@@ -8,6 +11,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 
 namespace collection_receipt_page {
 
@@ -64,9 +68,9 @@ struct Layout {
     qreal rowHeight;
 
     // The heading of the first page: brand, title, the round's facts, the table's titles.
-    qreal firstHeading() const
+    qreal firstHeading(int factRows) const
     {
-        return 12 * unit + QFontMetricsF(titleFont).height() + 3 * unit + 3 * rowHeight + 3 * unit + rowHeight;
+        return 12 * unit + QFontMetricsF(titleFont).height() + 3 * unit + factRows * rowHeight + 3 * unit + rowHeight;
     }
     // The heading of a following page: one line, then the table's titles.
     qreal laterHeading() const { return rowHeight + 2 * unit + rowHeight; }
@@ -81,6 +85,21 @@ struct Layout {
     int rowsIn(qreal height) const { return qMax(1, int(height / rowHeight)); }
 };
 
+// The round's facts under the title.
+std::vector<std::pair<QString, QString>> facts(const CollectionReceipt& receipt)
+{
+    std::vector<std::pair<QString, QString>> result;
+    if (!receipt.number.isEmpty())
+        result.push_back({QStringLiteral("Reçu n°"), receipt.number});
+    const QString when = receipt.recordedAt.isValid()
+                             ? receipt.recordedAt.toString(QStringLiteral("dd/MM/yyyy 'à' HH:mm:ss"))
+                             : QString();
+    result.push_back({QStringLiteral("Collecte"), receipt.sheetName});
+    result.push_back({QStringLiteral("Envoyée le"), when});
+    result.push_back({QStringLiteral("Responsable"), receipt.managerName});
+    return result;
+}
+
 // The lines of each page, and whether the last page still has room for the foot.
 struct Pages {
     std::vector<std::pair<int, int>> rows; // first line, count
@@ -94,7 +113,7 @@ Pages pagesFor(const CollectionReceipt& receipt, const QRectF& page)
     const int footLines = int(totals(receipt).size());
     Pages pages;
     int next = 0;
-    qreal used = layout.firstHeading();
+    qreal used = layout.firstHeading(int(facts(receipt).size()));
     do {
         const int fit = layout.rowsIn(usable - used);
         const int taken = qMin(fit, total - next);
@@ -177,24 +196,52 @@ void paintPage(QPainter& painter, const QRectF& page, int index, const QImage& l
             painter.drawImage(QRectF(inner.left(), y, logoSide, logoSide), logo);
         painter.setPen(brand);
         painter.setFont(layout.brandFont);
-        painter.drawText(QRectF(inner.left() + logoSide + 3 * unit, y, inner.width() / 2, logoSide),
-                         Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("SAVO-VODARIZ"));
+        const QString company = receipt.companyName.isEmpty() ? QStringLiteral("SAVO-VODARIZ") : receipt.companyName;
+        painter.drawText(QRectF(inner.left() + logoSide + 3 * unit, y, inner.width() * 0.7, logoSide),
+                         Qt::AlignLeft | Qt::AlignVCenter, company);
+        if (!receipt.number.isEmpty()) {
+            // The copy's mark: filled for the original, outlined for a duplicate.
+            const QString mark =
+                receipt.copy == Receipt::Copy::Original ? QStringLiteral("ORIGINAL") : QStringLiteral("DUPLICATA");
+            const QFontMetricsF metrics(layout.bold);
+            const QSizeF size(metrics.horizontalAdvance(mark) + 3 * unit, metrics.height() + 1.2 * unit);
+            const QRectF box(QPointF(inner.right() - size.width(), y + (logoSide - size.height()) / 2), size);
+            painter.save();
+            if (receipt.copy == Receipt::Copy::Original) {
+                painter.fillRect(box, brand);
+                painter.setPen(Qt::white);
+            } else {
+                painter.setPen(QPen(QColor(0xFF9A2B1E), unit / 4));
+                painter.drawRect(box);
+            }
+            painter.setFont(layout.bold);
+            painter.drawText(box, Qt::AlignCenter, mark);
+            painter.restore();
+        }
         y += 12 * unit;
         painter.setPen(ink);
         painter.setFont(layout.titleFont);
         const qreal titleHeight = QFontMetricsF(layout.titleFont).height();
         painter.drawText(QRectF(inner.left(), y, inner.width(), titleHeight), Qt::AlignLeft | Qt::AlignVCenter, title);
+        const std::vector<std::pair<QString, QString>> rows = facts(receipt);
+        // The QR code at the right of the title and the facts, its check value under it.
+        qreal valuesWidth = inner.width() - 25 * unit;
+        const std::optional<qr_code::Matrix> code =
+            receipt.number.isEmpty() ? std::nullopt : qr_code::encode(receipt_facts::qrText(receipt));
+        if (code) {
+            const qreal small = QFontMetricsF(layout.small).height();
+            const qreal side = titleHeight + 3 * unit + rows.size() * layout.rowHeight - small;
+            const qreal border = side * 4 / (code->width + 8);
+            qr_code::paint(painter, QRectF(inner.right() - side + border, y, side, side), *code);
+            drawCell(painter, QRectF(inner.right() - 3 * side, y + side, 3 * side, small), layout.small, grey,
+                     QStringLiteral("Contrôle : ") + receipt.checkValue, Qt::AlignRight);
+            valuesWidth -= side + 2 * unit;
+        }
         y += titleHeight + 3 * unit;
-        const QString when = receipt.recordedAt.isValid()
-                                 ? receipt.recordedAt.toString(QStringLiteral("dd/MM/yyyy 'à' HH:mm:ss"))
-                                 : QString();
-        const std::pair<QString, QString> facts[] = {{QStringLiteral("Collecte"), receipt.sheetName},
-                                                     {QStringLiteral("Envoyée le"), when},
-                                                     {QStringLiteral("Responsable"), receipt.managerName}};
-        for (const auto& [label, value] : facts) {
+        for (const auto& [label, value] : rows) {
             drawCell(painter, QRectF(inner.left(), y, 25 * unit, layout.rowHeight), layout.text, grey, label);
-            drawCell(painter, QRectF(inner.left() + 25 * unit, y, inner.width() - 25 * unit, layout.rowHeight),
-                     layout.bold, ink, value);
+            drawCell(painter, QRectF(inner.left() + 25 * unit, y, valuesWidth, layout.rowHeight), layout.bold, ink,
+                     value);
             y += layout.rowHeight;
         }
         y += 3 * unit;
@@ -261,6 +308,7 @@ QStringList totals(const CollectionReceipt& receipt)
     const int recorded = receipt.countOf(Outcome::Recorded);
     result << plural(recorded, "Total enregistré : %1 dépôt, ", "Total enregistré : %1 dépôts, ")
                   + text_format::exactAmountSum(receipt.amountsOf(Outcome::Recorded));
+
     if (const int again = receipt.recordedAfterUnknown())
         result << plural(again,
                          "À vérifier : dont %1 renvoyé après un résultat inconnu de la même carte, peut-être en double",
@@ -272,11 +320,20 @@ QStringList totals(const CollectionReceipt& receipt)
     if (const int refused = receipt.countOf(Outcome::Refused))
         result << plural(refused, "Refusé, non enregistré : %1 dépôt, ", "Refusés, non enregistrés : %1 dépôts, ")
                       + text_format::exactAmountSum(receipt.amountsOf(Outcome::Refused));
+    // The recorded total in words, added as the figure is: exactly.
+    const QString sum = text_format::exactAmountSum(receipt.amountsOf(Outcome::Recorded));
+    const QString words = french_words::amount(sum.chopped(5).toDouble());
+    if (!words.isEmpty())
+        result << QStringLiteral("Total enregistré en lettres : ") + words;
     return result;
 }
 
 QString fileName(const CollectionReceipt& receipt)
 {
+    if (!receipt.number.isEmpty())
+        return QStringLiteral("Collecte_") + receipt.number
+               + (receipt.copy == Receipt::Copy::Duplicate ? QStringLiteral("_DUPLICATA") : QString())
+               + QStringLiteral(".pdf");
     return QStringLiteral("Collecte_") + receipt.recordedAt.toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss"))
            + QStringLiteral(".pdf");
 }
@@ -287,7 +344,7 @@ ReceiptDocument document(const CollectionReceipt& receipt)
     ReceiptDocument result;
     result.title = title;
     result.fileName = fileName(receipt);
-    result.pageSize = QPageSize::A4;
+    result.pageSize = QPageSize(QPageSize::A4);
     result.pageCount = [shared](const QRectF& page) { return int(pagesFor(*shared, layoutSheet(page)).rows.size()); };
     result.paint = [shared](QPainter& painter, const QRectF& page, int index, const QImage& logo) {
         const QRectF sheet = layoutSheet(page);
@@ -301,6 +358,9 @@ ReceiptDocument document(const CollectionReceipt& receipt)
         painter.restore();
     };
     QStringList said{title, receipt.sheetName};
+    if (!receipt.number.isEmpty())
+        said << (receipt.copy == Receipt::Copy::Original ? QStringLiteral("ORIGINAL") : QStringLiteral("DUPLICATA"))
+             << QStringLiteral("N° ") + receipt.number;
     for (const CollectionReceipt::Line& line : receipt.lines)
         said << line.holderName + QStringLiteral(" ") + text_format::exactAmountSum({line.amount}) + QStringLiteral(" ")
                     + outcomeText(line);

@@ -7,13 +7,41 @@
 
 namespace receipt_document {
 
+QString layoutName(ReceiptLayout layout)
+{
+    switch (layout) {
+    case ReceiptLayout::A5: return QStringLiteral("Feuille A5");
+    case ReceiptLayout::Roll80: return QStringLiteral("Rouleau 80 mm");
+    case ReceiptLayout::Roll58: return QStringLiteral("Rouleau 58 mm");
+    }
+    return QString();
+}
+
+QString layoutCode(ReceiptLayout layout)
+{
+    switch (layout) {
+    case ReceiptLayout::A5: return QStringLiteral("A5");
+    case ReceiptLayout::Roll80: return QStringLiteral("ROULEAU_80");
+    case ReceiptLayout::Roll58: return QStringLiteral("ROULEAU_58");
+    }
+    return QString();
+}
+
+ReceiptLayout layoutOfCode(const QString& code)
+{
+    for (const ReceiptLayout layout : {ReceiptLayout::Roll80, ReceiptLayout::Roll58})
+        if (code == layoutCode(layout))
+            return layout;
+    return ReceiptLayout::A5;
+}
+
 bool savePdf(const ReceiptDocument& document, const QImage& logo, const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
     QPdfWriter writer(&file);
-    writer.setPageSize(QPageSize(document.pageSize));
+    writer.setPageSize(document.pageSize);
     writer.setPageMargins(QMarginsF(0, 0, 0, 0));
     writer.setResolution(300);
     writer.setTitle(document.title);

@@ -9,12 +9,16 @@
 class QPainter;
 class QRectF;
 
+// The paper a receipt is laid out for: an A5 sheet, or a receipt printer's roll of 80 or 58 mm, as
+// long as the receipt needs.
+enum class ReceiptLayout { A5, Roll80, Roll58 };
+
 // A receipt as the receipt dialog shows, saves and prints it: its pages, of one size, each drawn on
 // any paint device (a PDF file, a printer, a preview), and its text for a screen reader.
 struct ReceiptDocument {
     QString title;
     QString fileName;
-    QPageSize::PageSizeId pageSize = QPageSize::A5;
+    QPageSize pageSize = QPageSize(QPageSize::A5);
     // How many pages it takes on pages of this area (device pixels of the painter).
     std::function<int(const QRectF& page)> pageCount;
     // Draws page `index` (from 0) in `page`.
@@ -23,6 +27,11 @@ struct ReceiptDocument {
 };
 
 namespace receipt_document {
+
+// The layouts' names as the receipt dialog offers them, and as a setting keeps them.
+QString layoutName(ReceiptLayout layout);
+QString layoutCode(ReceiptLayout layout);
+ReceiptLayout layoutOfCode(const QString& code);
 
 // Writes every page as a PDF file; false when the file cannot be written.
 bool savePdf(const ReceiptDocument& document, const QImage& logo, const QString& path);

@@ -473,15 +473,15 @@ QCoro::Task<> TontineApi::decideOperation(qint64 operationId, bool approve, QStr
                      std::move(idempotencyKey));
 }
 
-QCoro::Task<> TontineApi::createAdminOperation(qint64 cardId, qint64 clientId, QString type, double amountValue,
-                                               double interest, QString idempotencyKey)
+QCoro::Task<Json> TontineApi::createAdminOperation(qint64 cardId, qint64 clientId, QString type, double amountValue,
+                                                   double interest, QString idempotencyKey)
 {
     JsonBody body = {{"type", type.toStdString()},
                      {"client_id", clientId},
                      {"card_id", cardId},
                      {"amount", amount(amountValue, "amount")},
                      {"interest", amount(interest, "interest")}};
-    co_await request("POST", QStringLiteral("/api/tontine/admin/operations"), body, std::move(idempotencyKey));
+    co_return co_await request("POST", QStringLiteral("/api/tontine/admin/operations"), body, std::move(idempotencyKey));
 }
 
 QCoro::Task<Json> TontineApi::adminDirectLoans(qint64 clientId, QString status, std::optional<QDate> dateStart,
@@ -523,11 +523,11 @@ QCoro::Task<Json> TontineApi::createDirectLoan(qint64 clientId, QString contract
     }
 }
 
-QCoro::Task<> TontineApi::repayDirectLoan(qint64 loanId, double amountValue, QString idempotencyKey)
+QCoro::Task<Json> TontineApi::repayDirectLoan(qint64 loanId, double amountValue, QString idempotencyKey)
 {
     JsonBody body = {{"amount", amount(amountValue, "amount")}};
-    co_await request("POST", "/api/tontine/admin/direct-loans/" + decimal(loanId) + "/repayments", body,
-                     std::move(idempotencyKey));
+    co_return co_await request("POST", "/api/tontine/admin/direct-loans/" + decimal(loanId) + "/repayments", body,
+                               std::move(idempotencyKey));
 }
 
 std::optional<Json> TontineApi::storedAdminCards()

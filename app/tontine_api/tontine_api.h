@@ -80,14 +80,16 @@ public:
     // Manager actions and reads that always go to the server. A write's `idempotencyKey` goes in the
     // idempotency header when one is set (below); otherwise it is not sent.
     QCoro::Task<> decideOperation(qint64 operationId, bool approve, QString idempotencyKey = {});
-    QCoro::Task<> createAdminOperation(qint64 cardId, qint64 clientId, QString type, double amount, double interest,
-                                       QString idempotencyKey = {});
+    // The recorded operation, as the server answers it ({"operation": {…}}).
+    QCoro::Task<Json> createAdminOperation(qint64 cardId, qint64 clientId, QString type, double amount, double interest,
+                                           QString idempotencyKey = {});
     QCoro::Task<Json> adminDirectLoans(qint64 clientId, QString status = {}, std::optional<QDate> dateStart = {},
                                        std::optional<QDate> dateEnd = {});
     QCoro::Task<Json> createDirectLoan(qint64 clientId, QString contractDate, QString dueDate, QString interestMode,
                                        double interestValue, double openingFee, double principal,
                                        QString idempotencyKey = {});
-    QCoro::Task<> repayDirectLoan(qint64 loanId, double amount, QString idempotencyKey = {});
+    // The loan after the repayment, as the server answers it ({"loan": {…}}).
+    QCoro::Task<Json> repayDirectLoan(qint64 loanId, double amount, QString idempotencyKey = {});
 
     // The header that carries a write's idempotency key, for a service that deduplicates on it: the
     // build's setting, empty by default (no write carries a key, and the requests are as always).

@@ -2,6 +2,7 @@
 #include "journal/money_journal.h"
 #include "manager/journal/journal_entry_model.h"
 #include "manager/journal/journal_page.h"
+#include "manager/receipt_desk/receipt_dialog.h"
 #include "outcome.h"
 #include "scripted_peer.h"
 #include "shell/tontine_home_page.h"
@@ -12,6 +13,9 @@
 #include "ui/snack_bar.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -80,13 +84,27 @@ struct JournalPageFixture {
         }
         return number;
     }
-    JournalPage* open()
+    JournalPage* open(ReceiptDesk receipts = {})
     {
-        auto* page = new JournalPage(*api);
+        auto* page = new JournalPage(*api, std::move(receipts));
         navigator.push(page);
         return page;
     }
 };
+
+void choose(JournalPage* page, qint64 number)
+{
+    page->list()->setCurrentIndex(page->model()->index(page->model()->rowOf(number)));
+}
+
+// The receipt dialog on screen, not one closing.
+ReceiptDialog* shownReceipt(QWidget& window)
+{
+    for (ReceiptDialog* dialog : window.findChildren<ReceiptDialog*>())
+        if (!dialog->isClosing())
+            return dialog;
+    return nullptr;
+}
 
 QList<qint64> numbers(const JournalPage* page)
 {
@@ -108,7 +126,93 @@ private slots:
     void aLargeDayIsOneModel();
     void keyedResendAsksOnceAndSettlesTheEntry();
     void homeShellCountsWhatWaitsAndOpensTheJournal();
+    void receiptMadeAndReprintedFromTheJournal();
 };
+
+// A recorded entry's receipt is made from the journal screen and reprinted as a DUPLICATA with its
+// number, in the layout kept; a refused entry and one "À vérifier" have none until it is settled as
+// recorded, and then it takes the next number.
+void JournalPageTest::receiptMadeAndReprintedFromTheJournal()
+{
+    QTemporaryDir home;
+    qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8());
+    QDir(home.path()).mkpath(QStringLiteral("config"));
+    QFile dirs(home.filePath(QStringLiteral("config/user-dirs.dirs")));
+    QVERIFY(dirs.open(QIODevice::WriteOnly));
+    dirs.write("XDG_DOCUMENTS_DIR=\"" + home.filePath(QStringLiteral("Documents")).toUtf8() + "\"\n");
+    dirs.close();
+    QCOMPARE(ReceiptDialog::folder(), home.filePath(QStringLiteral("Documents")));
+
+    JournalPageFixture f;
+    f.journal().setSetting(QStringLiteral("workstation"), QStringLiteral("CAISSE1"));
+    // The entries are this manager's: the receipt names them as the desk does.
+    f.desk().signIn(QStringLiteral("admin"));
+    const qint64 recorded = f.add(Kind::Deposit, 5000, State::Recorded);
+    const qint64 waiting = f.add(Kind::Deposit, 3000, State::ToCheck);
+    const qint64 refused = f.add(Kind::Withdrawal, 2000, State::Refused);
+    QList<QUrl> opened;
+    JournalPage* page = f.open(ReceiptDesk{QStringLiteral("Moussa Koné"), [&opened](const QUrl& file) {
+                                               opened << file;
+                                               return true;
+                                           }});
+    for (const qint64 none : {waiting, refused}) {
+        choose(page, none);
+        QVERIFY(!page->receiptButton()->isVisibleTo(page));
+    }
+    choose(page, recorded);
+    QVERIFY(page->receiptButton()->isVisibleTo(page));
+    QCOMPARE(page->receiptButton()->text(), QStringLiteral("Reçu"));
+
+    // The original, on an 80 mm roll.
+    QTest::mouseClick(page->receiptButton(), Qt::LeftButton);
+    ReceiptDialog* dialog = shownReceipt(f.navigator);
+    QVERIFY(dialog);
+    const QString number = QStringLiteral("SV-CAISSE1-%1-000001").arg(QDate::currentDate().year());
+    QCOMPARE(dialog->facts().number, number);
+    QCOMPARE(dialog->facts().managerName, QStringLiteral("Moussa Koné"));
+    QVERIFY(dialog->layoutBox());
+    dialog->layoutBox()->setCurrentIndex(dialog->layoutBox()->findData(int(ReceiptLayout::Roll80)));
+    emit dialog->layoutBox()->activated(dialog->layoutBox()->currentIndex());
+    QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
+    QCOMPARE(opened.size(), 1);
+    const QString original = opened.last().toLocalFile();
+    QCOMPARE(QFileInfo(original).fileName(), QStringLiteral("Recu_") + number + QStringLiteral(".pdf"));
+    const QString originalText = pdfText(original);
+    QVERIFY2(originalText.contains(u"ORIGINAL") && !originalText.contains(u"DUPLICATA"), qPrintable(originalText));
+    QVERIFY(originalText.contains(QStringLiteral("N° ") + number));
+    QVERIFY(originalText.contains(u"Cinq mille francs CFA"));
+
+    // Reprinted: the same number and QR code, marked DUPLICATA, in the layout the workstation kept.
+    QTRY_COMPARE(page->receiptButton()->text(), QStringLiteral("Réimprimer le reçu (DUPLICATA)"));
+    QTest::mouseClick(page->receiptButton(), Qt::LeftButton);
+    dialog = shownReceipt(f.navigator);
+    QVERIFY(dialog);
+    QCOMPARE(dialog->layout(), ReceiptLayout::Roll80);
+    QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
+    QCOMPARE(opened.size(), 2);
+    const QString duplicate = opened.last().toLocalFile();
+    QCOMPARE(QFileInfo(duplicate).fileName(), QStringLiteral("Recu_") + number + QStringLiteral("_DUPLICATA.pdf"));
+    const QString duplicateText = pdfText(duplicate);
+    QVERIFY2(duplicateText.contains(u"DUPLICATA") && !duplicateText.contains(u"ORIGINAL"), qPrintable(duplicateText));
+    QVERIFY(duplicateText.contains(QStringLiteral("N° ") + number));
+    const QStringList code = pdfQrCodes(original);
+    QCOMPARE(code.size(), 1);
+    QVERIFY(code.first().startsWith(QStringLiteral("SV-RECU;N=") + number + QStringLiteral(";R=A12;M=5000;")));
+    QCOMPARE(pdfQrCodes(duplicate), code);
+
+    // "C’est celle-ci": the entry that waited is recorded, and its receipt takes the next number.
+    choose(page, waiting);
+    QTest::mouseClick(page->thisOneButton(), Qt::LeftButton);
+    QTRY_VERIFY(page->receiptButton()->isVisibleTo(page));
+    QCOMPARE(page->chosen()->number, waiting);
+    QTest::mouseClick(page->receiptButton(), Qt::LeftButton);
+    dialog = shownReceipt(f.navigator);
+    QVERIFY(dialog);
+    QCOMPARE(dialog->facts().number, QStringLiteral("SV-CAISSE1-%1-000002").arg(QDate::currentDate().year()));
+    QCOMPARE(dialog->facts().copy, Receipt::Copy::Original);
+    QCOMPARE(dialog->facts().amount, 3000.0);
+    QVERIFY(f.journal().receiptProblems().isEmpty());
+}
 
 void JournalPageTest::daysEntriesWithTheirFigures()
 {

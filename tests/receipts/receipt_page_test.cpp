@@ -1,4 +1,5 @@
 #include "receipts/collection_receipt_page.h"
+#include "receipts/receipt_facts.h"
 #include "receipts/receipt_page.h"
 #include "test_fixtures.h"
 
@@ -9,6 +10,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <tuple>
 
 namespace {
 
@@ -35,8 +38,12 @@ private slots:
     {
         if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
             QFAIL("pdftotext is missing: scripts/setup installs poppler-utils");
+        if (QStandardPaths::findExecutable(QStringLiteral("zbarimg")).isEmpty())
+            QFAIL("zbarimg is missing: scripts/setup installs zbar-tools");
     }
+    void pdfHoldsEveryFact_data();
     void pdfHoldsEveryFact();
+    void numberedFileNames();
     void unknownFactsAreLeftOut();
     void fileNames_data();
     void fileNames();
@@ -46,22 +53,91 @@ private slots:
     void previewAndFileHaveTheSamePages();
 };
 
-void ReceiptPageTest::pdfHoldsEveryFact()
+namespace {
+
+// A receipt as the journal numbers it.
+Receipt numbered(Receipt::Copy copy)
 {
-    QTemporaryDir folder;
-    const QString path = folder.filePath(QStringLiteral("reçu.pdf"));
-    QImage logo(64, 64, QImage::Format_ARGB32);
-    logo.fill(Qt::darkBlue);
-    QVERIFY(receipt_page::savePdf(deposit(), logo, path));
-    const QString text = pdfText(path);
-    for (const char* expected : {"SAVO-VODARIZ", "Reçu d’opération", "Opération Dépôt", "Montant 5000 FCFA", "Carte A12",
-                                 "Client Awa Traoré", "Code client C-001", "Enregistrée le 16/12/2026 à 09:05:07",
-                                 "Responsable Moussa Koné", "Signature du client", "Signature du collecteur",
-                                 "Reçu établi par le programme du responsable, et non par le service de la tontine."})
-        QVERIFY2(text.contains(QString::fromUtf8(expected)),
-                 qPrintable(QString::fromUtf8(expected) + QStringLiteral(" not in: ") + text));
+    Receipt receipt = deposit();
+    receipt.companyName = QStringLiteral("Tontine Espoir de Tokoin SARL");
+    receipt.number = QStringLiteral("SV-CAISSE1-2027-000123");
+    receipt.copy = copy;
+    receipt.serverTime = true;
+    receipt.status = QStringLiteral("EN_ATTENTE");
+    receipt.checkValue = QStringLiteral("0123456789ABCDEF");
+    return receipt;
 }
 
+// The page's width and height in points, as pdfinfo reads them, and its page count.
+std::tuple<double, double, int> pageOf(const QString& path)
+{
+    QProcess info;
+    info.start(QStringLiteral("pdfinfo"), {path});
+    info.waitForFinished(30000);
+    const QString said = QString::fromLatin1(info.readAllStandardOutput());
+    const QRegularExpressionMatch size =
+        QRegularExpression(QStringLiteral("Page size:\\s+([\\d.]+) x ([\\d.]+) pts")).match(said);
+    const QRegularExpressionMatch pages = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(said);
+    return {size.captured(1).toDouble(), size.captured(2).toDouble(), pages.captured(1).toInt()};
+}
+
+}
+
+void ReceiptPageTest::pdfHoldsEveryFact_data()
+{
+    QTest::addColumn<int>("layoutValue");
+    QTest::addColumn<double>("widthPoints");
+    QTest::newRow("A5") << int(ReceiptLayout::A5) << 419.5;
+    QTest::newRow("80 mm roll") << int(ReceiptLayout::Roll80) << 226.8;
+    QTest::newRow("58 mm roll") << int(ReceiptLayout::Roll58) << 164.4;
+}
+
+// Each layout holds every fact, the copy it is, and a QR code that reads back as the facts it carries.
+void ReceiptPageTest::pdfHoldsEveryFact()
+{
+    QFETCH(int, layoutValue);
+    QFETCH(double, widthPoints);
+    const auto layout = ReceiptLayout(layoutValue);
+    QTemporaryDir folder;
+    // SAVO_VODARIZ_KEEP_RECEIPTS=1 keeps the files, to look at them.
+    folder.setAutoRemove(qEnvironmentVariableIsEmpty("SAVO_VODARIZ_KEEP_RECEIPTS"));
+    QImage logo(64, 64, QImage::Format_ARGB32);
+    logo.fill(Qt::darkBlue);
+    for (const Receipt::Copy copy : {Receipt::Copy::Original, Receipt::Copy::Duplicate}) {
+        const Receipt receipt = numbered(copy);
+        const QString path = folder.filePath(receipt_page::fileName(receipt));
+        QVERIFY(receipt_page::savePdf(receipt, logo, path, layout));
+        const QString text = pdfText(path);
+        const bool original = copy == Receipt::Copy::Original;
+        for (const char* expected :
+             {"Tontine Espoir de Tokoin SARL", original ? "ORIGINAL" : "DUPLICATA", "N° SV-CAISSE1-2027-000123",
+              "Dépôt 5000.4 FCFA Cinq mille virgule quatre francs CFA", "Carte A12", "Client Awa Traoré",
+              "Code client C-001", "Enregistrée le 16/12/2026 à 09:05:07 (heure du serveur)", "Responsable Moussa Koné",
+              "Statut En attente de validation", "Contrôle : 0123456789ABCDEF", "Signature du client",
+              "Signature du collecteur",
+              "Reçu établi par le programme du responsable, et non par le service de la tontine."})
+            QVERIFY2(text.contains(QString::fromUtf8(expected)),
+                     qPrintable(QString::fromUtf8(expected) + QStringLiteral(" not in: ") + text));
+        QVERIFY(!text.contains(original ? u"DUPLICATA" : u"ORIGINAL"));
+        QVERIFY(text.contains(receipt_page::title, Qt::CaseInsensitive));
+        const auto [width, height, pages] = pageOf(path);
+        QCOMPARE(pages, 1);
+        QVERIFY2(qAbs(width - widthPoints) < 1, qPrintable(QString::number(width)));
+        // A roll is as long as the receipt, no longer than a hand's length of paper per fact.
+        if (layout != ReceiptLayout::A5)
+            QVERIFY2(height > 2 * width && height < 7 * width, qPrintable(QString::number(height)));
+        // The QR code reads back as its facts, at 300 dpi and at a receipt printer's 203 dpi.
+        const QString carried = QString::fromLatin1(receipt_facts::qrText(receipt));
+        QCOMPARE(carried,
+                 QStringLiteral("SV-RECU;N=SV-CAISSE1-2027-000123;R=A12;M=5000.4;D=")
+                     + receipt.recordedAt.toOffsetFromUtc(receipt.recordedAt.offsetFromUtc()).toString(Qt::ISODate)
+                     + QStringLiteral(";K=0123456789ABCDEF"));
+        QCOMPARE(pdfQrCodes(path), QStringList{carried});
+        QCOMPARE(pdfQrCodes(path, 203), QStringList{carried});
+    }
+}
+
+// A receipt without a number (none from the journal) has no QR code.
 void ReceiptPageTest::unknownFactsAreLeftOut()
 {
     Receipt receipt = deposit();
@@ -72,14 +148,17 @@ void ReceiptPageTest::unknownFactsAreLeftOut()
     QStringList labels;
     for (const auto& line : receipt_page::lines(receipt))
         labels << line.first;
-    QCOMPARE(labels, QStringList({"Opération", "Montant", "Enregistrée le", "Responsable"}));
+    QCOMPARE(labels, QStringList({"Opération", "Montant", "En lettres", "Enregistrée le", "Responsable"}));
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("r.pdf"));
     QVERIFY(receipt_page::savePdf(receipt, QImage(), path));
     const QString text = pdfText(path);
-    QVERIFY(text.contains(u"Montant 5000 FCFA"));
+    QVERIFY(text.contains(u"Dépôt 5000.4 FCFA"));
     QVERIFY(!text.contains(u"Client"));
     QVERIFY(!text.contains(u"Prêt"));
+    QVERIFY(!text.contains(u"Statut"));
+    QVERIFY(!text.contains(u"Contrôle"));
+    QVERIFY(pdfQrCodes(path).isEmpty());
 }
 
 // clang-format off
@@ -91,6 +170,14 @@ void ReceiptPageTest::fileNames_data()
     QTest::newRow("none") << "" << "Recu_2026-12-16_09-05-07.pdf";
     QTest::newRow("unsafe characters") << "P/1:2*\"x\" é" << "Recu_2026-12-16_09-05-07_P-1-2--x---.pdf";
     QTest::newRow("long") << QString(60, u'Z') << "Recu_2026-12-16_09-05-07_" + QString(40, u'Z') + ".pdf";
+}
+
+void ReceiptPageTest::numberedFileNames()
+{
+    Receipt receipt = numbered(Receipt::Copy::Original);
+    QCOMPARE(receipt_page::fileName(receipt), QStringLiteral("Recu_SV-CAISSE1-2027-000123.pdf"));
+    receipt.copy = Receipt::Copy::Duplicate;
+    QCOMPARE(receipt_page::fileName(receipt), QStringLiteral("Recu_SV-CAISSE1-2027-000123_DUPLICATA.pdf"));
 }
 // clang-format on
 
@@ -129,8 +216,13 @@ void ReceiptPageTest::collectionRunsOnOverPages()
         round.lines.append(line);
     }
     QTemporaryDir folder;
+    folder.setAutoRemove(qEnvironmentVariableIsEmpty("SAVO_VODARIZ_KEEP_RECEIPTS"));
+    QCOMPARE(collection_receipt_page::fileName(round), QStringLiteral("Collecte_2026-12-16_17-30-00.pdf"));
+    round.companyName = QStringLiteral("Tontine Espoir de Tokoin SARL");
+    round.number = QStringLiteral("SV-CAISSE1-2027-000124");
+    round.checkValue = QStringLiteral("FEDCBA9876543210");
     const QString path = folder.filePath(collection_receipt_page::fileName(round));
-    QCOMPARE(QFileInfo(path).fileName(), QStringLiteral("Collecte_2026-12-16_17-30-00.pdf"));
+    QCOMPARE(QFileInfo(path).fileName(), QStringLiteral("Collecte_SV-CAISSE1-2027-000124.pdf"));
     QVERIFY(receipt_document::savePdf(collection_receipt_page::document(round), QImage(), path));
     const QString text = pdfText(path);
     for (const CollectionReceipt::Line& line : round.lines) {
@@ -151,6 +243,21 @@ void ReceiptPageTest::collectionRunsOnOverPages()
     QVERIFY(pages >= 3);
     QVERIFY(text.contains(QStringLiteral("Page %1 sur %1").arg(pages)));
     QVERIFY(text.indexOf(QStringLiteral("Signature du collecteur")) > text.indexOf(QStringLiteral("CG-0070")));
+    // Numbered: the company, the original, the number, the total in words and a QR code that reads back.
+    for (const char* expected :
+         {"Tontine Espoir de Tokoin SARL", "ORIGINAL", "Reçu n° SV-CAISSE1-2027-000124", "Contrôle : FEDCBA9876543210",
+          "Total enregistré en lettres : deux cent dix-neuf mille huit cents francs CFA"})
+        QVERIFY2(text.contains(QString::fromUtf8(expected)), qPrintable(QString::fromUtf8(expected)));
+    QCOMPARE(pdfQrCodes(path),
+             QStringList{
+                 QStringLiteral("SV-COLLECTE;N=SV-CAISSE1-2027-000124;L=62;M=219800;D=%1;K=FEDCBA9876543210")
+                     .arg(round.recordedAt.toOffsetFromUtc(round.recordedAt.offsetFromUtc()).toString(Qt::ISODate))});
+    round.copy = Receipt::Copy::Duplicate;
+    const QString again = folder.filePath(collection_receipt_page::fileName(round));
+    QVERIFY(again.endsWith(u"_DUPLICATA.pdf"));
+    QVERIFY(receipt_document::savePdf(collection_receipt_page::document(round), QImage(), again));
+    const QString duplicate = pdfText(again);
+    QVERIFY(duplicate.contains(u"DUPLICATA") && !duplicate.contains(u"ORIGINAL"));
 }
 
 void ReceiptPageTest::previewAndFileHaveTheSamePages_data()

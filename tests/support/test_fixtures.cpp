@@ -91,6 +91,26 @@ const RoleTabTables& roleTabs()
     return tables;
 }
 
+QStringList pdfQrCodes(const QString& path, int dpi)
+{
+    QTemporaryDir folder;
+    QProcess render;
+    render.start(QStringLiteral("pdftoppm"),
+                 {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-gray"), QStringLiteral("-png"),
+                  QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"),
+                  QStringLiteral("-singlefile"), path, folder.filePath(QStringLiteral("page"))});
+    if (!render.waitForFinished(60000) || render.exitCode() != 0)
+        return {};
+    QProcess read;
+    read.start(QStringLiteral("zbarimg"),
+               {QStringLiteral("--quiet"), QStringLiteral("--raw"), QStringLiteral("-Sdisable"),
+                QStringLiteral("-Sqrcode.enable"), folder.filePath(QStringLiteral("page.png"))});
+    if (!read.waitForFinished(60000))
+        return {};
+    QStringList codes = QString::fromUtf8(read.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    return codes;
+}
+
 QString pdfText(const QString& path)
 {
     QProcess extract;

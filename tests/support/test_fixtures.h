@@ -49,6 +49,9 @@ void applyProgramTheme();
 // The text of a PDF file, white space run together, as a reader's copy of the page gives it; empty
 // when it cannot be read.
 QString pdfText(const QString& path);
+// The texts of the QR codes on the first page of the PDF file at `path`, rendered at `dpi` (pdftoppm)
+// and read by zbarimg; empty when none could be read.
+QStringList pdfQrCodes(const QString& path, int dpi = 300);
 
 // Installs a fake launcher for the components and returns it.
 FakeUrlLauncher& installFakeLauncher();

@@ -74,11 +74,11 @@ void EndpointCatalogueTest::wireFormat_data()
     QTest::newRow("approve") << call<void>([](A& a) { return a.decideOperation(12, true); }) << QByteArray("{}")
                              << QByteArray("POST") << QByteArray("/api/tontine/admin/operations/12/decision")
                              << QByteArray(R"({"action":"approve"})");
-    QTest::newRow("deposit: reals") << call<void>([](A& a) { return a.createAdminOperation(3, 7, QStringLiteral("DEPOT"), 5000, 0); })
+    QTest::newRow("deposit: reals") << call<Json>([](A& a) { return a.createAdminOperation(3, 7, QStringLiteral("DEPOT"), 5000, 0); })
                                     << QByteArray("{}") << QByteArray("POST") << QByteArray("/api/tontine/admin/operations")
                                     << QByteArray(R"({"type":"DEPOT","client_id":7,"card_id":3,"amount":5000.0,"interest":0.0})");
     QTest::newRow("loan with interest")
-        << call<void>([](A& a) { return a.createAdminOperation(4, 8, QStringLiteral("PRET"), 100000, 2500.5); })
+        << call<Json>([](A& a) { return a.createAdminOperation(4, 8, QStringLiteral("PRET"), 100000, 2500.5); })
         << QByteArray("{}") << QByteArray("POST") << QByteArray("/api/tontine/admin/operations")
         << QByteArray(R"({"type":"PRET","client_id":8,"card_id":4,"amount":100000.0,"interest":2500.5})");
     QTest::newRow("direct loans, client only")
@@ -101,7 +101,7 @@ void EndpointCatalogueTest::wireFormat_data()
         << QByteArray(R"({"loan":{"id":1}})") << QByteArray("POST") << QByteArray("/api/tontine/admin/direct-loans")
         << QByteArray(R"({"client_id":7,"principal":150000.0,"opening_fee":0.0,"interest_mode":"POURCENTAGE",)"
                       R"("interest_value":10.0,"contract_date":"2024-03-01","due_date":"2024-03-31","notes":null})");
-    QTest::newRow("repayment") << call<void>([](A& a) { return a.repayDirectLoan(9, 2500); }) << QByteArray("{}")
+    QTest::newRow("repayment") << call<Json>([](A& a) { return a.repayDirectLoan(9, 2500); }) << QByteArray("{}")
                                << QByteArray("POST") << QByteArray("/api/tontine/admin/direct-loans/9/repayments")
                                << QByteArray(R"({"amount":2500.0})");
 }

@@ -1,5 +1,7 @@
 #include "admin_card_operations_page.h"
 
+#include "journal/journal_desk.h"
+#include "journal/money_journal.h"
 #include "manager/client_cards/card_operation_dialog.h"
 #include "manager/receipt_desk/receipt_offer.h"
 #include "ui/app_bar.h"
@@ -91,7 +93,8 @@ CardOperationDialog* AdminCardOperationsPage::createOperation(const QString& typ
     auto* dialog = new CardOperationDialog(this, api, *client, *card, type);
     connect(dialog, &ActionDialog::recorded, this, [this, dialog] {
         receipt_offer::show(this, QStringLiteral("Opération enregistrée."),
-                            receipt_offer::forClient(dialog->sentFacts(), *client), desk);
+                            receipt_offer::forClient(dialog->sentFacts(), *client), desk,
+                            JournalDesk::of(api).journal(), dialog->recordedEntry());
     });
     dialog->open();
     return dialog;

@@ -1,10 +1,13 @@
 #include "collection_sheet_page.h"
 
 #include "journal/journal_desk.h"
+#include "journal/journal_unavailable.h"
+#include "journal/money_journal.h"
 #include "manager/collection/collection_line_delegate.h"
 #include "manager/collection/collection_sheet_model.h"
 #include "manager/collection/collection_sheet_view.h"
 #include "manager/receipt_desk/receipt_dialog.h"
+#include "manager/receipt_desk/receipt_numbering.h"
 #include "receipts/collection_receipt_page.h"
 #include "tontine_api/failures.h"
 #include "tontine_api/tontine_api.h"
@@ -545,5 +548,30 @@ void CollectionSheetPage::showReceipt()
 {
     if (model->isSending() || !model->anySent())
         return;
-    (new ReceiptDialog(this, collection_receipt_page::document(receipt()), desk.openFile))->open();
+    // Numbered in the journal as the round stands: the same round asked again is a DUPLICATA.
+    std::vector<std::pair<qint64, CollectionReceipt::Line::Outcome>> sends;
+    const CollectionReceipt facts = receipt();
+    int printed = 0;
+    for (int row = 0; row < model->rowCount(); ++row)
+        for (const CollectionLine::Send& send : model->line(row).sends)
+            sends.push_back({send.entry, facts.lines[printed++].outcome});
+    MoneyJournal& journal = JournalDesk::of(api).journal();
+    const QString subject = receipt_numbering::roundSubject(sends);
+    std::optional<CollectionReceipt> numbered;
+    try {
+        numbered = receipt_numbering::numberedRound(journal, subject, facts);
+    } catch (const JournalUnavailable& unavailable) {
+        snack_bar::show(this, unavailable.message());
+        return;
+    }
+    if (!numbered) {
+        (new ReceiptDialog(this, collection_receipt_page::document(facts), desk.openFile))->open();
+        return;
+    }
+    const auto copies = [round = *numbered](Receipt::Copy copy) {
+        CollectionReceipt made = round;
+        made.copy = copy;
+        return collection_receipt_page::document(made);
+    };
+    (new ReceiptDialog(this, copies, numbered->copy, journal, subject, desk.openFile))->open();
 }

@@ -1,5 +1,7 @@
 #include "direct_loans_page.h"
 
+#include "journal/journal_desk.h"
+#include "journal/money_journal.h"
 #include "manager/direct_loans/open_direct_loan_dialog.h"
 #include "manager/direct_loans/repayment_dialog.h"
 #include "manager/receipt_desk/receipt_offer.h"
@@ -160,7 +162,8 @@ OpenDirectLoanDialog* DirectLoansPage::openLoan()
     connect(dialog, &ActionDialog::recorded, this, [this, dialog] {
         refresh();
         receipt_offer::show(this, QStringLiteral("Prêt direct ouvert."),
-                            receipt_offer::forClient(dialog->sentFacts(), *client), desk);
+                            receipt_offer::forClient(dialog->sentFacts(), *client), desk,
+                            JournalDesk::of(api).journal(), dialog->recordedEntry());
     });
     // Behind the dialog, the list shows whether the loan or the repayment was recorded after all.
     dialog->onUnknownOutcome([this] { refresh(); });
@@ -175,7 +178,8 @@ RepaymentDialog* DirectLoansPage::repay(const Json& loan)
     connect(dialog, &ActionDialog::recorded, this, [this, dialog] {
         refresh();
         receipt_offer::show(this, QStringLiteral("Remboursement enregistré."),
-                            receipt_offer::forClient(dialog->sentFacts(), *client), desk);
+                            receipt_offer::forClient(dialog->sentFacts(), *client), desk,
+                            JournalDesk::of(api).journal(), dialog->recordedEntry());
     });
     // Behind the dialog, the list shows whether the loan or the repayment was recorded after all.
     dialog->onUnknownOutcome([this] { refresh(); });

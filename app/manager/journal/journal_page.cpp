@@ -7,6 +7,7 @@
 #include "manager/action_dialog.h"
 #include "manager/journal/journal_entry_delegate.h"
 #include "manager/journal/journal_entry_model.h"
+#include "manager/receipt_desk/receipt_numbering.h"
 #include "ui/app_bar.h"
 #include "ui/date_picker.h"
 #include "ui/detached.h"
@@ -122,8 +123,8 @@ QPushButton* actionButton(const QString& text, bool filled, QWidget* parent)
 
 }
 
-JournalPage::JournalPage(TontineApi& api, QWidget* parent)
-    : QWidget(parent), desk(JournalDesk::of(api)), shownDay(QDate::currentDate())
+JournalPage::JournalPage(TontineApi& api, ReceiptDesk receipts, QWidget* parent)
+    : QWidget(parent), desk(JournalDesk::of(api)), receipts(std::move(receipts)), shownDay(QDate::currentDate())
 {
     setObjectName(QStringLiteral("page"));
     setAttribute(Qt::WA_StyledBackground);
@@ -201,7 +202,8 @@ JournalPage::JournalPage(TontineApi& api, QWidget* parent)
     notThere = actionButton(QStringLiteral("Elle n’y est pas"), false, this);
     resendKeyed = actionButton(QStringLiteral("Renvoyer (sans risque de doublon)"), false, this);
     resend = actionButton(QStringLiteral("Renvoyer"), true, this);
-    for (QPushButton* button : {check, thisOne, notThere, resendKeyed, resend})
+    receipt = actionButton(QStringLiteral("Reçu"), false, this);
+    for (QPushButton* button : {check, thisOne, notThere, resendKeyed, resend, receipt})
         side->addWidget(button);
     side->addStretch(1);
     columns->addLayout(side, 2);
@@ -214,6 +216,7 @@ JournalPage::JournalPage(TontineApi& api, QWidget* parent)
     connect(notThere, &QPushButton::clicked, this, [this] { settle(false); });
     connect(resend, &QPushButton::clicked, this, &JournalPage::askResend);
     connect(resendKeyed, &QPushButton::clicked, this, &JournalPage::askResendWithKey);
+    connect(receipt, &QPushButton::clicked, this, &JournalPage::openReceipt);
     connect(stateChoice, &QComboBox::currentIndexChanged, this, [this] {
         const int value = stateChoice->currentData().toInt();
         setStateFilter(value < 0 ? std::nullopt : std::optional<State>(State(value)));
@@ -294,6 +297,13 @@ void JournalPage::showChosen()
     notThere->setVisible(waits);
     resend->setVisible(notRecorded);
     resendKeyed->setVisible(waits && desk.canResendWithKey(*entry));
+    const bool receiptMade = entry && receipt_numbering::mayHaveReceipt(*entry);
+    receipt->setVisible(receiptMade);
+    if (receiptMade) {
+        const std::optional<IssuedReceipt> made = desk.journal().receipt(receipt_numbering::subjectOf(entry->number));
+        receipt->setText(made && made->prints > 0 ? QStringLiteral("Réimprimer le reçu (DUPLICATA)")
+                                                  : QStringLiteral("Reçu"));
+    }
     check->setEnabled(!desk.isChecking());
     check->setText(desk.isChecking() ? QStringLiteral("Vérification en cours…") : QStringLiteral("Vérifier maintenant"));
     checkAction->setEnabled(!desk.isChecking());
@@ -335,6 +345,18 @@ void JournalPage::showChosen()
         lines << (desk.isChecking() ? QStringLiteral("Vérification auprès du serveur en cours…")
                                     : candidatesText(desk.candidatesOf(entry->number)));
     details->setText(lines.join(u'\n'));
+}
+
+void JournalPage::openReceipt()
+{
+    const std::optional<JournalEntry> entry = chosen();
+    if (!entry)
+        return;
+    // The desk's manager is named on a receipt of their own entry; another's keeps their identifier.
+    ReceiptDesk named = receipts;
+    if (entry->manager != desk.manager())
+        named.managerName.clear();
+    receipt_offer::open(this, *entry, Receipt{}, named, desk.journal());
 }
 
 void JournalPage::settle(bool isThere)

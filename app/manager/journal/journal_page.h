@@ -1,6 +1,7 @@
 #pragma once
 
 #include "journal/journal_entry.h"
+#include "manager/receipt_desk/receipt_offer.h"
 
 #include <QDate>
 #include <QPointer>
@@ -23,11 +24,13 @@ class TontineApi;
 // picker), the day's figures at the top, the entries "À vérifier" first. The chosen entry's details
 // are beside the list, with what can be done about it: "Vérifier maintenant", "C’est celle-ci" and
 // "Elle n’y est pas" while it waits (and "Renvoyer (sans risque de doublon)" when it carried a key
-// the service deduplicates on), "Renvoyer" once it is known not to be recorded.
+// the service deduplicates on), "Renvoyer" once it is known not to be recorded; the receipt of a
+// recorded one (made the first time, a DUPLICATA with the same number after).
 class JournalPage : public QWidget {
     Q_OBJECT
 public:
-    explicit JournalPage(TontineApi& api, QWidget* parent = nullptr);
+    // `receipts`: the manager named on a receipt made here, and how a saved one opens.
+    explicit JournalPage(TontineApi& api, ReceiptDesk receipts = {}, QWidget* parent = nullptr);
 
     void showDay(const QDate& day);
     // Only the entries of `state`; none shows every entry.
@@ -52,6 +55,10 @@ public:
     QPushButton* notThereButton() const { return notThere; }
     QPushButton* resendButton() const { return resend; }
     QPushButton* resendWithKeyButton() const { return resendKeyed; }
+    // "Reçu" on a recorded entry not yet given one; "Réimprimer le reçu (DUPLICATA)" once it went out.
+    QPushButton* receiptButton() const { return receipt; }
+    // Opens the chosen entry's receipt.
+    void openReceipt();
     // The entry shown beside the list, if any.
     std::optional<JournalEntry> chosen() const;
 
@@ -68,6 +75,7 @@ private:
     static QCoro::Task<> resendEntryWithKey(QPointer<JournalPage> self, JournalDesk& desk, qint64 number);
 
     JournalDesk& desk;
+    const ReceiptDesk receipts;
     QDate shownDay;
     std::optional<JournalEntry::State> stateFilter;
     bool reloadPlanned = false;
@@ -86,4 +94,5 @@ private:
     QPushButton* notThere;
     QPushButton* resend;
     QPushButton* resendKeyed;
+    QPushButton* receipt;
 };

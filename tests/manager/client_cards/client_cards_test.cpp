@@ -11,6 +11,7 @@
 #include "manager/direct_loans/open_direct_loan_dialog.h"
 #include "manager/direct_loans/repayment_dialog.h"
 #include "manager/receipt_desk/receipt_dialog.h"
+#include "manager/receipt_desk/receipt_numbering.h"
 #include "manager/receipt_desk/receipt_offer.h"
 #include "manager/typed_number.h"
 #include "outcome.h"
@@ -1234,12 +1235,13 @@ void ClientCardsTest::receiptOfARecordedOperation_data()
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("operation");
     QTest::addColumn<QString>("reference");
-    QTest::newRow("deposit") << "DEPOT" << "Opération enregistrée." << "Dépôt" << "Carte A12";
-    QTest::newRow("withdrawal") << "RETRAIT" << "Opération enregistrée." << "Retrait" << "Carte A12";
-    QTest::newRow("loan on a card") << "PRET" << "Opération enregistrée." << "Prêt" << "Carte A12";
-    QTest::newRow("direct loan") << "OPEN" << "Prêt direct ouvert." << "Ouverture d’un prêt direct" << "Prêt DL-0050";
+    QTest::addColumn<QString>("status");
+    QTest::newRow("deposit") << "DEPOT" << "Opération enregistrée." << "Dépôt" << "Carte A12" << "En attente de validation";
+    QTest::newRow("withdrawal") << "RETRAIT" << "Opération enregistrée." << "Retrait" << "Carte A12" << "En attente de validation";
+    QTest::newRow("loan on a card") << "PRET" << "Opération enregistrée." << "Prêt" << "Carte A12" << "En attente de validation";
+    QTest::newRow("direct loan") << "OPEN" << "Prêt direct ouvert." << "Ouverture d’un prêt direct" << "Prêt DL-0050" << "Prêt en cours";
     QTest::newRow("repayment") << "REPAY" << "Remboursement enregistré." << "Remboursement de prêt direct"
-                               << "Prêt DL-0041";
+                               << "Prêt DL-0041" << "Prêt en cours";
 }
 // clang-format on
 
@@ -1249,9 +1251,13 @@ void ClientCardsTest::receiptOfARecordedOperation()
     QFETCH(QString, message);
     QFETCH(QString, operation);
     QFETCH(QString, reference);
+    QFETCH(QString, status);
     ManagerPagesFixture f;
     opened.clear();
-    f.answer(postFor(kind), ScriptedPeer::json(201, R"({"ok":true,"loan":{"id":50,"code":"DL-0050"}})"));
+    const bool ofLoan = kind == u"OPEN" || kind == u"REPAY";
+    f.answer(postFor(kind),
+             ScriptedPeer::json(201, ofLoan ? R"({"ok":true,"loan":{"id":50,"code":"DL-0050","status":"EN_COURS"}})"
+                                            : R"({"operation":{"id":9,"status":"EN_ATTENTE"}})"));
     QPointer<ActionDialog> dialog = openDialog(f, kind, Typed::amountOnly(QStringLiteral("1500")), desk);
     QVERIFY(dialog);
     QTest::mouseClick(dialog->confirm(), Qt::LeftButton);
@@ -1283,7 +1289,30 @@ void ClientCardsTest::receiptOfARecordedOperation()
     QVERIFY(saved.read(5) == "%PDF-");
     QCOMPARE(opened, QList<QUrl>{QUrl::fromLocalFile(path)});
     QCOMPARE(f.snack(), QStringLiteral("Reçu enregistré : ") + QDir::toNativeSeparators(path));
-    if (kind == u"OPEN" || kind == u"REPAY")
+
+    // The file as the client gets it: the original, numbered as the journal numbered it, with the
+    // amount in words, the server's status and a QR code of the journal's facts.
+    MoneyJournal& journal = JournalDesk::of(*f.api).journal();
+    const std::vector<IssuedReceipt> made = journal.receipts();
+    QVERIFY(!made.empty());
+    const IssuedReceipt& mine = made.back();
+    QCOMPARE(mine.prints, 1);
+    QCOMPARE(facts.number, mine.number());
+    const JournalEntry entry = *journal.entry(*mine.entry);
+    QCOMPARE(entry.state, JournalEntry::State::Recorded);
+    const QString text = pdfText(path);
+    for (const QString& expected :
+         {QStringLiteral("ORIGINAL"), QStringLiteral("N° ") + mine.number(),
+          operation + QStringLiteral(" 1500 FCFA Mille cinq cents francs CFA"), QStringLiteral("Statut ") + status,
+          QStringLiteral("Contrôle : ") + mine.checkValue, receipt_numbering::companyName()})
+        QVERIFY2(text.contains(expected), qPrintable(expected + QStringLiteral(" not in: ") + text));
+    QVERIFY(!text.contains(u"DUPLICATA"));
+    const QDateTime when = (entry.serverDate.isValid() ? entry.serverDate : entry.sentAt).toLocalTime();
+    QCOMPARE(pdfQrCodes(path),
+             QStringList{QStringLiteral("SV-RECU;N=%1;R=%2;M=1500;D=%3;K=%4")
+                             .arg(mine.number(), reference.section(u' ', 1),
+                                  when.toOffsetFromUtc(when.offsetFromUtc()).toString(Qt::ISODate), mine.checkValue)});
+    if (ofLoan)
         settleLoans(f);
 }
 

@@ -1,4 +1,5 @@
 #include "journal/journal_desk.h"
+#include "journal/money_journal.h"
 #include "manager/collection/collection_choice_page.h"
 #include "manager/collection/collection_line_delegate.h"
 #include "manager/collection/collection_sheet_model.h"
@@ -14,6 +15,7 @@
 #include "ui/busy_button.h"
 #include "ui/dialogs.h"
 #include "ui/navigator.h"
+#include "values/french_words.h"
 #include "values/text_format.h"
 
 #include <QApplication>
@@ -210,6 +212,39 @@ void CollectionEndToEndTest::twentyEightOfThirty()
     QVERIFY2(text.contains(QStringLiteral("Total enregistré : 28 dépôts, %1 FCFA").arg(sum)), qPrintable(text));
     QVERIFY(text.contains(QStringLiteral("Signature du client")));
     QVERIFY(text.contains(QStringLiteral("Signature du collecteur")));
+
+    // Numbered as the journal numbered it, the original, its QR code of the round's number, count and
+    // sum, and its total in words.
+    MoneyJournal& journal = JournalDesk::of(*round.api).journal();
+    QVERIFY(!journal.receipts().empty());
+    const IssuedReceipt made = journal.receipts().back();
+    QVERIFY(made.subject.startsWith(u"COLLECTE:"));
+    QCOMPARE(made.prints, 1);
+    QVERIFY(text.contains(u"ORIGINAL") && !text.contains(u"DUPLICATA"));
+    QVERIFY(text.contains(QStringLiteral("Reçu n° ") + made.number()));
+    QVERIFY(text.contains(QStringLiteral("Total enregistré en lettres : ") + french_words::amount(double(sum))));
+    const QStringList code = pdfQrCodes(path);
+    QCOMPARE(code.size(), 1);
+    QCOMPARE(code.first().section(u';', 0, 3),
+             QStringLiteral("SV-COLLECTE;N=%1;L=28;M=%2").arg(made.number(), QString::number(sum)));
+    QVERIFY(code.first().endsWith(QStringLiteral(";K=") + made.checkValue));
+
+    // Asked again, the round as it stands is a DUPLICATA of the same number.
+    const size_t numbered = journal.receipts().size();
+    QTest::mouseClick(page->receiptButton(), Qt::LeftButton);
+    ReceiptDialog* again = nullptr;
+    for (ReceiptDialog* dialog : round.navigator->findChildren<ReceiptDialog*>())
+        if (!dialog->isClosing())
+            again = dialog;
+    QVERIFY(again);
+    QTest::mouseClick(again->confirmButton(), Qt::LeftButton);
+    QTRY_COMPARE(opened.size(), 2);
+    QVERIFY(opened.last().toLocalFile().endsWith(made.number() + QStringLiteral("_DUPLICATA.pdf")));
+    const QString duplicate = pdfText(opened.last().toLocalFile());
+    QVERIFY(duplicate.contains(u"DUPLICATA") && !duplicate.contains(u"ORIGINAL"));
+    QVERIFY(duplicate.contains(QStringLiteral("Reçu n° ") + made.number()));
+    QCOMPARE(journal.receipts().size(), numbered);
+    QCOMPARE(journal.receipts().back().prints, 2);
 }
 
 // From the choice of the group to the last deposit, without the mouse: arrows and Enter to choose,
