@@ -6,7 +6,8 @@
 //   sign_in     from the click on "Se connecter" to the manager's dashboard drawn (the login screen
 //               has been shown for a while, as when a user types); floor: the sign-in and the
 //               dashboard read, one after the other
-//   management  from choosing the tab to its client tiles drawn; floor: its four reads at once
+//   management  from choosing the tab (the dashboard has been shown for a while) to its client tiles
+//               drawn; floor: its four reads at once
 //   client cards  from a client chosen on the management page to that client's card tiles drawn:
 //               the page shows them from the list in hand, so its goal is a second whatever the
 //               company's size (the list's read again, after, is not counted)
@@ -14,8 +15,14 @@
 //               floor: the same POST
 //   journal     a deposit recorded in the journal of money writes, sent and settled there, beside the
 //               same deposit sent straight through TontineApi, in turns on the same session
-// For each line it also prints the TCP connections, TLS handshakes and resumed TLS sessions of the
-// program's last round. Prints "name=value" lines.
+// Each line is also set beside its physical floor: the round trips it cannot avoid on the
+// connections the program holds open (two for the sign-in and its dashboard, one for the tab's
+// parallel reads and for the deposit) times the round trip, plus the bytes it sent and received,
+// as the link counted them, at the link's rate. curl's figure leaves out its connection setup
+// (curl's own account of each transfer, less the time to its TLS handshake's end), so that it
+// starts, as the program does, from connections already open. For each line it also prints the TCP
+// connections, TLS handshakes and resumed TLS sessions of the program's last round. Prints
+// "name=value" lines, their names starting with --prefix (link_).
 #include "app_tabs.h"
 #include "bench_support.h"
 #include "journal/journal_desk.h"
@@ -68,6 +75,9 @@ struct Opened {
     qint64 connections = 0;
     qint64 handshakes = 0;
     int resumed = 0;
+    // The bytes the link carried each way.
+    qint64 upBytes = 0;
+    qint64 downBytes = 0;
 };
 
 class Counter {
@@ -80,7 +90,8 @@ public:
     }
     Opened stop()
     {
-        Opened opened{link.stat(QStringLiteral("connections")), link.stat(QStringLiteral("tls_hellos")), 0};
+        Opened opened{link.stat(QStringLiteral("connections")), link.stat(QStringLiteral("tls_hellos")), 0,
+                      link.stat(QStringLiteral("up_bytes")), link.stat(QStringLiteral("down_bytes"))};
         QSet<QByteArray> seen;
         for (const NginxFront::LoggedRequest& request : front.log().mid(logged))
             if (!seen.contains(request.connection)) {
@@ -96,19 +107,33 @@ private:
     qsizetype logged = 0;
 };
 
-// curl's wall time for `arguments`, in ms, or -1.
-double curlOnce(const QStringList& arguments)
+// curl's time for `arguments` from connections already open, in ms, or -1: each transfer's own
+// time less its connection setup (curl's "time_appconnect", zero on a connection reused), summed for
+// transfers one after the other, the longest for transfers in parallel.
+double curlOnce(const QStringList& arguments, bool parallel = false)
 {
-    QElapsedTimer timer;
-    timer.start();
     QProcess curl;
-    curl.setStandardOutputFile(QProcess::nullDevice());
     curl.start(QStringLiteral("curl"), arguments);
     if (!curl.waitForFinished(120000) || curl.exitCode() != 0) {
         std::fprintf(stderr, "curl failed: %s\n", curl.readAllStandardError().constData());
         return -1;
     }
-    return timer.nsecsElapsed() / 1e6;
+    double total = 0;
+    for (const QByteArray& line : curl.readAllStandardOutput().split('\n')) {
+        const QList<QByteArray> times = line.trimmed().split(' ');
+        if (times.size() != 2)
+            continue;
+        const double own = (times[0].toDouble() - times[1].toDouble()) * 1000;
+        total = parallel ? std::max(total, own) : total + own;
+    }
+    return total;
+}
+
+// A line's physical floor, in ms: its unavoidable round trips and its bytes at the link's rate.
+double floorMs(int roundTrips, const Opened& opened, double delayMs, double rate)
+{
+    const double carried = rate > 0 ? double(opened.upBytes + opened.downBytes) / rate * 1000 : 0;
+    return roundTrips * 2 * delayMs + carried;
 }
 
 struct Round {
@@ -150,6 +175,9 @@ Round programRound(const QString& baseUrl, Counter& counter, const Json& client,
     round.signIn = dashboardDrawn.waitForFrame(clock, 60000);
     round.signInOpened = counter.stop();
     settle();
+    // The manager reads the dashboard before choosing the next tab, as the login screen is read before
+    // the button is pressed: the connections opened ahead for the tab's reads are open by then.
+    QTest::qWait(2000);
 
     counter.start();
     QPointer<AdminManagementPage> management;
@@ -243,6 +271,7 @@ int main(int argc, char** argv)
     const QString delay = argument(arguments, QStringLiteral("--delay-ms"), QStringLiteral("150"));
     const QString rate = argument(arguments, QStringLiteral("--rate"), QStringLiteral("125000"));
     const QString companySize = argument(arguments, QStringLiteral("--company-size"), QStringLiteral("1000"));
+    const QString prefix = argument(arguments, QStringLiteral("--prefix"), QStringLiteral("link_"));
 
     TestCertificateAuthority authority(QStringLiteral("Autorité du banc d’essai"));
     const auto certificate = authority.issue(QStringLiteral("front"), {QStringLiteral("127.0.0.1")});
@@ -274,16 +303,12 @@ int main(int argc, char** argv)
     const QByteArray cookie = setup.currentSessionCookie()->name() + '=' + setup.currentSessionCookie()->value();
 
     QTemporaryDir folder;
-    const QStringList common = {QStringLiteral("-s"),
-                                QStringLiteral("-S"),
-                                QStringLiteral("--fail"),
-                                QStringLiteral("--cacert"),
-                                authority.certificatePath(),
-                                QStringLiteral("-H"),
-                                QStringLiteral("content-type: application/json; charset=utf-8"),
-                                QStringLiteral("-H"),
-                                QStringLiteral("accept: application/json"),
-                                QStringLiteral("--compressed")};
+    const QStringList common = {QStringLiteral("-s"), QStringLiteral("-S"), QStringLiteral("--fail"),
+                                QStringLiteral("--cacert"), authority.certificatePath(), QStringLiteral("-H"),
+                                QStringLiteral("content-type: application/json; charset=utf-8"), QStringLiteral("-H"),
+                                QStringLiteral("accept: application/json"), QStringLiteral("--compressed"),
+                                // Each transfer's own account, read by curlOnce.
+                                QStringLiteral("-w"), QStringLiteral("%{time_total} %{time_appconnect}\\n")};
     const QString api = baseUrl + QStringLiteral("/api/tontine/");
     const QString jar = folder.filePath(QStringLiteral("cookies"));
     const QStringList signInFloor = common
@@ -293,10 +318,13 @@ int main(int argc, char** argv)
                                                   jar,
                                                   QStringLiteral("--data"),
                                                   QStringLiteral(R"({"login":"admin","password":"demo1234"})"),
+                                                  QStringLiteral("-o"),
+                                                  QStringLiteral("/dev/null"),
                                                   api + QStringLiteral("admin/login"),
                                                   QStringLiteral("--next")}
                                     + common
-                                    + QStringList{QStringLiteral("-b"), jar, api + QStringLiteral("admin/dashboard")};
+                                    + QStringList{QStringLiteral("-b"), jar, QStringLiteral("-o"),
+                                                  QStringLiteral("/dev/null"), api + QStringLiteral("admin/dashboard")};
     QStringList managementFloor =
         common
         + QStringList{QStringLiteral("--parallel"), QStringLiteral("--parallel-immediate"), QStringLiteral("-H"),
@@ -310,14 +338,18 @@ int main(int argc, char** argv)
         {"card_id", card["id"].get<qint64>()},
         {"amount", 500.0},
         {"interest", 0.0}}.dump());
-    const QStringList depositFloor =
-        common
-        + QStringList{QStringLiteral("-H"), QStringLiteral("cookie: ") + QString::fromLatin1(cookie),
-                      QStringLiteral("--data"), depositBody, api + QStringLiteral("admin/operations")};
+    const QStringList depositFloor = common
+                                     + QStringList{QStringLiteral("-H"),
+                                                   QStringLiteral("cookie: ") + QString::fromLatin1(cookie),
+                                                   QStringLiteral("--data"),
+                                                   depositBody,
+                                                   QStringLiteral("-o"),
+                                                   QStringLiteral("/dev/null"),
+                                                   api + QStringLiteral("admin/operations")};
 
     Counter counter(link, front);
     std::vector<double> signIn, management, clientCards, cardsReadAgain, deposit, signInCurl, managementCurl,
-        depositCurl, journaled, direct;
+        depositCurl, journaled, direct, signInFloorMs, managementFloorMs, depositFloorMs;
     Round last;
     for (int i = 0; i < rounds; ++i) {
         last = programRound(baseUrl, counter, client, card);
@@ -334,30 +366,42 @@ int main(int argc, char** argv)
         deposit.push_back(last.deposit);
         journaled.insert(journaled.end(), last.journaled.begin(), last.journaled.end());
         direct.insert(direct.end(), last.direct.begin(), last.direct.end());
+        signInFloorMs.push_back(floorMs(2, last.signInOpened, delay.toDouble(), rate.toDouble()));
+        managementFloorMs.push_back(floorMs(1, last.managementOpened, delay.toDouble(), rate.toDouble()));
+        depositFloorMs.push_back(floorMs(1, last.depositOpened, delay.toDouble(), rate.toDouble()));
         signInCurl.push_back(curlOnce(signInFloor));
-        managementCurl.push_back(curlOnce(managementFloor));
+        managementCurl.push_back(curlOnce(managementFloor, true));
         depositCurl.push_back(curlOnce(depositFloor));
         for (const std::vector<double>* floor : {&signInCurl, &managementCurl, &depositCurl})
             if (floor->back() < 0)
                 return 1;
     }
-    printValue("link_sign_in_ms", median(signIn));
-    printValue("link_sign_in_curl_ms", median(signInCurl));
-    printValue("link_management_ms", median(management));
-    printValue("link_management_curl_ms", median(managementCurl));
-    printValue("link_client_cards_ms", median(clientCards));
-    printValue("link_client_cards_read_again_ms", median(cardsReadAgain));
-    printValue("link_deposit_ms", median(deposit));
-    printValue("link_deposit_curl_ms", median(depositCurl));
-    printValue("link_journaled_deposit_ms", median(journaled));
-    printValue("link_direct_deposit_ms", median(direct));
+    const auto print = [&prefix](const char* name, double value) {
+        printValue(qPrintable(prefix + QLatin1String(name)), value);
+    };
+    print("sign_in_ms", median(signIn));
+    print("sign_in_curl_ms", median(signInCurl));
+    print("sign_in_floor_ms", median(signInFloorMs));
+    print("management_ms", median(management));
+    print("management_curl_ms", median(managementCurl));
+    print("management_floor_ms", median(managementFloorMs));
+    print("client_cards_ms", median(clientCards));
+    print("client_cards_read_again_ms", median(cardsReadAgain));
+    print("deposit_ms", median(deposit));
+    print("deposit_curl_ms", median(depositCurl));
+    print("deposit_floor_ms", median(depositFloorMs));
+    print("journaled_deposit_ms", median(journaled));
+    print("direct_deposit_ms", median(direct));
+    print("clients", companySize.toDouble());
     const std::pair<const char*, Opened> opened[] = {{"sign_in", last.signInOpened},
                                                      {"management", last.managementOpened},
                                                      {"deposit", last.depositOpened}};
     for (const auto& [name, count] : opened) {
-        printValue(qPrintable(QStringLiteral("link_%1_connections").arg(QLatin1String(name))), double(count.connections));
-        printValue(qPrintable(QStringLiteral("link_%1_handshakes").arg(QLatin1String(name))), double(count.handshakes));
-        printValue(qPrintable(QStringLiteral("link_%1_resumed").arg(QLatin1String(name))), double(count.resumed));
+        const QString line = QLatin1String(name);
+        print(qPrintable(line + QStringLiteral("_connections")), double(count.connections));
+        print(qPrintable(line + QStringLiteral("_handshakes")), double(count.handshakes));
+        print(qPrintable(line + QStringLiteral("_resumed")), double(count.resumed));
+        print(qPrintable(line + QStringLiteral("_down_bytes")), double(count.downBytes));
     }
     return 0;
 }
