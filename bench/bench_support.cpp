@@ -206,6 +206,12 @@ JsonBody grownTo(const JsonBody& list, size_t count)
     return result;
 }
 
+QString argument(const QStringList& arguments, const QString& name, const QString& fallback)
+{
+    const int at = arguments.indexOf(name);
+    return at >= 0 && at + 1 < arguments.size() ? arguments[at + 1] : fallback;
+}
+
 void printValue(const char* name, double value)
 {
     std::printf("%s=%.2f\n", name, value);

@@ -99,6 +99,8 @@ Json firstOf(const Json& list, size_t count);
 // A list of `count` elements made of copies of the given ones in turn, each copy's "id" made unique.
 JsonBody grownTo(const JsonBody& list, size_t count);
 void printValue(const char* name, double value);
+// The value after `name` on the command line, or `fallback`.
+QString argument(const QStringList& arguments, const QString& name, const QString& fallback = {});
 
 class QWidget;
 

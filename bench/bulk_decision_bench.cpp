@@ -12,9 +12,7 @@
 #include "manager/management/decision_batch.h"
 #include "manager/management/management_content.h"
 #include "manager/management/operation_selection.h"
-#include "real_servers.h"
-#include "reference_service.h"
-#include "test_certificates.h"
+#include "mobile_link.h"
 #include "tontine_api/network_client.h"
 #include "tontine_api/tontine_api.h"
 #include "ui/assets.h"
@@ -25,19 +23,12 @@
 
 #include <QApplication>
 #include <QPushButton>
-#include <QSslConfiguration>
 #include <QTest>
 
 #include <cstdio>
 #include <set>
 
 namespace {
-
-QString argument(const QStringList& arguments, const QString& name, const QString& fallback)
-{
-    const int at = arguments.indexOf(name);
-    return at >= 0 && at + 1 < arguments.size() ? arguments[at + 1] : fallback;
-}
 
 std::set<qint64> pendingIds(TontineApi& api)
 {
@@ -79,27 +70,14 @@ int main(int argc, char** argv)
     theme::apply(application, assets::folder());
     const QStringList arguments = application.arguments();
     const int count = argument(arguments, QStringLiteral("--count"), QStringLiteral("50")).toInt();
-    const QString delay = argument(arguments, QStringLiteral("--delay-ms"), QStringLiteral("150"));
-    const QString rate = argument(arguments, QStringLiteral("--rate"), QStringLiteral("125000"));
-    const QString companySize = argument(arguments, QStringLiteral("--company-size"), QStringLiteral("1000"));
 
-    TestCertificateAuthority authority(QStringLiteral("Autorité du banc d’essai"));
-    const auto certificate = authority.issue(QStringLiteral("front"), {QStringLiteral("127.0.0.1")});
-    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-    tls.addCaCertificates(authority.certificatePath());
-    QSslConfiguration::setDefaultConfiguration(tls);
-
-    ReferenceService service(QStringList{QStringLiteral("--company-size"), companySize});
-    NginxFront front(certificate, QUrl(service.baseUrl()).port(), NginxFront::Settings{75, 1000});
-    LinkProxy link(front.port(), {QStringLiteral("--delay-ms"), delay, QStringLiteral("--rate"), rate});
-    if (!service.isRunning() || !front.isRunning() || !link.isRunning()) {
-        std::fprintf(stderr, "the service, nginx or the link did not start: %s\n", qPrintable(front.errorLog()));
+    MobileLink mobile(arguments);
+    if (!mobile.isRunning())
         return 1;
-    }
 
     // The operations to decide, made beside the link.
     MemoryStore setupStore;
-    TontineApi setup(front.baseUrl(), std::make_unique<NetworkClient>(),
+    TontineApi setup(mobile.frontUrl(), std::make_unique<NetworkClient>(),
                      [&setupStore]() -> KeyValueStore& { return setupStore; });
     runToEnd(setup.loginAsAdmin(QStringLiteral("admin"), QStringLiteral("demo1234")));
     const Json card = *runToEnd(setup.adminCards()).begin();
@@ -111,8 +89,7 @@ int main(int argc, char** argv)
     }
 
     MemoryStore store;
-    TontineApi api(QStringLiteral("https://127.0.0.1:%1").arg(link.port()), std::make_unique<NetworkClient>(),
-                   [&store]() -> KeyValueStore& { return store; });
+    TontineApi api(mobile.url(), std::make_unique<NetworkClient>(), [&store]() -> KeyValueStore& { return store; });
     runToEnd(api.loginAsAdmin(QStringLiteral("admin"), QStringLiteral("demo1234")));
     Navigator window;
     window.resize(1280, 720);

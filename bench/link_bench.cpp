@@ -35,11 +35,9 @@
 #include "manager/management/admin_management_page.h"
 #include "manager/management/client_record_list_model.h"
 #include "manager/management/management_content.h"
+#include "mobile_link.h"
 #include "outcome.h"
-#include "real_servers.h"
-#include "reference_service.h"
 #include "shell/login_page.h"
-#include "test_certificates.h"
 #include "tontine_api/network_client.h"
 #include "tontine_api/tontine_api.h"
 #include "ui/assets.h"
@@ -54,7 +52,6 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QProcess>
-#include <QSslConfiguration>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -63,12 +60,6 @@
 #include <cstdio>
 
 namespace {
-
-QString argument(const QStringList& arguments, const QString& name, const QString& fallback)
-{
-    const int at = arguments.indexOf(name);
-    return at >= 0 && at + 1 < arguments.size() ? arguments[at + 1] : fallback;
-}
 
 // What one line of the program opened on the link: TCP connections, TLS handshakes, resumed ones.
 struct Opened {
@@ -268,26 +259,17 @@ int main(int argc, char** argv)
     theme::apply(application, assets::folder());
     const QStringList arguments = application.arguments();
     const int rounds = argument(arguments, QStringLiteral("--rounds"), QStringLiteral("5")).toInt();
-    const QString delay = argument(arguments, QStringLiteral("--delay-ms"), QStringLiteral("150"));
-    const QString rate = argument(arguments, QStringLiteral("--rate"), QStringLiteral("125000"));
-    const QString companySize = argument(arguments, QStringLiteral("--company-size"), QStringLiteral("1000"));
     const QString prefix = argument(arguments, QStringLiteral("--prefix"), QStringLiteral("link_"));
 
-    TestCertificateAuthority authority(QStringLiteral("Autorité du banc d’essai"));
-    const auto certificate = authority.issue(QStringLiteral("front"), {QStringLiteral("127.0.0.1")});
-    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-    tls.addCaCertificates(authority.certificatePath());
-    QSslConfiguration::setDefaultConfiguration(tls);
-
-    ReferenceService service(QStringList{QStringLiteral("--company-size"), companySize});
-    // A company's front: connections kept as nginx keeps them by default.
-    NginxFront front(certificate, QUrl(service.baseUrl()).port(), NginxFront::Settings{75, 1000});
-    LinkProxy link(front.port(), {QStringLiteral("--delay-ms"), delay, QStringLiteral("--rate"), rate});
-    if (!service.isRunning() || !front.isRunning() || !link.isRunning()) {
-        std::fprintf(stderr, "the service, nginx or the link did not start: %s\n", qPrintable(front.errorLog()));
+    MobileLink mobile(arguments);
+    if (!mobile.isRunning())
         return 1;
-    }
-    const QString baseUrl = QStringLiteral("https://127.0.0.1:%1").arg(link.port());
+    LinkProxy& link = mobile.link;
+    NginxFront& front = mobile.front;
+    const QString& delay = mobile.delay;
+    const QString& rate = mobile.rate;
+    const QString& companySize = mobile.companySize;
+    const QString baseUrl = mobile.url();
 
     // A client and one of its cards, and a session for curl.
     MemoryStore store;
@@ -304,7 +286,7 @@ int main(int argc, char** argv)
 
     QTemporaryDir folder;
     const QStringList common = {QStringLiteral("-s"), QStringLiteral("-S"), QStringLiteral("--fail"),
-                                QStringLiteral("--cacert"), authority.certificatePath(), QStringLiteral("-H"),
+                                QStringLiteral("--cacert"), mobile.certificateAuthorityPath(), QStringLiteral("-H"),
                                 QStringLiteral("content-type: application/json; charset=utf-8"), QStringLiteral("-H"),
                                 QStringLiteral("accept: application/json"), QStringLiteral("--compressed"),
                                 // Each transfer's own account, read by curlOnce.

@@ -38,12 +38,6 @@
 
 namespace {
 
-QString argument(const QStringList& arguments, const QString& name, const QString& fallback = {})
-{
-    const int at = arguments.indexOf(name);
-    return at >= 0 && at + 1 < arguments.size() ? arguments[at + 1] : fallback;
-}
-
 // The records the rows are copied from.
 struct Samples {
     JsonBody dashboard;

@@ -20,16 +20,6 @@
 
 #include <cstdio>
 
-namespace {
-
-QString argument(const QStringList& arguments, const QString& name, const QString& fallback)
-{
-    const int at = arguments.indexOf(name);
-    return at >= 0 && at + 1 < arguments.size() ? arguments[at + 1] : fallback;
-}
-
-}
-
 int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);

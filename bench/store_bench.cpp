@@ -22,12 +22,6 @@
 
 namespace {
 
-QString argument(const QStringList& arguments, const QString& name, const QString& fallback = {})
-{
-    const int at = arguments.indexOf(name);
-    return at >= 0 && at + 1 < arguments.size() ? arguments[at + 1] : fallback;
-}
-
 const char* schema = "PRAGMA synchronous=FULL;\n"
                      "CREATE TABLE IF NOT EXISTS entries (key TEXT PRIMARY KEY, value TEXT);\n";
 
