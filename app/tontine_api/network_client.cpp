@@ -52,6 +52,11 @@ Route routeThrough(const QList<QNetworkProxy>& proxies, const QUrl& url)
     return Route::direct;
 }
 
+bool isConnectionOpenedAhead(const QNetworkReply& reply)
+{
+    return reply.url().scheme().startsWith(u"preconnect-");
+}
+
 // Whether the connection that carried the finished reply stays open for the next request: only
 // after a whole answer that did not announce its close.
 bool leavesConnectionOpen(const QNetworkReply& reply, bool preconnect)
@@ -173,6 +178,12 @@ NetworkClient::Lane& NetworkClient::laneForNextRequest(bool newConnection)
             fresh = lane.get();
     if (fresh)
         return *fresh;
+    // Else a lane whose connection is still being opened ahead: the toolkit gives it to the first
+    // request that comes, which so waits for less than a connection of its own would take.
+    if (!newConnection)
+        for (const auto& lane : lanes)
+            if (lane->current && isConnectionOpenedAhead(*lane->current))
+                return *lane;
     // Else a free lane starts afresh: whatever connection it still holds may be dead.
     // A lane whose connection is still fresh is left to a later request (a connection opened ahead
     // is one): a new connection goes on a lane that holds none.
@@ -256,7 +267,7 @@ QNetworkReply* NetworkClient::createRequest(Operation operation, const QNetworkR
 
 void NetworkClient::watch(QNetworkReply* reply, Lane& lane)
 {
-    const bool preconnect = reply->url().scheme().startsWith(u"preconnect-");
+    const bool preconnect = isConnectionOpenedAhead(*reply);
     connect(reply, &QNetworkReply::finished, this, [this, reply, preconnect, &lane] {
         // A connection opened ahead has had no answer to tell the server's limit: it lasts as long as
         // the last answer said, or a short while when none has yet.

@@ -103,6 +103,7 @@ private slots:
     void announcedKeepAliveLimitIsFollowed();
     void connectionIdleWhileAnotherWorkedIsNotReused();
     void connectionsOpenedAheadCarryTheNextReads();
+    void readsStartedWhileConnectionsOpenRideOnThem();
     void connectionOpenedAheadIsOpenedAgainOnceStale();
     void proxyAsksOnceAndTheRequestGoesOn_data();
     void proxyAsksOnceAndTheRequestGoesOn();
@@ -200,6 +201,24 @@ void NetworkClientTest::connectionsOpenedAheadCarryTheNextReads()
     for (qsizetype i = 1; i < peer.requests.size(); ++i)
         carried.insert(peer.requests[i].connection);
     QCOMPARE(peer.requests.size(), 5);
+    QCOMPARE(carried.size(), 4);
+    QCOMPARE(peer.connections, 4);
+}
+
+// Reads that start while the connections opened ahead are still being opened (the tab chosen at
+// once) wait for them, one each, rather than open as many again.
+void NetworkClientTest::readsStartedWhileConnectionsOpenRideOnThem()
+{
+    ScriptedPeer peer;
+    peer.setFallback([](const RecordedRequest&) { return ScriptedPeer::keptOpen(200, groupsAnswer); });
+    auto api = apiFor(peer, nullptr, shortLink());
+    api->openAhead(4);
+    for (const QString& outcome : readsAtOnce(*api, 4))
+        QCOMPARE(outcome, QStringLiteral("ok"));
+    QSet<int> carried;
+    for (const RecordedRequest& request : peer.requests)
+        carried.insert(request.connection);
+    QCOMPARE(peer.requests.size(), 4);
     QCOMPARE(carried.size(), 4);
     QCOMPARE(peer.connections, 4);
 }
