@@ -15,8 +15,7 @@ set(SAVO_VODARIZ_PACKAGE_NAME savo-vodariz)
 # Desktops and software centres know the program by this name (desktop entry, icons, metainfo):
 # it never changes once released.
 set(SAVO_VODARIZ_APP_ID com.savo_vodariz.savo_vodariz)
-set(SAVO_VODARIZ_VERSION_TEXT
-    "${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${PROJECT_VERSION_PATCH}+${PROJECT_VERSION_TWEAK}")
+# SAVO_VODARIZ_VERSION_TEXT (1.0.1+4 from 1.0.1.4) comes from cmake/Components.cmake.
 set(SAVO_VODARIZ_HOMEPAGE_URL "https://savo-vodariz.com" CACHE STRING
     "The program's web site; software centres show the screenshots published under <site>/captures/")
 set(SAVO_VODARIZ_PACKAGE_MAINTAINER "SAVO-VODARIZ <contact@savo-vodariz.com>" CACHE STRING
@@ -113,6 +112,28 @@ add_dependencies(package_contents savo_vodariz sv_engine url_launcher_plugin app
 install(DIRECTORY ${packaging_build}/icons/ DESTINATION share/icons/hicolor)
 install(FILES ${packaging_build}/changelog.gz DESTINATION ${doc_dir})
 install(FILES ${packaging_build}/savo_vodariz.1.gz DESTINATION share/man/man1)
+
+# Last of the install steps: the package's tree is checked against packaging/components.list (every
+# file belongs to a component, the texts are there) and its bill of materials written beside the
+# copyright, savo-vodariz.spdx.json. Installing straight into the system has no tree to describe.
+# Debian's own Python (python3 of scripts/setup), not one a user's PATH puts first.
+find_program(SAVO_VODARIZ_PYTHON3 python3 HINTS /usr/bin NO_DEFAULT_PATH)
+find_program(SAVO_VODARIZ_PYTHON3 python3 REQUIRED)
+install(CODE "
+    set(tree \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}\")
+    string(REGEX REPLACE \"/usr/?\$\" \"\" package_root \"\${tree}\")
+    if(package_root STREQUAL \"\" OR package_root STREQUAL tree)
+        message(STATUS \"No bill of materials: \${tree} is not a package's /usr\")
+    else()
+        execute_process(COMMAND ${SAVO_VODARIZ_PYTHON3} ${PROJECT_SOURCE_DIR}/packaging/components spdx
+                                ${SAVO_COMPONENTS_TSV} \${package_root} --name ${SAVO_VODARIZ_PACKAGE_NAME}
+                                --version ${SAVO_VODARIZ_VERSION_TEXT}
+                                --out \${package_root}/usr/${doc_dir}/${SAVO_VODARIZ_PACKAGE_NAME}.spdx.json
+                        COMMAND_ERROR_IS_FATAL ANY)
+        execute_process(COMMAND ${SAVO_VODARIZ_PYTHON3} ${PROJECT_SOURCE_DIR}/packaging/components check linux
+                                ${SAVO_COMPONENTS_TSV} \${package_root}
+                        COMMAND_ERROR_IS_FATAL ANY)
+    endif()")
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME ${SAVO_VODARIZ_PACKAGE_NAME})

@@ -1,5 +1,6 @@
 #include "login_page.h"
 
+#include "about/shipped_components.h"
 #include "shell/klasio_intro_page.h"
 #include "shell/shell_screens.h"
 #include "tontine_api/failures.h"
@@ -20,6 +21,7 @@
 #include "values/display_name.h"
 
 #include <QApplication>
+#include <QHBoxLayout>
 #include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
@@ -135,12 +137,23 @@ LoginPage::LoginPage(TontineApi& api, const RoleTabTables& tabs, QWidget* parent
     discover->setObjectName(QStringLiteral("outlined"));
     discover->setCursor(Qt::PointingHandCursor);
     discover->setMinimumHeight(48);
-    layout->addWidget(discover);
+    // Beside it, the program's version, its service and its components' licences.
+    about = new QPushButton(icons::icon(QStringLiteral("info_outline"), theme::primary, 20), QStringLiteral("À propos"),
+                            column);
+    about->setObjectName(QStringLiteral("outlined"));
+    about->setCursor(Qt::PointingHandCursor);
+    about->setMinimumHeight(48);
+    auto* lastRow = new QHBoxLayout;
+    lastRow->setSpacing(12);
+    lastRow->addWidget(discover, 1);
+    lastRow->addWidget(about);
+    layout->addLayout(lastRow);
     layout->addStretch(1);
 
     connect(role, &SegmentedSwitch::selectionChanged, this, [this](int index) { setAdmin(index == 1); });
     connect(signIn, &QPushButton::clicked, this, [this] { runDetached(submit()); });
     connect(discover, &QPushButton::clicked, this, &LoginPage::openKlasio);
+    connect(about, &QPushButton::clicked, this, &LoginPage::openAbout);
     // A user who took long over the form finds the connection opened again at the first key.
     for (TextField* field : {identifier, password})
         connect(field->edit(), &QLineEdit::textEdited, this, [this] { this->api.openAhead(); });
@@ -267,6 +280,11 @@ void LoginPage::openKlasio()
 {
     if (Navigator* navigator = Navigator::of(this))
         navigator->push(new KlasioIntroPage);
+}
+
+void LoginPage::openAbout()
+{
+    (new AboutDialog(this, shipped_components::aboutContents()))->open();
 }
 
 void LoginPage::paintEvent(QPaintEvent*)

@@ -28,6 +28,7 @@ public:
     TextField* passwordField() const { return password; }
     BusyButton* signInButton() const { return signIn; }
     QPushButton* klasioButton() const { return discover; }
+    QPushButton* aboutButton() const { return about; }
     QString errorText() const;
     bool isBusy() const { return busy; }
 
@@ -42,6 +43,7 @@ private:
     void showError(const QString& text);
     void refocusAfterFailure(bool refused);
     void openKlasio();
+    void openAbout();
 
     TontineApi& api;
     const RoleTabTables& tabs;
@@ -58,4 +60,5 @@ private:
     QLabel* error;
     BusyButton* signIn;
     QPushButton* discover;
+    QPushButton* about;
 };

@@ -1,5 +1,6 @@
 #include "profile_page.h"
 
+#include "about/shipped_components.h"
 #include "manager/card_tiles/card_tile_list.h"
 #include "manager/profile/profile_count.h"
 #include "tontine_api/all_answers.h"
@@ -17,6 +18,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -110,6 +112,15 @@ QWidget* buildContent(const QString& displayName, Answers answers)
     entriesLayout->addWidget(divider);
     entriesLayout->addWidget(entryRow(QStringLiteral("help_outline"), QStringLiteral("Aide et assistance"), entries));
     column->addWidget(entries);
+    // The program's version, its service and its components' licences.
+    auto* about = new QPushButton(icons::icon(QStringLiteral("info_outline"), theme::primary, 20),
+                                  QStringLiteral("À propos"), holder);
+    about->setObjectName(QStringLiteral("text"));
+    about->setAccessibleName(QStringLiteral("À propos"));
+    about->setCursor(Qt::PointingHandCursor);
+    QObject::connect(about, &QPushButton::clicked, about,
+                     [about] { (new AboutDialog(about, shipped_components::aboutContents()))->open(); });
+    column->addWidget(about, 0, Qt::AlignHCenter);
     column->addStretch(1);
     return scroll;
 }

@@ -5,10 +5,13 @@
 #include "manager/profile/profile_count.h"
 #include "manager/profile/profile_page.h"
 #include "manager/receipt_desk/receipt_offer.h"
+#include "ui/about_dialog.h"
 #include "ui/async_view.h"
 
 #include <QLabel>
+#include <QPushButton>
 #include <QTest>
+#include <QTreeWidget>
 
 namespace {
 
@@ -31,6 +34,7 @@ private slots:
     void initTestCase() { applyProgramTheme(); }
     void countsAndCardTiles();
     void emptyCompany();
+    void aboutFromTheProfile();
     void eitherLoadFailing_data();
     void eitherLoadFailing();
     void chosenAgainReloadsInPlace();
@@ -113,6 +117,29 @@ void ManagerProfileTest::emptyCompany()
     QTRY_COMPARE(tiles[0]->y(), tiles[2]->y());
     f.navigator.resize(360, 720);
     QTRY_VERIFY(tiles[2]->y() > tiles[0]->y());
+}
+
+void ManagerProfileTest::aboutFromTheProfile()
+{
+    ManagerPagesFixture f;
+    f.answer(dashboardPath, ScriptedPeer::json(200, R"({})"));
+    f.answer(cardsPath, ScriptedPeer::json(200, R"({"cards":[]})"));
+    auto* page = f.push(new ProfilePage(*f.api, QStringLiteral("Responsable")));
+    QTRY_VERIFY(page->view()->content());
+    QPushButton* about = nullptr;
+    for (QPushButton* button : page->view()->content()->findChildren<QPushButton*>())
+        if (button->text() == QStringLiteral("À propos"))
+            about = button;
+    QVERIFY(about);
+    // From the keyboard: the entry takes the focus, Space opens the dialog over the window.
+    QVERIFY(about->focusPolicy() & Qt::TabFocus);
+    about->setFocus();
+    QTest::keyClick(about, Qt::Key_Space);
+    QPointer<AboutDialog> dialog = f.navigator.findChild<AboutDialog*>();
+    QVERIFY(dialog);
+    QVERIFY(dialog->componentTable()->topLevelItemCount() > 0);
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    QTRY_VERIFY(!dialog);
 }
 
 void ManagerProfileTest::eitherLoadFailing_data()
