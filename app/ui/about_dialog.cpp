@@ -58,6 +58,7 @@ AboutDialog::AboutDialog(QWidget* anchor, AboutContents given)
 {
     pages = static_cast<QStackedWidget*>(content());
     cancelButton()->hide();
+    widestPanel = 780;
 
     auto* listPage = new QWidget(pages);
     auto* listLayout = new QVBoxLayout(listPage);
@@ -86,7 +87,9 @@ AboutDialog::AboutDialog(QWidget* anchor, AboutContents given)
     table->setAlternatingRowColors(true);
     table->setSelectionMode(QAbstractItemView::SingleSelection);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table->setMinimumSize(500, 240);
+    // Wide enough for the longest licence expression ("LGPL-3.0-only OR GPL-2.0-or-later") beside
+    // the names and versions.
+    table->setMinimumSize(700, 280);
     for (const AboutComponent& component : contents.components) {
         auto* item = new QTreeWidgetItem(table, {component.name, component.version, component.licence});
         for (int column = 0; column < 3; ++column)

@@ -64,7 +64,7 @@ QRect Frame::panelGeometry(const QRect& area) const
 {
     const int margin = 24;
     const int narrowest = qMin(320, area.width());
-    const int widest = qMax(0, qMin(560, area.width() - 2 * margin));
+    const int widest = qMax(0, qMin(widestPanel, area.width() - 2 * margin));
     const int width = qBound(narrowest, panel()->sizeHint().width(), widest);
     const int height = qMax(0, qMin(panelHeightFor(width), area.height() - 2 * margin));
     return QRect(area.left() + (area.width() - width) / 2, area.top() + (area.height() - height) / 2, width, height);

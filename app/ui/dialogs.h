@@ -26,6 +26,8 @@ public:
 
 protected:
     QRect panelGeometry(const QRect& area) const override;
+    // The widest the panel grows (a question needs no more; a table may).
+    int widestPanel = 560;
 
 private:
     QLabel* heading;

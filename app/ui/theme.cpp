@@ -42,6 +42,12 @@ QPushButton#outlined {
 }
 QPushButton#outlined:hover { background: @secondaryContainer; }
 QPushButton#outlined:disabled { color: #9FB1BE; border-color: #D5DEE4; }
+QTreeView { border: 1px solid @fieldBorder; border-radius: 8px; background: @onPrimary; }
+QTreeView::item { padding: 4px 2px; }
+QTreeView QHeaderView::section {
+    background: @background; color: @onSurface; border: none; border-bottom: 1px solid @fieldBorder;
+    padding: 6px 4px; font-weight: 600;
+}
 QPushButton#outlined[kind="fieldButton"] { text-align: left; font-weight: 500; color: @onSurface; }
 QPushButton#text { background: transparent; color: @primary; border: none; padding: 8px 12px; font-weight: 600; }
 QPushButton#text:hover { background: @secondaryContainer; border-radius: 12px; }
