@@ -173,11 +173,11 @@ private:
     void heading(const QString& text)
     {
         const QFont face = font(style.heading, QFont::Bold);
-        add({[this, face, text](qreal width) { return pt(10) + textHeight(face, width, text) + pt(4); },
+        add({[this, face, text](qreal width) { return pt(7) + textHeight(face, width, text) + pt(4); },
              [this, face, text](QPainter& painter, const QRectF& box) {
                  painter.setFont(face);
                  painter.setPen(ink(brand));
-                 const qreal top = box.top() + pt(10);
+                 const qreal top = box.top() + pt(7);
                  painter.drawText(QRectF(box.left(), top, box.width(), box.height()), Qt::AlignLeft | Qt::AlignTop, text);
                  painter.fillRect(QRectF(box.left(), box.bottom() - pt(1.5), box.width(), pt(0.8)),
                                   ink(style.roll ? Qt::black : rule));
@@ -186,56 +186,107 @@ private:
     }
 
     // A row of three columns: the label, the count, the amount; `strong` for a total, over a rule.
+    // The count's and the amount's columns, for a table `width` wide.
+    qreal countWidth(qreal width) const { return style.roll ? pt(26) : qMin(pt(60), width * 0.16); }
+    qreal valueWidth(qreal width) const { return style.roll ? pt(60) : qMin(pt(110), width * 0.3); }
+    qreal labelWidth(qreal width) const { return width - countWidth(width) - valueWidth(width); }
+
+    // "Nombre", "Nbre" on a roll's narrow column.
+    QString countHead() const { return style.roll ? QStringLiteral("Nbre") : QStringLiteral("Nombre"); }
+
     void row(const QString& label, const QString& count, const QString& value, bool strong = false, bool shaded = false)
     {
         const QFont face = font(style.body, strong ? QFont::Bold : QFont::Normal);
-        const qreal countWidth = style.roll ? pt(22) : pt(60);
-        const qreal valueWidth = style.roll ? pt(62) : pt(110);
-        const auto labelWidth = [countWidth, valueWidth](qreal width) { return width - countWidth - valueWidth - 0; };
-        add({[this, face, label, labelWidth](qreal width) {
-                 return textHeight(face, labelWidth(width) - pt(8), label) + pt(style.roll ? 3 : 3.6);
-             },
-             [this, face, label, count, value, strong, shaded, countWidth, valueWidth, labelWidth](QPainter& painter,
-                                                                                                   const QRectF& box) {
+        add({[this, face, label](qreal width) { return textHeight(face, labelWidth(width) - pt(8), label) + pt(3); },
+             [this, face, label, count, value, strong, shaded](QPainter& painter, const QRectF& box) {
                  if (shaded && !style.roll)
                      painter.fillRect(box, tint);
                  if (strong)
                      painter.fillRect(QRectF(box.left(), box.top(), box.width(), pt(0.8)), ink(blueInk));
                  painter.setFont(face);
                  painter.setPen(ink(blueInk));
-                 const qreal top = box.top() + pt(style.roll ? 1.5 : 1.8);
+                 const qreal top = box.top() + pt(1.5);
                  const qreal inset = style.roll ? 0 : pt(4);
                  painter.drawText(QRectF(box.left() + inset, top, labelWidth(box.width()) - pt(8), box.height()),
                                   Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, label);
                  const qreal countLeft = box.left() + labelWidth(box.width());
-                 painter.drawText(QRectF(countLeft, top, countWidth, box.height()), Qt::AlignRight | Qt::AlignTop, count);
-                 painter.drawText(QRectF(countLeft + countWidth, top, valueWidth - inset, box.height()),
+                 painter.drawText(QRectF(countLeft, top, countWidth(box.width()), box.height()),
+                                  Qt::AlignRight | Qt::AlignTop, count);
+                 painter.drawText(QRectF(countLeft + countWidth(box.width()), top, valueWidth(box.width()) - inset,
+                                         box.height()),
                                   Qt::AlignRight | Qt::AlignTop, value);
              }});
     }
 
     void columnsHead(const QString& first, const QString& second, const QString& third)
     {
-        const QString label = first;
-        row(QString(), QString(), QString());
-        Block& head = blocks.back();
         const QFont face = font(style.small, QFont::Bold);
-        const qreal countWidth = style.roll ? pt(22) : pt(60);
-        const qreal valueWidth = style.roll ? pt(62) : pt(110);
-        head.height = [this, face](qreal width) { return textHeight(face, width, QStringLiteral("X")) + pt(3); };
-        head.paint = [this, face, label, second, third, countWidth, valueWidth](QPainter& painter, const QRectF& box) {
-            painter.setFont(face);
-            painter.setPen(ink(blueGrey));
-            const qreal inset = style.roll ? 0 : pt(4);
-            const qreal countLeft = box.right() - countWidth - valueWidth;
-            painter.drawText(QRectF(box.left() + inset, box.top(), countLeft - box.left(), box.height()),
-                             Qt::AlignLeft | Qt::AlignTop, label);
-            painter.drawText(QRectF(countLeft, box.top(), countWidth, box.height()), Qt::AlignRight | Qt::AlignTop,
-                             second);
-            painter.drawText(QRectF(countLeft + countWidth, box.top(), valueWidth - inset, box.height()),
-                             Qt::AlignRight | Qt::AlignTop, third);
+        add({[this, face](qreal width) { return textHeight(face, width, QStringLiteral("X")) + pt(3); },
+             [this, face, first, second, third](QPainter& painter, const QRectF& box) {
+                 painter.setFont(face);
+                 painter.setPen(ink(blueGrey));
+                 const qreal inset = style.roll ? 0 : pt(4);
+                 const qreal countLeft = box.left() + labelWidth(box.width());
+                 painter.drawText(QRectF(box.left() + inset, box.top(), countLeft - box.left(), box.height()),
+                                  Qt::AlignLeft | Qt::AlignTop, first);
+                 painter.drawText(QRectF(countLeft, box.top(), countWidth(box.width()), box.height()),
+                                  Qt::AlignRight | Qt::AlignTop, second);
+                 painter.drawText(QRectF(countLeft + countWidth(box.width()), box.top(),
+                                         valueWidth(box.width()) - inset, box.height()),
+                                  Qt::AlignRight | Qt::AlignTop, third);
+             },
+             true});
+    }
+
+    // The count's rows: one table on a roll; on a sheet, the notes and the coins side by side.
+    void countTable()
+    {
+        const auto table = [this](const QList<CloseSheet::Row>& rows) {
+            columnsHead(QStringLiteral("Coupure"), countHead(), QStringLiteral("Montant"));
+            bool shaded = false;
+            for (const CloseSheet::Row& line : rows) {
+                row(line.label, QString::number(line.count), amount(line.amount), false, shaded);
+                shaded = !shaded;
+            }
         };
-        head.keepWithNext = true;
+        if (style.roll) {
+            table(sheet.count);
+            return;
+        }
+        QList<CloseSheet::Row> notes, coins;
+        for (const CloseSheet::Row& line : sheet.count)
+            (line.coin ? coins : notes).append(line);
+        std::vector<Block> kept;
+        kept.swap(blocks);
+        table(notes);
+        std::vector<Block> left;
+        left.swap(blocks);
+        table(coins);
+        std::vector<Block> right;
+        right.swap(blocks);
+        blocks.swap(kept);
+        const qreal gap = pt(16);
+        const auto heightOf = [](const std::vector<Block>& side, qreal width) {
+            qreal height = 0;
+            for (const Block& block : side)
+                height += block.height(width);
+            return height;
+        };
+        add({[heightOf, left, right, gap](qreal width) {
+                 const qreal half = (width - gap) / 2;
+                 return qMax(heightOf(left, half), heightOf(right, half));
+             },
+             [left, right, gap](QPainter& painter, const QRectF& box) {
+                 const qreal half = (box.width() - gap) / 2;
+                 for (int side = 0; side < 2; ++side) {
+                     qreal y = box.top();
+                     for (const Block& block : side == 0 ? left : right) {
+                         const qreal height = block.height(half);
+                         block.paint(painter, QRectF(box.left() + side * (half + gap), y, half, height));
+                         y += height;
+                     }
+                 }
+             }});
     }
 
     void signatures()
@@ -245,13 +296,13 @@ private:
                                     QStringLiteral("Signature de la personne qui reçoit les fonds")};
         const int columns = style.roll ? 1 : 2;
         add({[this, caption, columns](qreal width) {
-                 const qreal one = pt(style.roll ? 34 : 56) + textHeight(caption, width / 2, QStringLiteral("X"));
+                 const qreal one = pt(style.roll ? 34 : 44) + textHeight(caption, width / 2, QStringLiteral("X"));
                  return pt(12) + one * (columns == 1 ? 2 : 1);
              },
              [this, caption, captions, columns](QPainter& painter, const QRectF& box) {
                  const qreal gap = pt(24);
                  const qreal width = columns == 1 ? box.width() : (box.width() - gap) / 2;
-                 const qreal room = pt(style.roll ? 34 : 56);
+                 const qreal room = pt(style.roll ? 34 : 44);
                  const qreal captionHeight = textHeight(caption, width, QStringLiteral("X"));
                  painter.setFont(caption);
                  for (int side = 0; side < 2; ++side) {
@@ -283,7 +334,7 @@ private:
         paragraph(facts.join(u'\n'), font(style.body), blueInk);
 
         heading(QStringLiteral("Mouvements de la journée"));
-        columnsHead(QStringLiteral("Rubrique"), QStringLiteral("Nombre"), QStringLiteral("Montant"));
+        columnsHead(QStringLiteral("Rubrique"), countHead(), QStringLiteral("Montant"));
         row(QStringLiteral("Fond de caisse au début de la journée"), QString(), amount(sheet.openingCash));
         for (const CloseSheet::Row& line : sheet.movements)
             row(line.label, QString::number(line.count), signedAmount(line.amount));
@@ -302,12 +353,7 @@ private:
         }
 
         heading(QStringLiteral("Billetage"));
-        columnsHead(QStringLiteral("Coupure"), QStringLiteral("Nombre"), QStringLiteral("Montant"));
-        bool shaded = false;
-        for (const CloseSheet::Row& line : sheet.count) {
-            row(line.label, QString::number(line.count), amount(line.amount), false, shaded);
-            shaded = !shaded;
-        }
+        countTable();
         row(QStringLiteral("Total compté"), QString(), amount(sheet.counted), true);
         row(QStringLiteral("Encaisse attendue"), QString(), amount(sheet.expected));
         row(QStringLiteral("Écart"), QString(), signedAmount(sheet.gap), true);

@@ -15,6 +15,8 @@ struct CloseSheet {
         // -1: no count on this row.
         int count = -1;
         double amount = 0;
+        // A coin of the count (else a note).
+        bool coin = false;
     };
 
     QString companyName;

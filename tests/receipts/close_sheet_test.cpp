@@ -1,3 +1,4 @@
+#include "journal/cash_count.h"
 #include "receipts/close_sheet.h"
 #include "test_fixtures.h"
 
@@ -31,7 +32,11 @@ CloseSheet closedDay()
     sheet.expected = 14500;
     sheet.waiting = {{QStringLiteral("Dépôt n° 12 du 02/01/2027 · Awa Diallo · A12"), -1, 2500}};
     sheet.waitingSum = 2500;
-    sheet.count = {{QStringLiteral("Billet de 10 000"), 1, 10000}, {QStringLiteral("Pièce de 500"), 8, 4000}};
+    // Every note and coin of the franc CFA, as the count lists them: 10 000 and eight coins of 500.
+    for (const Denomination& denomination : cash_denominations::francCfa()) {
+        const int quantity = denomination.value == 10000 ? 1 : denomination.value == 500 && denomination.coin ? 8 : 0;
+        sheet.count.append({denomination.label(), quantity, double(denomination.value) * quantity, denomination.coin});
+    }
     sheet.counted = 14000;
     sheet.gap = -500;
     sheet.reason = QStringLiteral("Monnaie rendue en trop");
@@ -89,7 +94,7 @@ void CloseSheetTest::a4PageHoldsTheClose()
              QStringLiteral("Tontine Espoir de Tokoin SARL Arrêté de caisse Clôture n° 41"),
              QStringLiteral("Journée du 02/01/2027"), QStringLiteral("Poste : CAISSE1"),
              QStringLiteral("Responsable : Moussa Koné (admin)"), QStringLiteral("Clôturé le 02/01/2027 à 18:05:00"),
-             QStringLiteral("Fond de caisse au début de la journée"), QStringLiteral("Montant 25000 FCFA"), QStringLiteral("Dépôts 3 + 10000 FCFA"),
+             QStringLiteral("Fond de caisse au début de la journée 25000 FCFA"), QStringLiteral("Dépôts 3 + 10000 FCFA"),
              QStringLiteral("Retraits 1 − 1500 FCFA"), QStringLiteral("Prêts versés 2 − 30000 FCFA"),
              QStringLiteral("Remboursements 1 + 4000 FCFA"),
              QStringLiteral("Correction : Dépôt n° 8 du 01/01/2027 · Awa Diallo · A12 + 7000 FCFA"),
@@ -194,7 +199,7 @@ void CloseSheetTest::csvFileOpensInAFrenchSpreadsheet()
              QStringLiteral("Retraits;1;-1500"), QStringLiteral("Prêts versés;2;-30000"),
              QStringLiteral("Correction : Dépôt n° 8 du 01/01/2027 · Awa Diallo · A12;;7000"),
              QStringLiteral("Encaisse attendue;;14500"), QStringLiteral("Retrait n° 13;;1250,50"),
-             QStringLiteral("Total à vérifier;2;3750,50"), QStringLiteral("Billet de 10 000;1;10000"),
+             QStringLiteral("Total à vérifier;2;3750,50"), QStringLiteral("Billet de 10\u00a0000;1;10000"), QStringLiteral("Pièce de 500;8;4000"),
              QStringLiteral("Total compté;;14000"), QStringLiteral("Écart;;-500"),
              QStringLiteral("Raison de l’écart;\"'=HYPERLINK(\"\"http://x\"\";\"\"ici\"\")\"")})
         QVERIFY2(rows.contains(wanted), qPrintable(wanted));

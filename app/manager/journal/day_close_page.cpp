@@ -108,6 +108,7 @@ DayClosePage::DayClosePage(TontineApi& api, ReceiptDesk receipts, const QDate& d
     auto* scroller = new QScrollArea(this);
     scroller->setWidgetResizable(true);
     scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("page"));
     scroller->setWidget(content);
@@ -169,7 +170,7 @@ DayClosePage::DayClosePage(TontineApi& api, ReceiptDesk receipts, const QDate& d
     auto* right = new QVBoxLayout;
     right->setSpacing(16);
     auto* countGrid = new QGridLayout;
-    countGrid->setHorizontalSpacing(16);
+    countGrid->setHorizontalSpacing(12);
     countGrid->setVerticalSpacing(6);
     // The notes on the left, the coins on the right.
     int rowOf[2] = {0, 0};
@@ -186,7 +187,7 @@ DayClosePage::DayClosePage(TontineApi& api, ReceiptDesk receipts, const QDate& d
         field->setAccessibleName(denomination.label());
         field->setValue(current.count.quantities[k]);
         auto* total = figure(content);
-        total->setMinimumWidth(96);
+        total->setMinimumWidth(84);
         countGrid->addWidget(name, row, column);
         countGrid->addWidget(field, row, column + 1);
         countGrid->addWidget(total, row, column + 2);
@@ -214,8 +215,11 @@ DayClosePage::DayClosePage(TontineApi& api, ReceiptDesk receipts, const QDate& d
     totalRow(2, QStringLiteral("Écart"), gap, true);
     totals->setColumnStretch(0, 1);
     countBox->addLayout(totals);
+    auto* reasonLabel = new QLabel(QStringLiteral("Raison de l’écart"), content);
+    reasonLabel->setFont(theme::font(10.5, QFont::Bold));
+    countBox->addWidget(reasonLabel);
     reason = new QLineEdit(content);
-    reason->setPlaceholderText(QStringLiteral("Raison de l’écart (obligatoire s’il y en a un)"));
+    reason->setPlaceholderText(QStringLiteral("Obligatoire quand le total compté diffère de l’encaisse attendue"));
     reason->setAccessibleName(QStringLiteral("Raison de l’écart"));
     reason->setMinimumHeight(40);
     reason->setMaxLength(300);
@@ -317,13 +321,14 @@ void DayClosePage::refresh()
         for (const DayClose::Item& item : current.waiting)
             items << day_close_sheet::itemText(item).toHtmlEscaped() + QStringLiteral(" — ") + amount(item.amount);
         const bool one = current.waiting.size() == 1;
-        waiting->setText((one ? QStringLiteral("1 opération, %2, laissée hors des totaux tant que le serveur ne l’a pas "
-                                               "confirmée :<br>")
-                              : QStringLiteral("%1 opérations, %2, laissées hors des totaux tant que le serveur ne les "
-                                               "a pas confirmées :<br>"))
-                             .arg(current.waiting.size())
-                             .arg(amount(current.waitingSum()))
-                         + items.join(QStringLiteral("<br>")));
+        const QString head =
+            one ? QStringLiteral("1 opération, %1, laissée hors des totaux tant que le serveur ne l’a pas confirmée :")
+                      .arg(amount(current.waitingSum()))
+                : QStringLiteral("%1 opérations, %2, laissées hors des totaux tant que le serveur ne les a pas "
+                                 "confirmées :")
+                      .arg(current.waiting.size())
+                      .arg(amount(current.waitingSum()));
+        waiting->setText(head.toHtmlEscaped() + QStringLiteral("<br>") + items.join(QStringLiteral("<br>")));
     }
 
     for (std::size_t k = 0; k < counts.size(); ++k) {

@@ -41,7 +41,8 @@ CloseSheet of(const DayClose& close, const QString& companyName, const QString& 
     sheet.waitingSum = close.waitingSum();
     for (std::size_t k = 0; k < close.count.denominations.size(); ++k)
         sheet.count.append({close.count.denominations[k].label(), close.count.quantities[k],
-                            double(close.count.denominations[k].value) * close.count.quantities[k]});
+                            double(close.count.denominations[k].value) * close.count.quantities[k],
+                            close.count.denominations[k].coin});
     sheet.counted = close.count.total();
     sheet.gap = close.gap();
     sheet.reason = close.reason;

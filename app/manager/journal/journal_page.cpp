@@ -163,6 +163,7 @@ JournalPage::JournalPage(TontineApi& api, ReceiptDesk receipts, QWidget* parent)
     top->addWidget(stateChoice);
     dayClose = actionButton(QStringLiteral("Arrêté de caisse"), false, this);
     dayClose->setToolTip(QStringLiteral("Arrêté de caisse du jour affiché"));
+    dayClose->setMinimumWidth(180);
     top->addWidget(dayClose);
     body->addLayout(top);
 
