@@ -37,7 +37,9 @@ ServerDay ServerDay::compare(const Json& answer, const QString& operatorName, co
     ServerDay result;
     const QString dayText = day.toString(Qt::ISODate);
     std::vector<Operation> operations;
-    for (const Json& record : listOrEmpty(answer, "operations")) {
+    // The list itself, as the request core gives it, or the answer that holds it.
+    const Json list = answer.is_array() ? answer : listOrEmpty(answer, "operations");
+    for (const Json& record : list) {
         if (!record.is_object() || plainOr(record, "operator").trimmed() != operatorName.trimmed()
             || !plainOr(record, "date").startsWith(dayText))
             continue;

@@ -46,7 +46,8 @@ struct ServerDay {
 
     bool agrees() const { return unknownToJournal.empty() && notOnServer.empty(); }
 
-    // `answer`: the server's answer to the operation list ({"operations": [...]}); `operatorName`: the
+    // `answer`: the server's operation list, or its answer that holds it ({"operations": [...]}); a
+    // record that is not an object is left out. `operatorName`: the
     // name the server writes as the operator of the manager's operations. An operation is the
     // journal's entry when their card, heading and amount are the same; each is matched once.
     static ServerDay compare(const Json& answer, const QString& operatorName, const QDate& day,

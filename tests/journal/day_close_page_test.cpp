@@ -19,6 +19,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextDocument>
 
 namespace {
 
@@ -126,6 +127,7 @@ private slots:
     void dayIsCountedAndClosedFromTheJournal();
     void secondCloseOfTheDayIsRefused();
     void closeChangedInItsFileIsNamedWhenTheJournalOpens();
+    void serverListIsSetBesideTheJournal();
 };
 
 // From the journal screen: the day's figures of this manager only, the cash counted, a gap that needs
@@ -263,3 +265,50 @@ void DayClosePageTest::closeChangedInItsFileIsNamedWhenTheJournalOpens()
 
 QTEST_MAIN(DayClosePageTest)
 #include "day_close_page_test.moc"
+
+// The day's card operations of this manager as the server lists them, beside the journal's: another
+// operator's do not count, what only the server holds is named; a list that cannot be read says so.
+void DayClosePageTest::serverListIsSetBesideTheJournal()
+{
+    DayCloseFixture f;
+    f.seed();
+    const QString today = QDate::currentDate().toString(Qt::ISODate);
+    const auto operation = [&today](int id, const char* type, int amount, int card, const char* who) {
+        return QStringLiteral(R"({"id":%1,"type":"%2","amount":%3,"interest":0,"client":"Awa Diallo","client_id":7,)"
+                              R"("card_id":%4,"card_code":"A%4","group":null,"status":"EN_ATTENTE",)"
+                              R"("date":"%5T16:30:00","operator":"%6"})")
+            .arg(id)
+            .arg(QLatin1String(type))
+            .arg(amount)
+            .arg(card)
+            .arg(today, QString::fromUtf8(who));
+    };
+    const QString list = QStringLiteral("{\"operations\":[") + operation(31, "DEPOT", 5000, 3, "Moussa Koné") + u','
+                         + operation(32, "RETRAIT", 1500, 3, "Moussa Koné") + u','
+                         + operation(33, "DEPOT", 50000, 3, "Autre Responsable") + u','
+                         + operation(34, "DEPOT", 2500, 9, "Moussa Koné") + QStringLiteral("]}");
+    f.routes.standing["/api/tontine/admin/operations"] = ScriptedPeer::json(200, list.toUtf8());
+    auto* page = new DayClosePage(*f.api, f.receipts(), QDate::currentDate());
+    f.navigator.push(page);
+    QTest::mouseClick(page->compareButton(), Qt::LeftButton);
+    QTRY_VERIFY2(page->serverLabel()->text().contains(QStringLiteral("Sur le serveur")),
+                 qPrintable(page->serverLabel()->text()));
+    QTextDocument shown;
+    shown.setHtml(page->serverLabel()->text());
+    const QString text = shown.toPlainText().simplified();
+    for (const QString& wanted :
+         {QStringLiteral("Journal Serveur Dépôts 1 · 5000 FCFA 2 · 7500 FCFA"),
+          QStringLiteral("Retraits 1 · 1500 FCFA 1 · 1500 FCFA"),
+          QStringLiteral("Sur le serveur, inconnue du journal : Dépôt de 2500 FCFA, carte A9, Awa Diallo, à 16:30 "
+                         "(opération n° 34)."),
+          QStringLiteral("ne sont pas comparés")})
+        QVERIFY2(text.contains(wanted), qPrintable(wanted + QStringLiteral("\nnot in: ") + text));
+    QVERIFY(!text.contains(QStringLiteral("50000")));
+    QVERIFY(page->compareButton()->isEnabled());
+
+    f.routes.standing["/api/tontine/admin/operations"] =
+        ScriptedPeer::json(403, R"({"error":"Accès réservé aux responsables."})");
+    QTest::mouseClick(page->compareButton(), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(page->serverLabel()->text(),
+                              QStringLiteral("Liste du serveur indisponible : Accès réservé aux responsables."), 15000);
+}

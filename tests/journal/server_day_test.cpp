@@ -97,6 +97,12 @@ void ServerDayTest::journalAndServerSideBySide()
                                                QDate(2027, 1, 2), journal, admin);
     QCOMPARE(empty.notOnServer.size(), std::size_t(5));
     QVERIFY(empty.unknownToJournal.empty() && empty.maybeWaiting.empty());
+    // The list alone, as the request core gives it, reads the same.
+    const QByteArray list = answer.mid(answer.indexOf('['), answer.lastIndexOf(']') - answer.indexOf('[') + 1);
+    const ServerDay same = ServerDay::compare(Json::parse(list.toStdString()), QStringLiteral("Moussa Koné"),
+                                              QDate(2027, 1, 2), journal, admin);
+    QCOMPARE(same.server.sums, day.server.sums);
+    QCOMPARE(same.unknownToJournal.size(), std::size_t(2));
 }
 
 QTEST_GUILESS_MAIN(ServerDayTest)

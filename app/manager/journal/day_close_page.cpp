@@ -3,11 +3,15 @@
 #include "journal/journal_desk.h"
 #include "journal/journal_unavailable.h"
 #include "journal/money_journal.h"
+#include "journal/server_day.h"
 #include "manager/journal/day_close_sheet.h"
 #include "manager/receipt_desk/receipt_dialog.h"
 #include "manager/receipt_desk/receipt_numbering.h"
 #include "manager/typed_number.h"
+#include "tontine_api/failures.h"
+#include "tontine_api/tontine_api.h"
 #include "ui/app_bar.h"
+#include "ui/detached.h"
 #include "ui/dialogs.h"
 #include "ui/snack_bar.h"
 #include "ui/theme.h"
@@ -80,7 +84,7 @@ QLabel* figure(QWidget* parent, bool strong = false)
 }
 
 DayClosePage::DayClosePage(TontineApi& api, ReceiptDesk receipts, const QDate& day, QWidget* parent)
-    : QWidget(parent), desk(JournalDesk::of(api)), receipts(std::move(receipts))
+    : QWidget(parent), api(api), desk(JournalDesk::of(api)), receipts(std::move(receipts))
 {
     setObjectName(QStringLiteral("page"));
     setAttribute(Qt::WA_StyledBackground);
@@ -163,6 +167,20 @@ DayClosePage::DayClosePage(TontineApi& api, ReceiptDesk receipts, const QDate& d
     waiting->setFont(theme::font(10));
     waitingBox->addWidget(waiting);
     left->addWidget(card(QStringLiteral("À vérifier (hors des totaux)"), waitingBox, content));
+
+    auto* serverBox = new QVBoxLayout;
+    serverBox->setSpacing(10);
+    server = new QLabel(QStringLiteral("Les opérations sur carte de la journée telles que le serveur les liste, à côté "
+                                       "de celles du journal."),
+                        content);
+    server->setWordWrap(true);
+    server->setTextFormat(Qt::RichText);
+    server->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    server->setFont(theme::font(10));
+    serverBox->addWidget(server);
+    compare = button(QStringLiteral("Comparer avec le serveur"), false, content);
+    serverBox->addWidget(compare, 0, Qt::AlignLeft);
+    left->addWidget(card(QStringLiteral("Selon le serveur"), serverBox, content));
     left->addStretch(1);
     columns->addLayout(left, 5);
 
@@ -253,6 +271,7 @@ DayClosePage::DayClosePage(TontineApi& api, ReceiptDesk receipts, const QDate& d
     connect(pdf, &QPushButton::clicked, this, [this] { showPage(close_sheet::Paper::A4); });
     connect(roll, &QPushButton::clicked, this, [this] { showPage(close_sheet::Paper::Roll80); });
     connect(csvFile, &QPushButton::clicked, this, [this] { saveCsv(); });
+    connect(compare, &QPushButton::clicked, this, [this] { runDetached(compareWithServer(this, this->api)); });
     connect(printIt, &QPushButton::clicked, this, [this] {
         readFields();
         (new ReceiptDialog(this, close_sheet::document(sheet()), this->receipts.openFile))->open();
@@ -429,4 +448,85 @@ QString DayClosePage::saveCsv()
     file.close();
     snack_bar::show(this, QStringLiteral("Fichier CSV enregistré : ") + QDir::toNativeSeparators(path));
     return path;
+}
+
+namespace {
+
+QString operationText(const ServerDay::Operation& operation)
+{
+    QStringList parts;
+    const QString kind = operation.heading == DayClose::Heading::Deposits      ? QStringLiteral("Dépôt")
+                         : operation.heading == DayClose::Heading::Withdrawals ? QStringLiteral("Retrait")
+                                                                               : QStringLiteral("Prêt");
+    parts << kind + QStringLiteral(" de ") + amount(operation.amount);
+    if (!operation.cardCode.isEmpty())
+        parts << QStringLiteral("carte ") + operation.cardCode;
+    if (!operation.client.isEmpty())
+        parts << operation.client;
+    const QString time = operation.date.mid(11, 5);
+    if (!time.isEmpty())
+        parts << QStringLiteral("à ") + time;
+    return parts.join(QStringLiteral(", ")) + QStringLiteral(" (opération n° %1)").arg(operation.id);
+}
+
+}
+
+QCoro::Task<> DayClosePage::compareWithServer(QPointer<DayClosePage> self, TontineApi& api)
+{
+    self->compare->setEnabled(false);
+    self->server->setText(QStringLiteral("Lecture de la liste du serveur…"));
+    Json answer;
+    QString failure;
+    try {
+        const TontineApi::ManagerRead read = co_await api.adminOperationsWithOrigin();
+        // The offline copy is what the server held some time ago: no ground to compare a day on.
+        if (read.fromOfflineCopy)
+            failure = QStringLiteral("seule la copie hors ligne est disponible, elle n’est pas comparée.");
+        answer = read.value;
+    } catch (const TontineApiException& refused) {
+        failure = refused.message;
+    } catch (const std::exception&) {
+        failure = QStringLiteral("elle n’a pas pu être lue.");
+    }
+    if (!self)
+        co_return;
+    self->compare->setEnabled(true);
+    if (!failure.isEmpty()) {
+        self->server->setText((QStringLiteral("Liste du serveur indisponible : ") + failure).toHtmlEscaped());
+        co_return;
+    }
+    const QString name = self->receipts.managerName.isEmpty() ? self->current.manager : self->receipts.managerName;
+    const ServerDay day =
+        ServerDay::compare(answer, name, self->current.day, self->desk.journal(), self->current.manager);
+    QString rows = QStringLiteral("<tr><td></td><td align='right' style='padding:0 0 4px 18px;color:#6B7B88;'>Journal</td>"
+                                  "<td align='right' style='padding:0 0 4px 18px;color:#6B7B88;'>Serveur</td></tr>");
+    for (std::size_t k = 0; k < ServerDay::headings.size(); ++k) {
+        const bool differs = day.journal.counts[k] != day.server.counts[k]
+                             || std::round(day.journal.sums[k]) != std::round(day.server.sums[k]);
+        const QString colour = differs ? QStringLiteral("color:#C43445;") : QString();
+        rows += QStringLiteral("<tr><td style='padding:3px 0;'>%1</td><td align='right' style='padding:3px 0 3px "
+                               "18px;'>%2 · %3</td><td align='right' style='padding:3px 0 3px 18px;%6'>%4 · %5</td></tr>")
+                    .arg(DayClose::headingLabel(ServerDay::headings[k]))
+                    .arg(day.journal.counts[k])
+                    .arg(amount(day.journal.sums[k]))
+                    .arg(day.server.counts[k])
+                    .arg(amount(day.server.sums[k]))
+                    .arg(colour);
+    }
+    QStringList notes;
+    for (const ServerDay::Operation& operation : day.unknownToJournal)
+        notes << QStringLiteral("Sur le serveur, inconnue du journal : ") + operationText(operation) + u'.';
+    for (const DayClose::Item& item : day.notOnServer)
+        notes << QStringLiteral("Au journal, absente de la liste du serveur : ") + day_close_sheet::itemText(item)
+                     + QStringLiteral(" — ") + amount(item.amount) + u'.';
+    for (const auto& [operation, entry] : day.maybeWaiting)
+        notes << QStringLiteral("Peut-être l’entrée à vérifier n° %1 : ").arg(entry) + operationText(operation) + u'.';
+    if (day.agrees())
+        notes.prepend(QStringLiteral("Le serveur et le journal concordent pour les opérations sur carte."));
+    notes << QStringLiteral("Les prêts directs et leurs remboursements ne figurent pas dans cette liste du serveur : "
+                            "ils ne sont pas comparés.");
+    for (QString& note : notes)
+        note = note.toHtmlEscaped();
+    self->server->setText(QStringLiteral("<table cellspacing='0'>") + rows + QStringLiteral("</table><p>")
+                          + notes.join(QStringLiteral("<br>")) + QStringLiteral("</p>"));
 }

@@ -5,7 +5,9 @@
 #include "receipts/close_sheet.h"
 
 #include <QDate>
+#include <QPointer>
 #include <QWidget>
+#include <qcoro/qcorotask.h>
 
 #include <vector>
 
@@ -22,7 +24,8 @@ class TontineApi;
 // of the totals. On the right, the count of notes and coins, the counted total, the gap and its
 // reason, and "Clôturer la journée", which asks once: a closed day never reopens. A closed day shows
 // as it was closed. Its A4 page and 80 mm roll (preview, PDF, print) and its CSV file, at any time;
-// before the close they are marked as a draft.
+// before the close they are marked as a draft. "Comparer avec le serveur" sets the day's card
+// operations as the server lists them beside the journal's.
 class DayClosePage : public QWidget {
     Q_OBJECT
 public:
@@ -45,6 +48,10 @@ public:
     QPushButton* pdfButton() const { return pdf; }
     QPushButton* rollButton() const { return roll; }
     QPushButton* csvButton() const { return csvFile; }
+    // "Comparer avec le serveur": the day's card operations as the server lists them, beside the
+    // journal's, and the differences.
+    QPushButton* compareButton() const { return compare; }
+    QLabel* serverLabel() const { return server; }
 
     // "Clôturer la journée": says what stops it, else asks once, then closes.
     void askClose();
@@ -57,7 +64,9 @@ private:
     void refresh();
     void readFields();
     void showPage(close_sheet::Paper paper);
+    static QCoro::Task<> compareWithServer(QPointer<DayClosePage> self, TontineApi& api);
 
+    TontineApi& api;
     JournalDesk& desk;
     const ReceiptDesk receipts;
     DayClose current;
@@ -77,4 +86,6 @@ private:
     QPushButton* pdf;
     QPushButton* roll;
     QPushButton* csvFile;
+    QPushButton* compare;
+    QLabel* server;
 };
