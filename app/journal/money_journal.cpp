@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -965,14 +966,22 @@ QStringList MoneyJournal::closeProblems() const
     QStringList problems;
     QString previous;
     qint64 last = 0;
-    std::map<QString, QString> receiptChecks;
-    for (const IssuedReceipt& made : receipts())
-        receiptChecks[made.number()] = made.checkValue;
+    // The receipts' numbers and check values alone: their facts are the receipts' own chain's business
+    // (reading them too doubled the time of a journal of 10,000 receipts).
+    QHash<QString, QString> receiptChecks;
+    if (opened) {
+        QSqlQuery query(QSqlDatabase::database(connectionName, false));
+        query.setForwardOnly(true);
+        if (query.exec(QStringLiteral("SELECT series, sequence, check_value FROM receipts")))
+            while (query.next())
+                receiptChecks.insert(IssuedReceipt::numberOf(query.value(0).toString(), query.value(1).toLongLong()),
+                                     query.value(2).toString());
+    }
     const auto receiptHolds = [&](const QString& number, const QString& check) {
-        const auto held = receiptChecks.find(number);
-        if (held == receiptChecks.end())
+        const auto held = receiptChecks.constFind(number);
+        if (held == receiptChecks.cend())
             problems << QStringLiteral("Le reçu n° %1 a été supprimé en dehors du programme.").arg(number);
-        else if (held->second != check)
+        else if (*held != check)
             problems << QStringLiteral("Le reçu n° %1 a été modifié en dehors du programme.").arg(number);
     };
     for (const RecordedClose& close : closes()) {
