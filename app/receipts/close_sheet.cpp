@@ -434,6 +434,8 @@ ReceiptDocument document(const CloseSheet& sheet, Paper paper)
         laid->paint(painter, page, index);
     };
     result.spokenText = lines(sheet).join(QStringLiteral(", "));
+    result.what = QStringLiteral("l’arrêté de caisse");
+    result.saved = QStringLiteral("Arrêté de caisse enregistré");
     return result;
 }
 

@@ -194,6 +194,17 @@ void DayClosePageTest::dayIsCountedAndClosedFromTheJournal()
     const QString roll = pdfText(f.opened[1].toLocalFile());
     QVERIFY(roll.contains(QStringLiteral("Clôture n° 1")) && roll.contains(QStringLiteral("+ 200 FCFA")));
 
+    // Through the preview, as it prints.
+    QTest::mouseClick(page->previewButton(), Qt::LeftButton);
+    ReceiptDialog* preview = f.navigator.window()->findChild<ReceiptDialog*>();
+    QVERIFY(preview);
+    QCOMPARE(preview->title(), QStringLiteral("Arrêté de caisse"));
+    QCOMPARE(preview->document().pageCount(QRectF(0, 0, 2480, 3508)), 1);
+    QTest::mouseClick(preview->confirmButton(), Qt::LeftButton);
+    QTRY_VERIFY(snack_bar::current(page).startsWith(QStringLiteral("Arrêté de caisse enregistré : ")));
+    QCOMPARE(f.opened.size(), 3);
+    QVERIFY(pdfText(f.opened[2].toLocalFile()).contains(QStringLiteral("Écart + 200 FCFA")));
+
     const QString csvPath = page->saveCsv();
     QFile csv(csvPath);
     QVERIFY(csv.open(QIODevice::ReadOnly));

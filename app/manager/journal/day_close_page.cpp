@@ -256,7 +256,7 @@ DayClosePage::DayClosePage(TontineApi& api, ReceiptDesk receipts, const QDate& d
     pdf = button(QStringLiteral("PDF (A4)"), false, content);
     roll = button(QStringLiteral("Rouleau 80 mm"), false, content);
     csvFile = button(QStringLiteral("Fichier CSV"), false, content);
-    auto* printIt = button(QStringLiteral("Aperçu et impression"), false, content);
+    printIt = button(QStringLiteral("Aperçu et impression"), false, content);
     for (QPushButton* each : {pdf, roll, csvFile})
         outputs->addWidget(each);
     right->addLayout(outputs);
@@ -425,7 +425,7 @@ void DayClosePage::showPage(close_sheet::Paper paper)
                                   + QDir::toNativeSeparators(where) + u'.');
         return;
     }
-    const QString saved = QStringLiteral("Arrêté enregistré : ") + QDir::toNativeSeparators(path);
+    const QString saved = document.saved + QStringLiteral(" : ") + QDir::toNativeSeparators(path);
     if (receipts.openFile && !receipts.openFile(QUrl::fromLocalFile(path)))
         snack_bar::show(this, saved + QStringLiteral(" (impossible de l’ouvrir)."));
     else

@@ -48,6 +48,8 @@ public:
     QPushButton* pdfButton() const { return pdf; }
     QPushButton* rollButton() const { return roll; }
     QPushButton* csvButton() const { return csvFile; }
+    // "Aperçu et impression": the A4 pages in the receipt dialog, to print or save.
+    QPushButton* previewButton() const { return printIt; }
     // "Comparer avec le serveur": the day's card operations as the server lists them, beside the
     // journal's, and the differences.
     QPushButton* compareButton() const { return compare; }
@@ -86,6 +88,7 @@ private:
     QPushButton* pdf;
     QPushButton* roll;
     QPushButton* csvFile;
+    QPushButton* printIt;
     QPushButton* compare;
     QLabel* server;
 };
