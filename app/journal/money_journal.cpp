@@ -6,6 +6,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLockFile>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -181,6 +185,16 @@ const char* const schema[] = {
     " issued_at, facts, check_value ON receipts BEGIN SELECT RAISE(ABORT, 'receipt facts are fixed'); END",
     "CREATE TRIGGER IF NOT EXISTS prints_only_grow BEFORE UPDATE OF prints ON receipts WHEN NEW.prints < OLD.prints"
     " BEGIN SELECT RAISE(ABORT, 'receipt prints only grow'); END",
+    // The days' closes: one per manager and day, numbered once in the workstation's one series, their
+    // facts fixed, chained by their check values. Nothing of a close is ever changed or removed.
+    "CREATE TABLE IF NOT EXISTS closes ("
+    " chain INTEGER PRIMARY KEY AUTOINCREMENT, sequence INTEGER NOT NULL UNIQUE, workstation TEXT NOT NULL,"
+    " manager TEXT NOT NULL, day TEXT NOT NULL, closed_at TEXT NOT NULL, facts TEXT NOT NULL,"
+    " check_value TEXT NOT NULL, UNIQUE (manager, day))",
+    "CREATE TRIGGER IF NOT EXISTS closes_are_kept BEFORE DELETE ON closes"
+    " BEGIN SELECT RAISE(ABORT, 'closes are kept'); END",
+    "CREATE TRIGGER IF NOT EXISTS closes_are_fixed BEFORE UPDATE ON closes"
+    " BEGIN SELECT RAISE(ABORT, 'closes are fixed'); END",
     // The workstation's own settings: its short name, once chosen, and the receipts' layout.
     "CREATE TABLE IF NOT EXISTS workstation (key TEXT PRIMARY KEY, value TEXT NOT NULL)",
 };
@@ -819,4 +833,184 @@ void MoneyJournal::setSetting(const QString& key, const QString& value)
     query.addBindValue(value);
     if (!query.exec())
         fail(query.lastError());
+}
+
+QString MoneyJournal::closeCheckValueOf(const QString& previous, qint64 sequence, const QByteArray& facts)
+{
+    return checkValueOf(previous, QStringLiteral("CLOTURE-%1").arg(sequence), facts);
+}
+
+namespace {
+
+QString closedDayText(const QDate& day)
+{
+    return day.toString(QStringLiteral("dd/MM/yyyy"));
+}
+
+}
+
+MoneyJournal::CloseOutcome MoneyJournal::recordClose(const QString& workstation, const QString& manager,
+                                                     const QDate& day, const QByteArray& facts)
+{
+    open();
+    if (!opened)
+        throw JournalUnavailable(unavailable);
+    QSqlDatabase db = QSqlDatabase::database(connectionName, false);
+    QSqlQuery query(db);
+    // One transaction: the number, the facts and the check value are on disk together or not at all.
+    if (!query.exec(QStringLiteral("BEGIN IMMEDIATE")))
+        fail(query.lastError());
+    try {
+        CloseOutcome outcome;
+        if (!query.prepare(QStringLiteral("SELECT sequence FROM closes WHERE manager = ? AND day = ?")))
+            fail(query.lastError());
+        query.addBindValue(manager);
+        query.addBindValue(day.toString(Qt::ISODate));
+        if (!query.exec())
+            fail(query.lastError());
+        if (query.next()) {
+            outcome.refusal = QStringLiteral("La journée du %1 est déjà close (clôture n° %2) : une journée close ne se "
+                                             "rouvre pas. Une correction ira dans l’arrêté du jour suivant.")
+                                  .arg(closedDayText(day))
+                                  .arg(query.value(0).toLongLong());
+            query.finish();
+            query.exec(QStringLiteral("ROLLBACK"));
+            return outcome;
+        }
+        if (!query.exec(QStringLiteral("SELECT sequence, check_value FROM closes ORDER BY chain DESC LIMIT 1")))
+            fail(query.lastError());
+        RecordedClose made;
+        QString previous;
+        if (query.next()) {
+            made.sequence = query.value(0).toLongLong();
+            previous = query.value(1).toString();
+        }
+        query.finish();
+        made.sequence += 1;
+        made.workstation = workstation;
+        made.manager = manager;
+        made.day = day;
+        made.closedAt = QDateTime::currentDateTime();
+        made.facts = facts;
+        made.checkValue = closeCheckValueOf(previous, made.sequence, facts);
+        if (!query.prepare(QStringLiteral("INSERT INTO closes (sequence, workstation, manager, day, closed_at, facts,"
+                                          " check_value) VALUES (?, ?, ?, ?, ?, ?, ?)")))
+            fail(query.lastError());
+        for (const QVariant& value :
+             {QVariant(made.sequence), QVariant(workstation), QVariant(manager), QVariant(day.toString(Qt::ISODate)),
+              QVariant(timeText(made.closedAt)), QVariant(QString::fromUtf8(facts)), QVariant(made.checkValue)})
+            query.addBindValue(value);
+        if (!query.exec())
+            fail(query.lastError());
+        if (!query.exec(QStringLiteral("COMMIT")))
+            fail(query.lastError());
+        outcome.close = std::move(made);
+        emit changed();
+        return outcome;
+    } catch (const JournalUnavailable&) {
+        query.exec(QStringLiteral("ROLLBACK"));
+        throw;
+    }
+}
+
+namespace {
+
+std::vector<RecordedClose> selectCloses(const QString& connectionName, bool opened, const QString& where,
+                                        const QVariantList& values)
+{
+    std::vector<RecordedClose> found;
+    if (!opened)
+        return found;
+    QSqlQuery query(QSqlDatabase::database(connectionName, false));
+    query.setForwardOnly(true);
+    if (!query.prepare(QStringLiteral("SELECT sequence, workstation, manager, day, closed_at, facts, check_value"
+                                      " FROM closes WHERE ")
+                       + where + QStringLiteral(" ORDER BY chain")))
+        return found;
+    for (const QVariant& value : values)
+        query.addBindValue(value);
+    if (!query.exec())
+        return found;
+    while (query.next()) {
+        RecordedClose close;
+        close.sequence = query.value(0).toLongLong();
+        close.workstation = query.value(1).toString();
+        close.manager = query.value(2).toString();
+        close.day = QDate::fromString(query.value(3).toString(), Qt::ISODate);
+        close.closedAt = timeOf(query.value(4));
+        close.facts = query.value(5).toString().toUtf8();
+        close.checkValue = query.value(6).toString();
+        found.push_back(std::move(close));
+    }
+    return found;
+}
+
+}
+
+std::optional<RecordedClose> MoneyJournal::closeOf(const QString& manager, const QDate& day) const
+{
+    std::vector<RecordedClose> found = selectCloses(connectionName, opened, QStringLiteral("manager = ? AND day = ?"),
+                                                    {manager, day.toString(Qt::ISODate)});
+    if (found.empty())
+        return std::nullopt;
+    return std::move(found.front());
+}
+
+std::vector<RecordedClose> MoneyJournal::closes() const
+{
+    return selectCloses(connectionName, opened, QStringLiteral("1"), {});
+}
+
+QStringList MoneyJournal::closeProblems() const
+{
+    QStringList problems;
+    QString previous;
+    qint64 last = 0;
+    // The receipts' numbers and check values alone: their facts are the receipts' own chain's business
+    // (reading them too doubled the time of a journal of 10,000 receipts).
+    QHash<QString, QString> receiptChecks;
+    if (opened) {
+        QSqlQuery query(QSqlDatabase::database(connectionName, false));
+        query.setForwardOnly(true);
+        if (query.exec(QStringLiteral("SELECT series, sequence, check_value FROM receipts")))
+            while (query.next())
+                receiptChecks.insert(IssuedReceipt::numberOf(query.value(0).toString(), query.value(1).toLongLong()),
+                                     query.value(2).toString());
+    }
+    const auto receiptHolds = [&](const QString& number, const QString& check) {
+        const auto held = receiptChecks.constFind(number);
+        if (held == receiptChecks.cend())
+            problems << QStringLiteral("Le reçu n° %1 a été supprimé en dehors du programme.").arg(number);
+        else if (*held != check)
+            problems << QStringLiteral("Le reçu n° %1 a été modifié en dehors du programme.").arg(number);
+    };
+    for (const RecordedClose& close : closes()) {
+        for (qint64 missing = last + 1; missing < close.sequence; ++missing)
+            problems << QStringLiteral("La clôture n° %1 a été supprimée en dehors du programme.").arg(missing);
+        // The one after a removed close was chained to it: the removal is what is said.
+        const bool afterRemoved = close.sequence > last + 1;
+        last = std::max(last, close.sequence);
+        if (!afterRemoved && closeCheckValueOf(previous, close.sequence, close.facts) != close.checkValue)
+            problems << QStringLiteral("La clôture n° %1 a été modifiée en dehors du programme.").arg(close.sequence);
+        previous = close.checkValue;
+        // The receipts it covers, and the workstation's last receipt when it was made: one removed from
+        // the end of its series is told by the close that held it.
+        const QJsonObject facts = QJsonDocument::fromJson(close.facts).object();
+        for (const QJsonValue& covered : facts.value(QStringLiteral("recus")).toArray())
+            receiptHolds(covered[QStringLiteral("numero")].toString(), covered[QStringLiteral("controle")].toString());
+        const QJsonObject lastReceipt = facts.value(QStringLiteral("dernier_recu")).toObject();
+        if (!lastReceipt.isEmpty())
+            receiptHolds(lastReceipt[QStringLiteral("numero")].toString(),
+                         lastReceipt[QStringLiteral("controle")].toString());
+    }
+    return problems;
+}
+
+QStringList MoneyJournal::chainProblems() const
+{
+    QStringList problems = receiptProblems();
+    for (const QString& problem : closeProblems())
+        if (!problems.contains(problem))
+            problems << problem;
+    return problems;
 }

@@ -32,6 +32,18 @@ struct IssuedReceipt {
         return series + QStringLiteral("-%1").arg(sequence, 6, 10, QLatin1Char('0'));
     }
 };
+// A day's close (arrêté de caisse) as the journal keeps it: numbered in the workstation's one series
+// of closes, its facts fixed, its check value chained to the previous close.
+struct RecordedClose {
+    qint64 sequence = 0;
+    QString workstation;
+    QString manager;
+    QDate day;
+    QDateTime closedAt;
+    // The close's facts as written: its figures, its count, the receipts it covers.
+    QByteArray facts;
+    QString checkValue;
+};
 class QSqlQuery;
 
 // The journal of money writes: one SQLite file of its own, readable by the user alone, holding one
@@ -114,6 +126,26 @@ public:
     // A check value: the first 16 hexadecimal digits of SHA-256 over the previous receipt's check
     // value, the number and the facts, each on its line.
     static QString checkValueOf(const QString& previous, const QString& number, const QByteArray& facts);
+
+    // The closes. `recordClose` gives the close of `manager`'s `day` the next number of the series, in one
+    // full-synced transaction with its facts and its check value (over the previous close's check
+    // value, the number and the facts). A day is closed once: a second close of the same manager's day
+    // is refused, and `refusal` says why in French. Throws JournalUnavailable.
+    struct CloseOutcome {
+        std::optional<RecordedClose> close;
+        QString refusal;
+    };
+    CloseOutcome recordClose(const QString& workstation, const QString& manager, const QDate& day,
+                             const QByteArray& facts);
+    std::optional<RecordedClose> closeOf(const QString& manager, const QDate& day) const;
+    // Every close, in the order they were numbered.
+    std::vector<RecordedClose> closes() const;
+    // The closes the file no longer vouches for, and the receipts a close covers that no longer hold
+    // (changed, or removed, the last ones included), as French sentences naming each by its number.
+    QStringList closeProblems() const;
+    // What `receiptProblems` and `closeProblems` say, each sentence once.
+    QStringList chainProblems() const;
+    static QString closeCheckValueOf(const QString& previous, qint64 sequence, const QByteArray& facts);
 
     // A setting of this workstation kept in the file; empty when never set.
     QString setting(const QString& key) const;

@@ -24,6 +24,10 @@ struct ReceiptDocument {
     // Draws page `index` (from 0) in `page`.
     std::function<void(QPainter& painter, const QRectF& page, int index, const QImage& logo)> paint;
     QString spokenText;
+    // What the document is, in the dialog's messages: "le reçu" ("Impossible d’imprimer le reçu."),
+    // and what it says once saved ("Reçu enregistré : …").
+    QString what = QStringLiteral("le reçu");
+    QString saved = QStringLiteral("Reçu enregistré");
 };
 
 namespace receipt_document {

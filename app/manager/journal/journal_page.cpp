@@ -5,6 +5,7 @@
 #include "journal/journal_unavailable.h"
 #include "journal/money_journal.h"
 #include "manager/action_dialog.h"
+#include "manager/journal/day_close_page.h"
 #include "manager/journal/journal_entry_delegate.h"
 #include "manager/journal/journal_entry_model.h"
 #include "manager/receipt_desk/receipt_numbering.h"
@@ -12,6 +13,7 @@
 #include "ui/date_picker.h"
 #include "ui/detached.h"
 #include "ui/dialogs.h"
+#include "ui/navigator.h"
 #include "ui/screen_keys.h"
 #include "ui/snack_bar.h"
 #include "ui/theme.h"
@@ -124,7 +126,8 @@ QPushButton* actionButton(const QString& text, bool filled, QWidget* parent)
 }
 
 JournalPage::JournalPage(TontineApi& api, ReceiptDesk receipts, QWidget* parent)
-    : QWidget(parent), desk(JournalDesk::of(api)), receipts(std::move(receipts)), shownDay(QDate::currentDate())
+    : QWidget(parent), api(api), desk(JournalDesk::of(api)), receipts(std::move(receipts)),
+      shownDay(QDate::currentDate())
 {
     setObjectName(QStringLiteral("page"));
     setAttribute(Qt::WA_StyledBackground);
@@ -158,7 +161,22 @@ JournalPage::JournalPage(TontineApi& api, ReceiptDesk receipts, QWidget* parent)
         stateChoice->addItem(text, int(state));
     }
     top->addWidget(stateChoice);
+    dayClose = actionButton(QStringLiteral("Arrêté de caisse"), false, this);
+    dayClose->setToolTip(QStringLiteral("Arrêté de caisse du jour affiché"));
+    dayClose->setMinimumWidth(180);
+    top->addWidget(dayClose);
     body->addLayout(top);
+
+    // The receipts and the closes vouch for each other: each opening of the screen checks their chain.
+    chainWarning = new QLabel(this);
+    chainWarning->setWordWrap(true);
+    chainWarning->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    theme::setKind(chainWarning, theme::Kind::ErrorText);
+    const QStringList problems = desk.journal().chainProblems();
+    chainWarning->setText(problems.join(u'\n'));
+    chainWarning->setVisible(!problems.isEmpty());
+    chainWarning->setAccessibleName(QStringLiteral("Contrôle des reçus et des clôtures"));
+    body->addWidget(chainWarning);
 
     figures = new QLabel(this);
     figures->setWordWrap(true);
@@ -217,6 +235,7 @@ JournalPage::JournalPage(TontineApi& api, ReceiptDesk receipts, QWidget* parent)
     connect(resend, &QPushButton::clicked, this, &JournalPage::askResend);
     connect(resendKeyed, &QPushButton::clicked, this, &JournalPage::askResendWithKey);
     connect(receipt, &QPushButton::clicked, this, &JournalPage::openReceipt);
+    connect(dayClose, &QPushButton::clicked, this, &JournalPage::openDayClose);
     connect(stateChoice, &QComboBox::currentIndexChanged, this, [this] {
         const int value = stateChoice->currentData().toInt();
         setStateFilter(value < 0 ? std::nullopt : std::optional<State>(State(value)));
@@ -357,6 +376,12 @@ void JournalPage::openReceipt()
     if (entry->manager != desk.manager())
         named.managerName.clear();
     receipt_offer::open(this, *entry, Receipt{}, named, desk.journal());
+}
+
+void JournalPage::openDayClose()
+{
+    if (Navigator* navigator = Navigator::of(this))
+        navigator->push(new DayClosePage(api, receipts, shownDay));
 }
 
 void JournalPage::settle(bool isThere)

@@ -57,6 +57,12 @@ public:
     QPushButton* resendWithKeyButton() const { return resendKeyed; }
     // "Reçu" on a recorded entry not yet given one; "Réimprimer le reçu (DUPLICATA)" once it went out.
     QPushButton* receiptButton() const { return receipt; }
+    // "Arrêté de caisse": the close of the day shown, for the signed-in manager.
+    QPushButton* dayCloseButton() const { return dayClose; }
+    void openDayClose();
+    // What the check of the receipts' and closes' chain found when the screen opened; hidden when all
+    // holds.
+    QLabel* chainLabel() const { return chainWarning; }
     // Opens the chosen entry's receipt.
     void openReceipt();
     // The entry shown beside the list, if any.
@@ -74,6 +80,7 @@ private:
     static QCoro::Task<> resendEntry(QPointer<JournalPage> self, JournalDesk& desk, qint64 number);
     static QCoro::Task<> resendEntryWithKey(QPointer<JournalPage> self, JournalDesk& desk, qint64 number);
 
+    TontineApi& api;
     JournalDesk& desk;
     const ReceiptDesk receipts;
     QDate shownDay;
@@ -95,4 +102,6 @@ private:
     QPushButton* resend;
     QPushButton* resendKeyed;
     QPushButton* receipt;
+    QPushButton* dayClose;
+    QLabel* chainWarning;
 };

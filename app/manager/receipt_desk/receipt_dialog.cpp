@@ -188,22 +188,22 @@ void ReceiptDialog::accept()
     QWidget* page = parentWidget();
     const QString where = folder();
     if (!QDir().mkpath(where) || !QFileInfo(where).isWritable()) {
-        snack_bar::show(page, QStringLiteral("Impossible d’enregistrer le reçu dans ") + QDir::toNativeSeparators(where)
-                                  + QStringLiteral("."));
+        snack_bar::show(page, QStringLiteral("Impossible d’enregistrer ") + pages.what + QStringLiteral(" dans ")
+                                  + QDir::toNativeSeparators(where) + QStringLiteral("."));
         return;
     }
     if (!goingOut())
         return;
     const QString path = QDir(where).filePath(pages.fileName);
     if (!receipt_document::savePdf(pages, logo(), path)) {
-        snack_bar::show(page, QStringLiteral("Impossible d’enregistrer le reçu dans ") + QDir::toNativeSeparators(where)
-                                  + QStringLiteral("."));
+        snack_bar::show(page, QStringLiteral("Impossible d’enregistrer ") + pages.what + QStringLiteral(" dans ")
+                                  + QDir::toNativeSeparators(where) + QStringLiteral("."));
         wentOut();
         return;
     }
     wentOut();
     dialogs::Frame::accept();
-    const QString saved = QStringLiteral("Reçu enregistré : ") + QDir::toNativeSeparators(path);
+    const QString saved = pages.saved + QStringLiteral(" : ") + QDir::toNativeSeparators(path);
     if (openFile && openFile(QUrl::fromLocalFile(path)))
         snack_bar::show(page, saved);
     else
@@ -220,12 +220,12 @@ void ReceiptDialog::printReceipt()
     printer.setDocName(pages.fileName);
     QPointer<ReceiptDialog> self(this);
     QPrintDialog dialog(&printer, window());
-    dialog.setWindowTitle(QStringLiteral("Imprimer le reçu"));
+    dialog.setWindowTitle(QStringLiteral("Imprimer ") + pages.what);
     if (dialog.exec() != QDialog::Accepted || !self)
         return;
     QPainter painter;
     if (!painter.begin(&printer)) {
-        snack_bar::show(this, QStringLiteral("Impossible d’imprimer le reçu."));
+        snack_bar::show(this, QStringLiteral("Impossible d’imprimer ") + pages.what + u'.');
         return;
     }
     if (!goingOut()) {
