@@ -9,6 +9,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -94,6 +95,15 @@ QLabel* secondaryText(const QString& text, QWidget* parent)
     auto* label = new FittedLabel(text, FittedLabel::Fit::Wrap, parent);
     theme::setKind(label, theme::Kind::MutedText);
     return label;
+}
+
+QPushButton* actionButton(const QString& text, bool filled, QWidget* parent)
+{
+    auto* button = new QPushButton(text, parent);
+    button->setObjectName(filled ? QStringLiteral("filled") : QStringLiteral("outlined"));
+    button->setCursor(Qt::PointingHandCursor);
+    button->setMinimumHeight(40);
+    return button;
 }
 
 QLabel* avatar(const QString& text, int diameter, QWidget* parent)

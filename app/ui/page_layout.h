@@ -4,6 +4,7 @@
 
 class QFrame;
 class QLabel;
+class QPushButton;
 class QScrollArea;
 class QVBoxLayout;
 class QWidget;
@@ -30,6 +31,10 @@ QFrame* emptyCard(const QString& icon, const QString& text, QWidget* parent = nu
 QLabel* heading(const QString& text, QWidget* parent = nullptr);
 QLabel* sectionTitle(const QString& text, QWidget* parent = nullptr);
 QLabel* secondaryText(const QString& text, QWidget* parent = nullptr);
+
+// A screen's action button, 40 px tall with a pointing hand: filled for its main action, outlined
+// for the others.
+QPushButton* actionButton(const QString& text, bool filled, QWidget* parent = nullptr);
 
 // A circle with initials or an icon, in the brand colours.
 QLabel* avatar(const QString& text, int diameter, QWidget* parent = nullptr);

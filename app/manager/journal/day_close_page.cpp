@@ -13,6 +13,7 @@
 #include "ui/app_bar.h"
 #include "ui/detached.h"
 #include "ui/dialogs.h"
+#include "ui/page_layout.h"
 #include "ui/snack_bar.h"
 #include "ui/theme.h"
 #include "ui/widget_kind.h"
@@ -45,16 +46,6 @@ QString signedAmount(double value)
     if (std::round(value) == 0)
         return amount(0);
     return (value > 0 ? QStringLiteral("+\u00a0") : QStringLiteral("\u2212\u00a0")) + amount(std::abs(value));
-}
-
-QPushButton* button(const QString& text, bool filled, QWidget* parent)
-{
-    auto* made = new QPushButton(text, parent);
-    if (filled)
-        made->setObjectName(QStringLiteral("filled"));
-    made->setCursor(Qt::PointingHandCursor);
-    made->setMinimumHeight(40);
-    return made;
 }
 
 // A white card with a heading, holding `body`.
@@ -178,7 +169,7 @@ DayClosePage::DayClosePage(TontineApi& api, ReceiptDesk receipts, const QDate& d
     server->setTextInteractionFlags(Qt::TextSelectableByMouse);
     server->setFont(theme::font(10));
     serverBox->addWidget(server);
-    compare = button(QStringLiteral("Comparer avec le serveur"), false, content);
+    compare = page_layout::actionButton(QStringLiteral("Comparer avec le serveur"), false, content);
     serverBox->addWidget(compare, 0, Qt::AlignLeft);
     left->addWidget(card(QStringLiteral("Selon le serveur"), serverBox, content));
     left->addStretch(1);
@@ -249,14 +240,14 @@ DayClosePage::DayClosePage(TontineApi& api, ReceiptDesk receipts, const QDate& d
     problem->setWordWrap(true);
     theme::setKind(problem, theme::Kind::ErrorText);
     right->addWidget(problem);
-    closeDay = button(QStringLiteral("Clôturer la journée"), true, content);
+    closeDay = page_layout::actionButton(QStringLiteral("Clôturer la journée"), true, content);
     right->addWidget(closeDay);
     auto* outputs = new QHBoxLayout;
     outputs->setSpacing(10);
-    pdf = button(QStringLiteral("PDF (A4)"), false, content);
-    roll = button(QStringLiteral("Rouleau 80 mm"), false, content);
-    csvFile = button(QStringLiteral("Fichier CSV"), false, content);
-    printIt = button(QStringLiteral("Aperçu et impression"), false, content);
+    pdf = page_layout::actionButton(QStringLiteral("PDF (A4)"), false, content);
+    roll = page_layout::actionButton(QStringLiteral("Rouleau 80 mm"), false, content);
+    csvFile = page_layout::actionButton(QStringLiteral("Fichier CSV"), false, content);
+    printIt = page_layout::actionButton(QStringLiteral("Aperçu et impression"), false, content);
     for (QPushButton* each : {pdf, roll, csvFile})
         outputs->addWidget(each);
     right->addLayout(outputs);

@@ -14,6 +14,7 @@
 #include "ui/detached.h"
 #include "ui/dialogs.h"
 #include "ui/navigator.h"
+#include "ui/page_layout.h"
 #include "ui/screen_keys.h"
 #include "ui/snack_bar.h"
 #include "ui/theme.h"
@@ -113,16 +114,6 @@ QString settledByText(JournalEntry::SettledBy by)
     return QString();
 }
 
-QPushButton* actionButton(const QString& text, bool filled, QWidget* parent)
-{
-    auto* button = new QPushButton(text, parent);
-    if (filled)
-        button->setObjectName(QStringLiteral("filled"));
-    button->setCursor(Qt::PointingHandCursor);
-    button->setMinimumHeight(40);
-    return button;
-}
-
 }
 
 JournalPage::JournalPage(TontineApi& api, ReceiptDesk receipts, QWidget* parent)
@@ -161,7 +152,7 @@ JournalPage::JournalPage(TontineApi& api, ReceiptDesk receipts, QWidget* parent)
         stateChoice->addItem(text, int(state));
     }
     top->addWidget(stateChoice);
-    dayClose = actionButton(QStringLiteral("Arrêté de caisse"), false, this);
+    dayClose = page_layout::actionButton(QStringLiteral("Arrêté de caisse"), false, this);
     dayClose->setToolTip(QStringLiteral("Arrêté de caisse du jour affiché"));
     dayClose->setMinimumWidth(180);
     top->addWidget(dayClose);
@@ -215,12 +206,12 @@ JournalPage::JournalPage(TontineApi& api, ReceiptDesk receipts, QWidget* parent)
     details->setTextInteractionFlags(Qt::TextSelectableByMouse);
     details->setFont(theme::font(10));
     side->addWidget(details);
-    check = actionButton(QStringLiteral("Vérifier maintenant"), true, this);
-    thisOne = actionButton(QStringLiteral("C’est celle-ci"), false, this);
-    notThere = actionButton(QStringLiteral("Elle n’y est pas"), false, this);
-    resendKeyed = actionButton(QStringLiteral("Renvoyer (sans risque de doublon)"), false, this);
-    resend = actionButton(QStringLiteral("Renvoyer"), true, this);
-    receipt = actionButton(QStringLiteral("Reçu"), false, this);
+    check = page_layout::actionButton(QStringLiteral("Vérifier maintenant"), true, this);
+    thisOne = page_layout::actionButton(QStringLiteral("C’est celle-ci"), false, this);
+    notThere = page_layout::actionButton(QStringLiteral("Elle n’y est pas"), false, this);
+    resendKeyed = page_layout::actionButton(QStringLiteral("Renvoyer (sans risque de doublon)"), false, this);
+    resend = page_layout::actionButton(QStringLiteral("Renvoyer"), true, this);
+    receipt = page_layout::actionButton(QStringLiteral("Reçu"), false, this);
     for (QPushButton* button : {check, thisOne, notThere, resendKeyed, resend, receipt})
         side->addWidget(button);
     side->addStretch(1);
