@@ -1,5 +1,6 @@
 #include "day_close.h"
 
+#include "code_table.h"
 #include "values/text_format.h"
 
 #include <QJsonArray>
@@ -28,22 +29,8 @@ constexpr std::array<std::pair<Kind, const char*>, 6> kindCodes{{{Kind::Deposit,
                                                                  {Kind::DirectLoan, "PRET_DIRECT"},
                                                                  {Kind::Repayment, "REMBOURSEMENT"}}};
 
-template <typename E, std::size_t N> QString codeOf(const std::array<std::pair<E, const char*>, N>& codes, E value)
-{
-    for (const auto& [known, code] : codes)
-        if (known == value)
-            return QString::fromLatin1(code);
-    return QString();
-}
-
-template <typename E, std::size_t N>
-std::optional<E> valueOf(const std::array<std::pair<E, const char*>, N>& codes, const QString& code)
-{
-    for (const auto& [known, text] : codes)
-        if (code == QLatin1String(text))
-            return known;
-    return std::nullopt;
-}
+using code_table::codeOf;
+using code_table::valueOf;
 
 DayClose::Item itemOf(const JournalEntry& entry)
 {

@@ -1,5 +1,6 @@
 #include "money_journal.h"
 
+#include "code_table.h"
 #include "journal/journal_unavailable.h"
 
 #include <QCryptographicHash>
@@ -47,22 +48,8 @@ constexpr std::array<std::pair<State, const char*>, 7> stateCodes{{{State::Pendi
                                                                    {State::Verified, "VERIFIEE"},
                                                                    {State::NotRecorded, "NON_ENREGISTREE"}}};
 
-template <typename E, std::size_t N> QString codeOf(const std::array<std::pair<E, const char*>, N>& codes, E value)
-{
-    for (const auto& [known, code] : codes)
-        if (known == value)
-            return QString::fromLatin1(code);
-    return QString();
-}
-
-template <typename E, std::size_t N>
-std::optional<E> valueOf(const std::array<std::pair<E, const char*>, N>& codes, const QString& code)
-{
-    for (const auto& [known, text] : codes)
-        if (code == QLatin1String(text))
-            return known;
-    return std::nullopt;
-}
+using code_table::codeOf;
+using code_table::valueOf;
 
 // Times are kept in UTC to the millisecond, as ISO 8601 texts, which sort as the times do.
 QString timeText(const QDateTime& time)
