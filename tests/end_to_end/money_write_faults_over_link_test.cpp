@@ -297,12 +297,21 @@ void MoneyWriteFaultsOverLinkTest::runRow(Service& service, int row)
             QVERIFY(run->link->isRunning());
             run->api = apiFor(QStringLiteral("http://127.0.0.1:%1").arg(run->link->port()), &run->store, timings);
         }
-        try {
-            if (run->link)
+        // The sign-in is the run's setup, not its fault: on a loaded machine its exchange through the
+        // link may stand still past the short deadline the faults need, so it is tried three times.
+        for (int attempt = 1; run->link; ++attempt) {
+            try {
                 finish(run->api->loginAsAdmin(QStringLiteral("admin"), QStringLiteral("demo1234")));
-        } catch (const std::exception& failed) {
-            QFAIL(qPrintable(QStringLiteral("no sign-in through the link: ") + failureName(std::current_exception())
-                             + u' ' + QString::fromUtf8(failed.what())));
+                break;
+            } catch (const ConnectionFailure&) {
+                if (attempt < 3)
+                    continue;
+                QFAIL(qPrintable(QStringLiteral("no sign-in through the link in three tries: ")
+                                 + failureName(std::current_exception())));
+            } catch (const std::exception& failed) {
+                QFAIL(qPrintable(QStringLiteral("no sign-in through the link: ") + failureName(std::current_exception())
+                                 + u' ' + QString::fromUtf8(failed.what())));
+            }
         }
         if (service.keyed)
             run->api->setIdempotencyHeader(keyHeader);
