@@ -1,5 +1,6 @@
 #include "close_sheet.h"
 
+#include "receipts/page_ink.h"
 #include "values/french_words.h"
 #include "values/text_format.h"
 
@@ -15,15 +16,7 @@ namespace close_sheet {
 
 namespace {
 
-const QColor brand(0xFF07314E);
-const QColor blueInk(0xFF17354A);
-const QColor blueGrey(0xFF6B7B88);
-const QColor rule(0xFFD5E3EB);
-const QColor tint(0xFFEFF5F8);
-
-// Laid out in tenths of a point, drawn scaled to the device, as the receipts are.
-constexpr qreal perPoint = 10;
-constexpr qreal perMillimetre = perPoint * 72 / 25.4;
+using namespace page_ink;
 
 struct Style {
     qreal width, height; // the paper, in layout units; a roll's height follows what it holds

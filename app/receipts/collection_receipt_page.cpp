@@ -1,5 +1,6 @@
 #include "collection_receipt_page.h"
 
+#include "receipts/page_ink.h"
 #include "receipts/qr_code.h"
 #include "receipts/receipt_facts.h"
 #include "receipts/receipt_page.h"
@@ -19,10 +20,10 @@ namespace {
 
 using Outcome = CollectionReceipt::Line::Outcome;
 
-const QColor ink(0xFF17354A);
-const QColor brand(0xFF07314E);
-const QColor grey(0xFF6B7B88);
-const QColor rule(0xFFD5E3EB);
+using page_ink::brand;
+using page_ink::rule;
+const QColor& ink = page_ink::blueInk;
+const QColor& grey = page_ink::blueGrey;
 const QColor unknownInk(0xFFA65C00);
 const QColor unknownTint(0xFFFFF3E0);
 

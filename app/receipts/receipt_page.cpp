@@ -1,5 +1,6 @@
 #include "receipt_page.h"
 
+#include "receipts/page_ink.h"
 #include "receipts/qr_code.h"
 #include "receipts/receipt_facts.h"
 #include "values/french_words.h"
@@ -16,17 +17,9 @@ namespace receipt_page {
 
 namespace {
 
-const QColor brand(0xFF07314E);
-const QColor blueInk(0xFF17354A);
-const QColor blueGrey(0xFF6B7B88);
-const QColor rule(0xFFD5E3EB);
-const QColor tint(0xFFEFF5F8);
-const QColor duplicateInk(0xFF9A2B1E);
+using namespace page_ink;
 
-// Pages are laid out in tenths of a point and drawn scaled to the device: a preview of a few hundred
-// pixels and a 300 dpi file wrap their lines at the same words.
-constexpr qreal perPoint = 10;
-constexpr qreal perMillimetre = perPoint * 72 / 25.4;
+const QColor duplicateInk(0xFF9A2B1E);
 
 // What differs between the sheet and the rolls, in points unless said otherwise.
 struct Style {
